@@ -1,0 +1,135 @@
+// What the renderer draws in one frame, as plain data. The game side fills a RenderList each
+// frame and hands it to Renderer::draw; nothing here refers to the scene or to OpenGL.
+//
+// Spaces:
+// - 3D: world space (y up, right-handed). Meshes and world text are placed by a model matrix.
+// - UI: pixels of the drawable, origin at the bottom-left corner, x right, y up.
+// Colours are sRGB in 0..1 with straight (not premultiplied) alpha.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace th::gfx {
+
+// Built-in procedural meshes (see meshes.h for their local sizes and axes).
+enum class MeshKind : uint8_t {
+    Box,         // unit cube centred on the origin
+    RoundedBox,  // unit cube with rounded edges
+    Sphere,      // diameter 1
+    Cylinder,    // diameter 1, height 1 along y
+    Cone,        // base diameter 1, height 1 along y, apex up
+    Torus,       // ring lying in the x-z plane, outer diameter 1
+    Plane,       // 1 x 1 in the x-z plane, facing +y (a floor); one-sided
+    Digit,       // glyph of MeshInstance::digit (1..9) in the x-y plane, readable from +z
+    Ten,         // the "10" glyph, same layout as Digit
+    Diamond,     // faceted gem, table up (+y)
+    Magnet,      // horseshoe body in the x-y plane, opening down (-y)
+    MagnetTips,  // the two pole tips of Magnet, to draw in a second colour
+    Door,        // panel hinged on its left edge (local x = 0), opening around y
+};
+inline constexpr int kMeshKindCount = static_cast<int>(MeshKind::Door) + 1;
+
+// Surface patterns in the object's own space, so that piece families differ without colour.
+enum class Pattern : uint8_t { Plain, Stripes, Dots, Checker, Rings, Grid };
+
+struct MeshInstance {
+    MeshKind mesh = MeshKind::Box;
+    int digit = 0;  // 1..9, used by MeshKind::Digit only
+    Mat4 model{1.0f};
+    Vec4 color{1.0f};  // alpha < 1 is drawn blended, after the opaque meshes
+    Pattern pattern = Pattern::Plain;
+    float emissive = 0.0f;  // 0 lit as usual .. 1 flat colour (flashes, highlights)
+    bool castsShadow = true;
+};
+
+enum class TextAlign : uint8_t { Left, Center, Right };
+// Baseline: `position` is on the first line's baseline. Middle: the block of lines is centred
+// on `position`, measured on capital height, so digits and capitals sit centred in a button.
+enum class TextVAlign : uint8_t { Middle, Baseline };
+
+// A label in the 3D scene. The text lies in the model's x-y plane, reads along +x and faces +z;
+// turn +z toward the camera to billboard it. Depth-tested against the meshes.
+struct WorldText {
+    std::string text;  // UTF-8; '\n' starts a new line
+    Mat4 model{1.0f};
+    Vec4 color{1.0f};
+    float height = 0.5f;  // font size (em) in model units
+    TextAlign align = TextAlign::Center;
+    TextVAlign valign = TextVAlign::Middle;
+    Vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float outline = 0.0f;  // outline width as a fraction of `height`, up to about 0.15
+};
+
+// How much of a UiQuad shows when fill < 1.
+enum class Fill : uint8_t {
+    Horizontal,  // from the left edge
+    Vertical,    // from the bottom edge
+    Radial,      // clockwise from twelve o'clock around the centre
+};
+
+// A rectangle, optionally shaped by a built-in sprite. Sprites are drawn procedurally and tinted
+// by `color`: "" (plain; rounded by cornerRadius), "rounded" (corner radius a quarter of the
+// shorter side unless cornerRadius is set), "circle", "ring", "diamond", "star", "heart", "lock",
+// "chest", "magnet", "snowflake", "coin", "clock", "check", "cross", "pause", "play", "gear",
+// "arrow". Unknown names draw the plain rectangle.
+struct UiQuad {
+    Vec2 min{0.0f}, max{0.0f};
+    Vec4 color{1.0f};
+    std::string sprite;
+    float fill = 1.0f;  // 0..1
+    Fill fillDirection = Fill::Horizontal;
+    float cornerRadius = 0.0f;  // pixels; for "" and "rounded"
+    float rotation = 0.0f;      // degrees counter-clockwise about the centre
+};
+
+struct UiText {
+    std::string text;  // UTF-8; '\n' starts a new line
+    Vec2 position{0.0f};
+    float size = 32.0f;  // font size (em) in pixels
+    Vec4 color{1.0f};
+    TextAlign align = TextAlign::Left;
+    TextVAlign valign = TextVAlign::Middle;
+    Vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float outline = 0.0f;    // pixels, up to about size / 6
+    float wrapWidth = 0.0f;  // pixels; > 0 breaks lines between words to fit
+};
+
+// UI items are drawn after the 3D scene, in list order, alpha-blended.
+using UiItem = std::variant<UiQuad, UiText>;
+
+struct DebugLine {
+    Vec3 from{0.0f}, to{0.0f};
+    Vec4 color{1.0f};
+};
+
+struct Camera3D {
+    Mat4 view{1.0f};
+    Mat4 projection{1.0f};
+    Vec3 position{0.0f};  // world position, for highlights
+};
+
+struct RenderList {
+    Camera3D camera;
+    Vec3 lightDirection{0.35f, -1.0f, -0.45f};  // the way the light travels (need not be unit)
+    Vec3 lightColor{0.72f, 0.70f, 0.66f};
+    Vec3 ambientColor{0.36f, 0.38f, 0.42f};  // from above; half of it from below
+    Vec4 clearColor{0.55f, 0.75f, 0.95f, 1.0f};
+    std::vector<MeshInstance> meshes;
+    std::vector<WorldText> worldTexts;
+    std::vector<UiItem> ui;
+    std::vector<DebugLine> debugLines;  // on top of the 3D scene, not depth-tested
+
+    void clear() {
+        meshes.clear();
+        worldTexts.clear();
+        ui.clear();
+        debugLines.clear();
+    }
+};
+
+}  // namespace th::gfx

@@ -1,0 +1,662 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+
+#include "platform/world/world.h"
+
+namespace th {
+
+// ---- handles ----
+
+Object* ObjectRef::get() const { return scene_ ? scene_->object(index_, generation_) : nullptr; }
+
+bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.get() == b.get(); }
+
+ComponentRef::ComponentRef(const Component* c) {
+    if (c && c->object_) {
+        scene_ = c->scene_;
+        index_ = c->slot_;
+        generation_ = c->generation_;
+    }
+}
+
+Component* ComponentRef::get() const { return scene_ ? scene_->component(index_, generation_) : nullptr; }
+
+// ---- component ----
+
+ObjectRef Component::objectRef() const { return object_ ? object_->ref() : ObjectRef(); }
+
+World& Component::world() const { return scene_->world(); }
+
+void Component::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    const bool wasRunning = isActiveAndEnabled();
+    enabled_ = enabled;
+    const bool running = isActiveAndEnabled();
+    if (wasRunning && !running) onDisable();
+    if (!wasRunning && running) onEnable();
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyRequested_ && object_ && object_->activeInHierarchy();
+}
+
+bool Component::call(std::string_view operation) {
+    if (const Operation* op = type().findOperation(operation)) {
+        op->call(*this);
+        return true;
+    }
+    if (scene_ && scene_->hasWorld())
+        world().log()("no operation \"" + std::string(operation) + "\" on component " + type().name +
+                    " of object " + object_->path());
+    return false;
+}
+
+void Component::invoke(std::string_view operation, float seconds) {
+    world().scheduler().invoke(*this, operation, seconds);
+}
+
+// ---- object ----
+
+ObjectRef Object::ref() const { return ObjectRef(scene_, slot_, generation_); }
+
+uint64_t Object::id() const { return (static_cast<uint64_t>(generation_) << 32) | slot_; }
+
+void Object::setTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string old = std::move(tag_);
+    tag_ = std::move(tag);
+    scene_->indexTag(*this, old);
+}
+
+bool Object::activeInHierarchy() const {
+    if (template_) return false;
+    for (const Object* o = this; o; o = o->parent_.get())
+        if (!o->activeSelf_) return false;
+    return true;
+}
+
+void Object::setActive(bool active) {
+    if (active == activeSelf_) return;
+    const bool parentActive = !parent_ || parent_->activeInHierarchy();
+    activeSelf_ = active;
+    if (parentActive && !template_) scene_->notifyActive(*this, active);
+}
+
+void Object::setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    ++transformVersion_;
+}
+void Object::setLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    ++transformVersion_;
+}
+void Object::setLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++transformVersion_;
+}
+
+Mat4 Object::localToWorld() const {
+    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+             glm::scale(Mat4(1.0f), localScale_);
+    if (const Object* p = parent_.get()) m = p->localToWorld() * m;
+    return m;
+}
+
+Vec3 Object::position() const {
+    if (const Object* p = parent_.get()) return Vec3(p->localToWorld() * Vec4(localPosition_, 1.0f));
+    return localPosition_;
+}
+
+Quat Object::rotation() const {
+    if (const Object* p = parent_.get()) return glm::normalize(p->rotation() * localRotation_);
+    return localRotation_;
+}
+
+Vec3 Object::lossyScale() const {
+    if (const Object* p = parent_.get()) return p->lossyScale() * localScale_;
+    return localScale_;
+}
+
+void Object::setPosition(Vec3 world) {
+    if (const Object* p = parent_.get())
+        setLocalPosition(Vec3(glm::inverse(p->localToWorld()) * Vec4(world, 1.0f)));
+    else
+        setLocalPosition(world);
+}
+
+void Object::setRotation(Quat world) {
+    if (const Object* p = parent_.get())
+        setLocalRotation(glm::inverse(p->rotation()) * world);
+    else
+        setLocalRotation(world);
+}
+
+void Object::lookAt(Vec3 point, Vec3 up) {
+    const Vec3 dir = point - position();
+    if (glm::length(dir) < 1e-6f) return;
+    setRotation(lookRotation(dir, up));
+}
+
+void Object::setParent(ObjectRef parent, bool keepWorld) {
+    Object* np = parent.get();
+    if (np == parent_.get()) return;
+    for (Object* o = np; o; o = o->parent_.get()) {
+        if (o == this) {
+            if (scene_->hasWorld())
+                scene_->world().log()("cannot parent " + path() + " under its own descendant " + np->path());
+            return;
+        }
+    }
+    const Vec3 wp = position();
+    const Quat wr = rotation();
+    const Vec3 ws = lossyScale();
+    const bool wasActive = activeInHierarchy();
+    scene_->unlinkFromParent(*this);
+    if (np) {
+        parent_ = parent;
+        np->children_.push_back(ref());
+    } else {
+        parent_ = nullptr;
+        scene_->roots_.push_back(ref());
+    }
+    if (keepWorld) {
+        setPosition(wp);
+        setRotation(wr);
+        const Vec3 ps = np ? np->lossyScale() : Vec3(1.0f);
+        setLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                           ps.z != 0 ? ws.z / ps.z : ws.z));
+    }
+    ++transformVersion_;
+    const bool active = activeInHierarchy();
+    if (wasActive != active) scene_->notifyActive(*this, active);
+}
+
+ObjectRef Object::child(size_t index) const {
+    return index < children_.size() ? children_[index] : ObjectRef();
+}
+
+std::string Object::path() const {
+    std::string p = name_;
+    for (const Object* o = parent_.get(); o; o = o->parent_.get()) p = o->name_ + "/" + p;
+    return p;
+}
+
+ObjectRef Object::findChild(std::string_view name) const {
+    for (const ObjectRef& c : children_)
+        if (c && c->name_ == name) return c;
+    return nullptr;
+}
+
+Component* Object::get(const TypeInfo& type) const {
+    for (Component* c : components_)
+        if (&c->type() == &type && !c->destroyRequested()) return c;
+    return nullptr;
+}
+
+Component& Object::add(const TypeInfo& type) { return scene_->attach(*this, type.create()); }
+
+// ---- scene ----
+
+Scene::Scene(World* world) : world_(world) {
+    objects_.emplace_back();  // slot 0 is never used, so a zeroed handle is none
+    components_.emplace_back();
+}
+
+Scene::~Scene() { clear(); }
+
+void Scene::clear() {
+    for (auto& slot : components_)
+        if (slot.component) slot.component->onDestroy();
+    for (auto& slot : components_) {
+        if (slot.component) {
+            slot.component.reset();
+            ++slot.generation;
+        }
+    }
+    for (auto& slot : objects_) {
+        if (slot.object) {
+            slot.object.reset();
+            ++slot.generation;
+        }
+    }
+    freeObjects_.clear();
+    freeComponents_.clear();
+    for (uint32_t i = static_cast<uint32_t>(objects_.size()); i-- > 1;) freeObjects_.push_back(i);
+    for (uint32_t i = static_cast<uint32_t>(components_.size()); i-- > 1;) freeComponents_.push_back(i);
+    roots_.clear();
+    ordered_.clear();
+    pendingObjects_.clear();
+    pendingComponents_.clear();
+    pendingStart_.clear();
+    tagged_.clear();
+    byType_.clear();
+    liveObjects_ = 0;
+}
+
+Object* Scene::object(uint32_t index, uint32_t generation) const {
+    if (index == 0 || index >= objects_.size()) return nullptr;
+    const ObjectSlot& s = objects_[index];
+    return s.generation == generation ? s.object.get() : nullptr;
+}
+
+Component* Scene::component(uint32_t index, uint32_t generation) const {
+    if (index == 0 || index >= components_.size()) return nullptr;
+    const ComponentSlot& s = components_[index];
+    return s.generation == generation ? s.component.get() : nullptr;
+}
+
+ObjectRef Scene::objectById(uint64_t id) const {
+    const auto index = static_cast<uint32_t>(id & 0xffffffffu);
+    const auto generation = static_cast<uint32_t>(id >> 32);
+    return object(index, generation) ? ObjectRef(const_cast<Scene*>(this), index, generation) : ObjectRef();
+}
+
+ObjectRef Scene::allocateObject(std::string name) {
+    uint32_t index;
+    if (!freeObjects_.empty()) {
+        index = freeObjects_.back();
+        freeObjects_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(objects_.size());
+        objects_.emplace_back();
+    }
+    ObjectSlot& slot = objects_[index];
+    slot.object.reset(new Object(this));
+    slot.object->slot_ = index;
+    slot.object->generation_ = slot.generation;
+    slot.object->name_ = std::move(name);
+    ++liveObjects_;
+    return ObjectRef(this, index, slot.generation);
+}
+
+ObjectRef Scene::create(std::string name, ObjectRef parent) {
+    ObjectRef ref = allocateObject(std::move(name));
+    Object& o = *ref;
+    if (Object* p = parent.get()) {
+        o.parent_ = parent;
+        o.template_ = p->template_;
+        p->children_.push_back(ref);
+    } else {
+        roots_.push_back(ref);
+    }
+    indexTag(o, "");
+    return ref;
+}
+
+ObjectRef Scene::createTemplate(std::string name, ObjectRef parent) {
+    ObjectRef ref = create(std::move(name), parent);
+    ref->template_ = true;
+    return ref;
+}
+
+Component& Scene::attach(Object& object, std::unique_ptr<Component> component) {
+    uint32_t index;
+    if (!freeComponents_.empty()) {
+        index = freeComponents_.back();
+        freeComponents_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(components_.size());
+        components_.emplace_back();
+    }
+    ComponentSlot& slot = components_[index];
+    Component& c = *component;
+    slot.component = std::move(component);
+    c.object_ = &object;
+    c.scene_ = this;
+    c.slot_ = index;
+    c.generation_ = slot.generation;
+    c.serial_ = nextSerial_++;
+    object.components_.push_back(&c);
+    ordered_.push_back(c.ref());
+    orderDirty_ = true;
+    if (!object.template_) pendingStart_.push_back(c.ref());
+    byType_[&c.type()].push_back(c.ref());
+    return c;
+}
+
+ObjectRef Scene::copyHierarchy(const Object& source, ObjectRef parent,
+                               std::unordered_map<const Object*, ObjectRef>& objects,
+                               std::unordered_map<const Component*, Component*>& components) {
+    ObjectRef copyRef = allocateObject(source.name_);
+    Object& copy = *copyRef;
+    copy.tag_ = source.tag_;
+    copy.layer_ = source.layer_;
+    copy.activeSelf_ = source.activeSelf_;
+    copy.localPosition_ = source.localPosition_;
+    copy.localRotation_ = source.localRotation_;
+    copy.localScale_ = source.localScale_;
+    if (Object* p = parent.get()) {
+        copy.parent_ = parent;
+        copy.template_ = p->template_;
+        p->children_.push_back(copyRef);
+    } else {
+        roots_.push_back(copyRef);
+    }
+    indexTag(copy, "");
+    objects[&source] = copyRef;
+    for (const Component* c : source.components_) {
+        if (c->destroyRequested_) continue;
+        Component& cc = attach(copy, c->type().clone(*c));
+        components[c] = &cc;
+    }
+    for (const ObjectRef& child : source.children_)
+        if (const Object* ch = child.get()) copyHierarchy(*ch, copyRef, objects, components);
+    return copyRef;
+}
+
+namespace {
+
+struct Remap {
+    const std::unordered_map<const Object*, ObjectRef>& objects;
+    const std::unordered_map<const Component*, Component*>& components;
+
+    void value(const FieldType& type, void* storage) const {
+        switch (type.kind) {
+            case FieldKind::Object: {
+                auto& ref = *static_cast<ObjectRef*>(storage);
+                auto it = objects.find(ref.get());
+                if (ref && it != objects.end()) ref = it->second;
+                break;
+            }
+            case FieldKind::ComponentRef: {
+                auto& ref = *static_cast<ComponentRef*>(storage);
+                auto it = components.find(ref.get());
+                if (ref && it != components.end()) ref = it->second->ref();
+                break;
+            }
+            case FieldKind::List: {
+                const size_t n = type.listSize(storage);
+                for (size_t i = 0; i < n; ++i) value(*type.element, type.listAt(storage, i));
+                break;
+            }
+            case FieldKind::Record:
+                for (const Field& f : type.record->fields) value(f.type, f.address(storage));
+                break;
+            default:
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+ObjectRef Scene::instantiate(ObjectRef original, ObjectRef parent) {
+    const Object* src = original.get();
+    if (!src) return nullptr;
+    std::unordered_map<const Object*, ObjectRef> objects;
+    std::unordered_map<const Component*, Component*> components;
+    ObjectRef copy = copyHierarchy(*src, parent, objects, components);
+    copy->template_ = parent ? parent->template_ : false;
+    // The whole copied subtree takes its template status from the new parent.
+    std::function<void(Object&)> untemplate = [&](Object& o) {
+        o.template_ = copy->template_;
+        for (const ObjectRef& c : o.children_)
+            if (c) untemplate(*c);
+    };
+    untemplate(*copy);
+    const Remap remap{objects, components};
+    for (const auto& [from, to] : components) {
+        for (const Field& f : to->type().fields) remap.value(f.type, f.address(to));
+    }
+    return copy;
+}
+
+ObjectRef Scene::instantiate(ObjectRef original, Vec3 position, Quat rotation, ObjectRef parent) {
+    ObjectRef copy = instantiate(original, parent);
+    if (copy) {
+        copy->setPosition(position);
+        copy->setRotation(rotation);
+    }
+    return copy;
+}
+
+void Scene::destroy(ObjectRef object) {
+    Object* o = object.get();
+    if (!o || o->destroyRequested_) return;
+    std::function<void(Object&)> mark = [&](Object& obj) {
+        obj.destroyRequested_ = true;
+        for (Component* c : obj.components_) c->destroyRequested_ = true;
+        for (const ObjectRef& ch : obj.children_)
+            if (ch) mark(*ch);
+    };
+    // Components see the request as a deactivation, so a trigger volume can report the exit.
+    const bool wasActive = o->activeInHierarchy();
+    if (wasActive) notifyActive(*o, false);
+    mark(*o);
+    pendingObjects_.push_back(object);
+}
+
+void Scene::destroy(Component& component) {
+    if (component.destroyRequested_) return;
+    if (component.isActiveAndEnabled()) component.onDisable();
+    component.destroyRequested_ = true;
+    pendingComponents_.push_back(component.ref());
+}
+
+void Scene::destroyImmediate(ObjectRef object) {
+    destroy(object);
+    Object* o = object.get();
+    if (!o) return;
+    pendingObjects_.erase(std::remove(pendingObjects_.begin(), pendingObjects_.end(), object),
+                          pendingObjects_.end());
+    freeObject(*o);
+}
+
+void Scene::freeComponent(Component& c) {
+    c.onDestroy();
+    Object& o = *c.object_;
+    o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), &c), o.components_.end());
+    ComponentSlot& slot = components_[c.slot_];
+    const uint32_t index = c.slot_;
+    slot.component.reset();
+    ++slot.generation;
+    freeComponents_.push_back(index);
+}
+
+void Scene::unlinkFromParent(Object& o) {
+    auto& list = o.parent_ ? o.parent_->children_ : roots_;
+    const ObjectRef me = o.ref();
+    list.erase(std::remove(list.begin(), list.end(), me), list.end());
+}
+
+void Scene::freeObject(Object& o) {
+    // Children first, so each object is freed while its parent is still valid.
+    while (!o.children_.empty()) {
+        ObjectRef ch = o.children_.back();
+        if (Object* c = ch.get())
+            freeObject(*c);
+        else
+            o.children_.pop_back();
+    }
+    while (!o.components_.empty()) freeComponent(*o.components_.back());
+    unlinkFromParent(o);
+    auto& tagged = tagged_[o.tag_];
+    const ObjectRef me = o.ref();
+    tagged.erase(std::remove(tagged.begin(), tagged.end(), me), tagged.end());
+    ObjectSlot& slot = objects_[o.slot_];
+    const uint32_t index = o.slot_;
+    slot.object.reset();
+    ++slot.generation;
+    freeObjects_.push_back(index);
+    --liveObjects_;
+}
+
+void Scene::endOfFrame() {
+    // Destruction may request more destruction (onDestroy of a component); loop until quiet.
+    while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
+        auto comps = std::move(pendingComponents_);
+        pendingComponents_.clear();
+        for (const ComponentRef& r : comps)
+            if (Component* c = r.get()) freeComponent(*c);
+        auto objs = std::move(pendingObjects_);
+        pendingObjects_.clear();
+        for (const ObjectRef& r : objs)
+            if (Object* o = r.get()) freeObject(*o);
+    }
+    // Drop stale handles from the iteration lists now and then, not every frame.
+    if (ordered_.size() > 64 && ordered_.size() > 2 * (components_.size() - freeComponents_.size())) {
+        std::erase_if(ordered_, [](const ComponentRef& r) { return !r; });
+        for (auto& [type, list] : byType_) std::erase_if(list, [](const ComponentRef& r) { return !r; });
+    }
+}
+
+void Scene::indexTag(Object& o, const std::string& oldTag) {
+    if (!oldTag.empty()) {
+        auto& list = tagged_[oldTag];
+        const ObjectRef me = o.ref();
+        list.erase(std::remove(list.begin(), list.end(), me), list.end());
+    }
+    tagged_[o.tag_].push_back(o.ref());
+}
+
+ObjectRef Scene::findWithTag(std::string_view tag) const {
+    auto it = tagged_.find(std::string(tag));
+    if (it == tagged_.end()) return nullptr;
+    for (const ObjectRef& r : it->second)
+        if (const Object* o = r.get(); o && o->activeInHierarchy()) return r;
+    return nullptr;
+}
+
+std::vector<ObjectRef> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<ObjectRef> out;
+    auto it = tagged_.find(std::string(tag));
+    if (it == tagged_.end()) return out;
+    for (const ObjectRef& r : it->second)
+        if (const Object* o = r.get(); o && o->activeInHierarchy()) out.push_back(r);
+    return out;
+}
+
+ObjectRef Scene::findByPath(std::string_view path) const {
+    ObjectRef current;
+    const std::vector<ObjectRef>* level = &roots_;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        current = nullptr;
+        for (const ObjectRef& r : *level)
+            if (r && r->name() == name) {
+                current = r;
+                break;
+            }
+        if (!current) return nullptr;
+        level = &current->children();
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return current;
+}
+
+std::vector<ObjectRef> Scene::findByName(std::string_view name) const {
+    std::vector<ObjectRef> out;
+    visit([&](Object& o) {
+        if (o.name() == name) out.push_back(o.ref());
+    }, true);
+    return out;
+}
+
+void Scene::visit(const std::function<void(Object&)>& fn, bool includeTemplates) const {
+    std::function<void(const ObjectRef&)> walk = [&](const ObjectRef& r) {
+        Object* o = r.get();
+        if (!o || (o->template_ && !includeTemplates)) return;
+        fn(*o);
+        for (size_t i = 0; i < o->children_.size(); ++i) walk(o->children_[i]);
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) walk(roots_[i]);
+}
+
+void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
+    if (orderDirty_) {
+        std::erase_if(ordered_, [](const ComponentRef& r) { return !r; });
+        std::stable_sort(ordered_.begin(), ordered_.end(), [](const ComponentRef& a, const ComponentRef& b) {
+            const Component* ca = a.get();
+            const Component* cb = b.get();
+            if (ca->type().executionOrder != cb->type().executionOrder)
+                return ca->type().executionOrder < cb->type().executionOrder;
+            return ca->serial() < cb->serial();
+        });
+        orderDirty_ = false;
+    }
+    const size_t n = ordered_.size();
+    for (size_t i = 0; i < n && i < ordered_.size(); ++i)
+        if (Component* c = ordered_[i].get(); c && !c->destroyRequested()) fn(*c);
+}
+
+void Scene::startPending() {
+    if (pendingStart_.empty()) return;
+    std::vector<ComponentRef> waiting;
+    auto list = std::move(pendingStart_);
+    pendingStart_.clear();
+    std::erase_if(list, [](const ComponentRef& r) { return !r; });
+    std::stable_sort(list.begin(), list.end(), [](const ComponentRef& a, const ComponentRef& b) {
+        return a.get()->type().executionOrder < b.get()->type().executionOrder;
+    });
+    for (const ComponentRef& r : list) {
+        Component* c = r.get();
+        if (!c || c->started_ || c->object_->template_) continue;
+        if (c->isActiveAndEnabled()) {
+            c->started_ = true;
+            c->start();
+        } else {
+            waiting.push_back(r);
+        }
+    }
+    // Components added by a start() run their own start on the next call.
+    waiting.insert(waiting.end(), pendingStart_.begin(), pendingStart_.end());
+    pendingStart_ = std::move(waiting);
+}
+
+std::vector<Component*> Scene::componentsOfType(const TypeInfo& type) const {
+    std::vector<Component*> out;
+    auto it = byType_.find(&type);
+    if (it == byType_.end()) return out;
+    for (const ComponentRef& r : it->second)
+        if (Component* c = r.get(); c && !c->destroyRequested()) out.push_back(c);
+    return out;
+}
+
+void Scene::notifyActive(Object& o, bool active) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i];
+        if (!c->enabled_ || c->destroyRequested_) continue;
+        if (active)
+            c->onEnable();
+        else
+            c->onDisable();
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i)
+        if (Object* ch = o.children_[i].get(); ch && ch->activeSelf_) notifyActive(*ch, active);
+}
+
+// ---- type info ----
+
+const Field* RecordInfo::find(std::string_view n) const {
+    for (const Field& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const Field* TypeInfo::findField(std::string_view n) const {
+    for (const Field& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const Operation* TypeInfo::findOperation(std::string_view n) const {
+    for (const Operation& o : operations)
+        if (o.name == n) return &o;
+    return nullptr;
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> TypeRegistry::names() const {
+    std::vector<std::string> out;
+    for (const auto& [n, t] : types_) out.push_back(n);
+    return out;
+}
+
+}  // namespace th

@@ -1,0 +1,91 @@
+#include "platform/sinks/analytics.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+namespace th {
+
+namespace {
+
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buf;
+}
+
+}  // namespace
+
+Analytics::~Analytics() = default;
+
+void RecordingAnalytics::gameStarted(const std::string& levelName) {
+    events_.push_back({"game_started", levelName, false, 0});
+}
+
+void RecordingAnalytics::gameFinished(bool completed, int score, const std::string& levelName) {
+    events_.push_back({"game_finished", levelName, completed, score});
+}
+
+std::vector<AnalyticsEvent> RecordingAnalytics::since(size_t cursor, size_t* next) const {
+    const size_t start = cursor > first_ ? cursor - first_ : 0;
+    std::vector<AnalyticsEvent> out;
+    if (start < events_.size()) {
+        out.assign(events_.begin() + static_cast<ptrdiff_t>(start), events_.end());
+    }
+    if (next) *next = this->cursor();
+    return out;
+}
+
+void RecordingAnalytics::clear() {
+    first_ += events_.size();
+    events_.clear();
+}
+
+JsonLinesAnalytics::JsonLinesAnalytics(const std::filesystem::path& folder, Log& log)
+    : path_(folder / "analytics.jsonl"), log_(log) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // "a": every write goes to the end, even if another process appended meanwhile.
+    file_ = std::fopen(path_.c_str(), "ae");
+    if (!file_) {
+        log_("analytics: cannot open '" + path_.string() + "' for appending: " +
+             std::strerror(errno) + "; events are dropped");
+    }
+}
+
+JsonLinesAnalytics::~JsonLinesAnalytics() {
+    if (file_) std::fclose(file_);
+}
+
+void JsonLinesAnalytics::gameStarted(const std::string& levelName) {
+    write({"game_started", levelName, false, 0});
+}
+
+void JsonLinesAnalytics::gameFinished(bool completed, int score, const std::string& levelName) {
+    write({"game_finished", levelName, completed, score});
+}
+
+void JsonLinesAnalytics::write(const AnalyticsEvent& event) {
+    if (!file_) return;
+    nlohmann::json j{{"event", event.name}, {"level", event.level}};
+    if (event.name == "game_finished") {
+        j["completed"] = event.completed;
+        j["score"] = event.score;
+    }
+    j["time"] = utcNow();
+    // Level names come from content files; invalid UTF-8 must not throw mid-game.
+    const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+        log_("analytics: cannot write '" + path_.string() + "': " + std::strerror(errno) +
+             "; events are dropped from now on");
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+}  // namespace th

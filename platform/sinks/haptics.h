@@ -1,0 +1,55 @@
+// Haptic feedback presets and the sinks that receive them. The device sink lives with the window
+// layer; these are the headless ones.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace th {
+
+enum class HapticType {
+    Selection,
+    Success,
+    Warning,
+    Failure,
+    LightImpact,
+    MediumImpact,
+    HeavyImpact,
+    RigidImpact,
+    SoftImpact,
+};
+
+// "selection", "success", "warning", "failure", "light", "medium", "heavy", "rigid", "soft".
+const char* hapticName(HapticType type);
+std::optional<HapticType> parseHaptic(std::string_view name);
+
+class Haptics {
+public:
+    virtual ~Haptics();
+    virtual void play(HapticType type) = 0;
+};
+
+class NullHaptics final : public Haptics {
+public:
+    void play(HapticType) override {}
+};
+
+// Keeps every preset played, readable since a cursor like Log.
+class RecordingHaptics final : public Haptics {
+public:
+    void play(HapticType type) override { played_.push_back(type); }
+
+    // Presets with absolute index >= cursor; `next` receives the cursor to pass next time.
+    std::vector<HapticType> since(size_t cursor, size_t* next = nullptr) const;
+    size_t cursor() const { return first_ + played_.size(); }
+    // Forgets what was played; cursors handed out stay valid.
+    void clear();
+
+private:
+    std::vector<HapticType> played_;
+    size_t first_ = 0;
+};
+
+}  // namespace th

@@ -1,0 +1,127 @@
+// User-interface widgets, placed in screen pixels (origin bottom-left, as the camera's screen
+// points). A widget is a scene object with a UiRect; its other components say what it shows.
+// Layout: a UiRect is anchored inside its parent's rect (or the screen) and scaled by its own and
+// its parents' local scale about the parent's pivot, so that a panel's pop-in scales its content.
+// Drawing order is scene order; inactive objects are neither drawn nor hit.
+#pragma once
+
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/scene/scene.h"
+#include "platform/world/world.h"
+
+namespace th {
+
+class UiRect : public ComponentOf<UiRect> {
+public:
+    Vec2 anchor{0.5f, 0.5f};  // point of the parent rect, 0..1 on each axis
+    Vec2 pivot{0.5f, 0.5f};   // point of this rect placed at the anchor, 0..1
+    Vec2 offset{0.0f};        // pixels from the anchor
+    Vec2 size{100.0f, 100.0f};
+    bool stretch = false;     // fill the parent rect (anchor, pivot and size ignored)
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<UiRect>& t);
+};
+
+enum class TextAlign { Left, Center, Right };
+std::vector<std::string> enumNames(TextAlign);
+
+// A text label on the screen (with a UiRect) drawn in its rect.
+class Text : public ComponentOf<Text> {
+public:
+    std::string text;
+    float fontSize = 32.0f;  // pixels
+    Vec4 color{1.0f};
+    TextAlign alignment = TextAlign::Center;
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<Text>& t);
+};
+
+// A text label in the 3D world at its object's transform (height in world units).
+class WorldText : public ComponentOf<WorldText> {
+public:
+    std::string text;
+    float height = 0.5f;
+    Vec4 color{1.0f};
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<WorldText>& t);
+};
+
+enum class FillMethod { None, Horizontal, Vertical, Radial };
+std::vector<std::string> enumNames(FillMethod);
+
+// A coloured rectangle or a named built-in sprite ("circle", "rounded", "diamond", ...).
+class Image : public ComponentOf<Image> {
+public:
+    Vec4 color{1.0f};
+    std::string sprite;
+    FillMethod fillMethod = FillMethod::None;
+    float fillAmount = 1.0f;
+    bool raycastTarget = true;  // takes pointer presses (so they do not reach the pieces behind)
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<Image>& t);
+};
+
+// A bar with a value between minValue and maxValue; the value is always kept in that range.
+class Slider : public ComponentOf<Slider> {
+public:
+    float minValue = 0.0f;
+    float maxValue = 1.0f;
+    Vec4 backgroundColor{0.2f, 0.2f, 0.2f, 1.0f};
+    Vec4 fillColor{0.3f, 0.8f, 0.3f, 1.0f};
+
+    float value() const { return value_; }
+    void setValue(float v);
+    void setMaxValue(float max);
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<Slider>& t);
+    void start() override { setValue(value_); }
+
+private:
+    float value_ = 0.0f;
+};
+
+// Calls `operation` (a named operation of `target`'s type) when pressed and released over it.
+class Button : public ComponentOf<Button> {
+public:
+    ComponentRef target;
+    std::string operation;
+    bool interactable = true;
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<Button>& t);
+    void onPointerUp() override;
+    // What a press and release over the button does; also used by the automation driver.
+    bool click();
+};
+
+struct ScreenRect {
+    Vec2 min{0.0f}, max{0.0f};
+    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    Vec2 size() const { return max - min; }
+};
+
+// The screen rect of an object with a UiRect, after anchoring and scaling.
+ScreenRect screenRectOf(const Object& object, Vec2 screen);
+
+// The topmost active widget under a screen point that takes presses (a Button, or an Image
+// with raycastTarget), for the frame loop's pointer dispatch.
+class UiHitTester : public PointerBlocker {
+public:
+    explicit UiHitTester(World& world) : world_(world) {}
+    ObjectRef hitTest(Vec2 screen) const override;
+
+private:
+    World& world_;
+};
+
+// Sets a label's text only when it differs (labels are written every frame).
+void setText(Text* label, const std::string& text);
+
+}  // namespace th

@@ -1,0 +1,130 @@
+// The world: one scene and every platform facility its components use, and the frame loop.
+//
+// One frame, in this order (World::frame):
+//   1. input: the source's events are applied (pointer held / pressed / released, keys); focus and
+//      background events go to every component (onApplicationFocus / onApplicationPause);
+//   2. fixed steps: the clamped frame delta feeds the accumulator; for each due step: pending
+//      start()s, fixedUpdate() of every component, then the physics step with its trigger events;
+//   3. pointer events: a press goes to the UI element under the pointer, else to the object whose
+//      collider the pointer's ray hits first (onPointerDown); while held, onPointerDrag every
+//      frame; the release goes to the same object (onPointerUp), wherever the pointer is;
+//   4. frame updates: pending start()s, then update() of every component;
+//   5. delayed calls and routines (Scheduler::update);
+//   6. tween update;
+//   7. end of frame: requested destructions take effect.
+// Within each phase components run in execution order (TypeInfo::executionOrder, then creation).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/camera/camera.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/pool/object_pool.h"
+#include "platform/scene/scene.h"
+#include "platform/schedule/scheduler.h"
+#include "platform/sinks/analytics.h"
+#include "platform/sinks/debug_lines.h"
+#include "platform/sinks/haptics.h"
+#include "platform/store/settings_store.h"
+#include "platform/tween/tween_service.h"
+#include "platform/world/time.h"
+
+namespace th {
+
+struct WorldOptions {
+    uint64_t seed = 1;
+    float fixedDeltaTime = 0.02f;
+    int maxFixedStepsPerFrame = 10;
+    float maxDeltaTime = 1.0f / 3.0f;
+    int screenWidth = 720;
+    int screenHeight = 1280;
+};
+
+// Frame-rate settings; the window applies them, headless runs just record them.
+struct FrameRate {
+    int targetFrameRate = -1;  // -1: the platform's default
+    int vSyncCount = 1;
+    int refreshRate = 0;       // of the display's current mode; 0 when unknown
+};
+
+// The UI layer answers which widget, if any, takes a pointer press at a screen point.
+class PointerBlocker {
+public:
+    virtual ~PointerBlocker() = default;
+    virtual ObjectRef hitTest(Vec2 screen) const = 0;
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Runs one frame of `dt` seconds (clamped to maxDeltaTime).
+    void frame(float dt);
+    // Runs frames of `dt` until `seconds` of game time have passed.
+    void run(float seconds, float dt = 1.0f / 60.0f);
+
+    Scene& scene() { return scene_; }
+    const Time& time() const { return time_; }
+    Random& random() { return random_; }
+    Log& log() { return log_; }
+    TweenService& tweens() { return *tweens_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Physics& physics() { return *physics_; }
+    Input& input() { return input_; }
+    ObjectPool& pools() { return pool_; }
+    DebugLines& debugLines() { return debugLines_; }
+    FrameRate& frameRate() { return frameRate_; }
+    TypeRegistry& types() { return types_; }
+    FixedStepper& stepper() { return stepper_; }
+
+    SettingsStore& store() { return *store_; }
+    Haptics& haptics() { return *haptics_; }
+    Analytics& analytics() { return *analytics_; }
+    void setStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
+    void setHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+    void setAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
+    void setPointerBlocker(const PointerBlocker* blocker) { blocker_ = blocker; }
+
+    Vec2 screenSize() const { return screen_; }
+    void setScreenSize(Vec2 size) { screen_ = size; }
+    // The active camera on the object tagged "MainCamera", or the first active camera.
+    Camera* mainCamera();
+    ObjectRef pointerTarget() const { return pointerTarget_; }
+
+private:
+    void dispatchPointer();
+
+    WorldOptions options_;
+    Log log_;
+    Time time_;
+    FixedStepper stepper_;
+    Random random_;
+    TypeRegistry types_;
+    FrameRate frameRate_;
+    Vec2 screen_;
+    Input input_;
+    DebugLines debugLines_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<Analytics> analytics_;
+    Scheduler scheduler_;
+    // Declared before the scene: components reach these while the scene is torn down.
+    std::unique_ptr<Physics> physics_;
+    Scene scene_;
+    std::unique_ptr<TweenService> tweens_;
+    ObjectPool pool_;
+    const PointerBlocker* blocker_ = nullptr;
+    ObjectRef pointerTarget_;
+};
+
+// Registers the platform's own component types (camera, physics, UI, ...).
+void registerPlatformTypes(TypeRegistry& types);
+
+}  // namespace th
