@@ -1,12 +1,45 @@
+#include <unistd.h>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "apps/app.h"
+#include "platform/driver/driver.h"
+#include "platform/driver/recording_tee.h"
 
 namespace th {
 
-int runDrive(World&, const AppOptions&) {
-    std::fprintf(stderr, "tenheap: --drive is not available in this build\n");
-    return 2;
+int runDrive(World& world, const AppOptions& options) {
+    if (options.window.value_or(false))
+        std::fprintf(stderr, "tenheap: --drive has no window in this build; driving headless\n");
+    if (!options.script.empty() || !options.screenshot.empty() || options.frames >= 0 ||
+        options.seconds >= 0)
+        std::fprintf(
+            stderr,
+            "tenheap: --script, --screenshot, --frames and --seconds are ignored with --drive\n");
+
+    // Answers get standard output to themselves: whatever else writes there goes to stderr.
+    std::fflush(stdout);
+    const int answerFd = dup(STDOUT_FILENO);
+    std::FILE* answers = answerFd >= 0 ? fdopen(answerFd, "w") : nullptr;
+    if (!answers || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::perror("tenheap: --drive cannot set up standard output");
+        return 1;
+    }
+    // A client that goes away ends the session through a failed write, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Record the analytics events for the driver and still write them where the game does.
+    std::unique_ptr<Analytics> file;
+    if (world.store().persistent())
+        file = std::make_unique<JsonLinesAnalytics>(
+            world.store().file().parent_path() / "analytics.jsonl", world.log());
+    world.setAnalytics(std::make_unique<TeeAnalytics>(std::move(file)));
+
+    Driver driver(world);
+    serveLines(driver, stdin, answers);
+    std::fclose(answers);
+    return 0;
 }
 
 }  // namespace th

@@ -1,7 +1,37 @@
 #include "game/game_types.h"
 
+#include "game/flow/ui_manager.h"
+#include "game/fx/disable_after_seconds.h"
+#include "game/fx/look_at_camera.h"
+#include "game/fx/magnet_placements.h"
+#include "game/fx/on_enable_disable_scale.h"
+#include "game/fx/punch_scale_constant.h"
+#include "game/fx/rotate_around.h"
+#include "game/fx/target_fps.h"
+#include "game/level/level_settings.h"
+#include "game/level/timer.h"
+#include "game/pieces/drag_velocity.h"
+#include "game/pieces/number.h"
+#include "game/slots/slot.h"
+#include "game/slots/slot_manager.h"
+
 namespace th {
 
-void registerGameTypes(TypeRegistry& types) { (void)types; }
+void registerGameTypes(TypeRegistry& types) {
+    types.add(Number::Type());
+    types.add(DragVelocity::Type());
+    types.add(Slot::Type());
+    types.add(SlotManager::Type());
+    types.add(OnEnableDisableScale::Type());
+    types.add(PunchScaleConstant::Type());
+    types.add(RotateAround::Type());
+    types.add(LevelSettings::Type());
+    types.add(Timer::Type());
+    types.add(UIManager::Type());
+    types.add(LookAtCamera::Type());
+    types.add(DisableAfterSeconds::Type());
+    types.add(TargetFPS::Type());
+    types.add(MagnetPlacements::Type());
+}
 
 }  // namespace th

@@ -1,23 +1,76 @@
-// PLACEHOLDER: replaced by the physics facility.
+// The physics facility: rigid bodies, colliders, triggers and ray queries over one scene.
+//
+// One step (World calls step() after each fixed step's fixedUpdate()s):
+//   1. scene to simulation: bodies and colliders appear, change or leave as their components and
+//      objects do (inactive objects leave, destroyed ones go). An object whose world position or
+//      rotation differs from what the simulation last wrote (a tween, the game, a moved parent) has
+//      its body placed there; a changed world scale rebuilds the shape. Values are compared, so
+//      writing an unchanged transform or scale neither wakes a body nor rebuilds its shape.
+//      Then the RigidBody commands (velocity, forces, moves) are applied.
+//   2. the simulation advances by dt; bodies at rest for a while fall asleep.
+//   3. simulation to scene: each moving dynamic body's world position and rotation are written to
+//      its object.
+//   4. trigger events: a trigger and a collider overlap when their shapes touch and at least one
+//      of them belongs to a body. Exits first, then enters, then stays (sent from the step after
+//      the enter on); within each kind ordered by (trigger, other) component creation. Both
+//      objects' active components hear it, each with the other collider. A collider that leaves
+//      (disabled, deactivated, being destroyed) ends its overlaps at once, and only the other side
+//      hears those exits.
+// Everything runs in a fixed order, so a run repeats exactly.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
+
 #include "platform/camera/camera.h"
+#include "platform/core/log.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
+
 namespace th {
-class Collider;
+
+// Physics layers are Object::layer() 0..31. Rays skip layer 2 unless asked for it.
+inline constexpr int kIgnoreRaycastLayer = 2;
+inline constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+
 struct RaycastHit {
     Collider* collider = nullptr;
-    ObjectRef object;
+    ObjectRef object;  // the collider's object
     Vec3 point{0.0f};
+    Vec3 normal{0.0f};
     float distance = 0.0f;
 };
+
 class Physics {
 public:
-    Physics(Scene& scene, Log& log) : scene_(scene), log_(log) {}
-    void step(float) {}
-    std::optional<RaycastHit> raycast(const Ray&, float = 1e30f) { return std::nullopt; }
+    Physics(Scene& scene, Log& log);
+    ~Physics();
+    Physics(const Physics&) = delete;
+    Physics& operator=(const Physics&) = delete;
+
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    // Whether rays hit trigger colliders.
+    bool queriesHitTriggers = true;
+
+    void step(float dt);
+    // The nearest collider on the ray within maxDistance whose object's layer is in layerMask.
+    // Bodies and colliders are brought up to date with the scene first.
+    std::optional<RaycastHit> raycast(const Ray& ray,
+                                      float maxDistance = std::numeric_limits<float>::infinity(),
+                                      uint32_t layerMask = kDefaultRaycastLayers);
+    // Rigid bodies in the simulation now.
+    size_t bodyCount() const;
+
+    // Collider::onDisable: sends the exits of the collider's trigger overlaps.
+    void colliderLeaving(const Collider& collider);
+
 private:
-    Scene& scene_;
-    Log& log_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
+
 }  // namespace th

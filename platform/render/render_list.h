@@ -115,7 +115,7 @@ struct Camera3D {
 
 struct RenderList {
     Camera3D camera;
-    Vec3 lightDirection{0.35f, -1.0f, -0.45f};  // the way the light travels (need not be unit)
+    Vec3 lightDirection{0.45f, -1.0f, -0.1f};  // the way the light travels (need not be unit)
     Vec3 lightColor{0.72f, 0.70f, 0.66f};
     Vec3 ambientColor{0.36f, 0.38f, 0.42f};  // from above; half of it from below
     Vec4 clearColor{0.55f, 0.75f, 0.95f, 1.0f};

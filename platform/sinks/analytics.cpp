@@ -46,15 +46,15 @@ void RecordingAnalytics::clear() {
     events_.clear();
 }
 
-JsonLinesAnalytics::JsonLinesAnalytics(const std::filesystem::path& folder, Log& log)
-    : path_(folder / "analytics.jsonl"), log_(log) {
+JsonLinesAnalytics::JsonLinesAnalytics(const std::filesystem::path& file, Log& log)
+    : path_(file), log_(log) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     // "a": every write goes to the end, even if another process appended meanwhile.
     file_ = std::fopen(path_.c_str(), "ae");
     if (!file_) {
-        log_("analytics: cannot open '" + path_.string() + "' for appending: " +
-             std::strerror(errno) + "; events are dropped");
+        log_("analytics: cannot open '" + path_.string() +
+             "' for appending: " + std::strerror(errno) + "; events are dropped");
     }
 }
 
@@ -79,7 +79,8 @@ void JsonLinesAnalytics::write(const AnalyticsEvent& event) {
     }
     j["time"] = utcNow();
     // Level names come from content files; invalid UTF-8 must not throw mid-game.
-    const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string line =
+        j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
         log_("analytics: cannot write '" + path_.string() + "': " + std::strerror(errno) +
              "; events are dropped from now on");

@@ -21,7 +21,7 @@ struct AnalyticsEvent {
 };
 
 class Analytics {
-public:
+  public:
     virtual ~Analytics();
     virtual void gameStarted(const std::string& levelName) = 0;
     virtual void gameFinished(bool completed, int score, const std::string& levelName) = 0;
@@ -29,7 +29,7 @@ public:
 
 // Keeps every event, readable since a cursor like Log.
 class RecordingAnalytics final : public Analytics {
-public:
+  public:
     void gameStarted(const std::string& levelName) override;
     void gameFinished(bool completed, int score, const std::string& levelName) override;
 
@@ -39,18 +39,19 @@ public:
     // Forgets the events; cursors handed out stay valid.
     void clear();
 
-private:
+  private:
     std::vector<AnalyticsEvent> events_;
     size_t first_ = 0;
 };
 
-// Appends one JSON object per event to <folder>/analytics.jsonl, flushed as it is written, e.g.
-// {"event":"game_finished","level":"Level 3","completed":true,"score":120,"time":"2024-05-01T12:00:00Z"}
+// Appends one JSON object per event to a file (the game uses <save folder>/analytics.jsonl),
+// flushed as it is written, e.g.
+//   {"event":"game_finished","level":"3","completed":true,"score":120,"time":"2024-05-01T12:00:00Z"}
 // When the file cannot be opened or written, one log line says so and events are dropped.
 class JsonLinesAnalytics final : public Analytics {
-public:
-    // `log` must outlive the sink.
-    JsonLinesAnalytics(const std::filesystem::path& folder, Log& log);
+  public:
+    // Creates missing parent folders. `log` must outlive the sink.
+    JsonLinesAnalytics(const std::filesystem::path& file, Log& log);
     ~JsonLinesAnalytics() override;
     JsonLinesAnalytics(const JsonLinesAnalytics&) = delete;
     JsonLinesAnalytics& operator=(const JsonLinesAnalytics&) = delete;
@@ -61,7 +62,7 @@ public:
     bool writing() const { return file_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     void write(const AnalyticsEvent& event);
 
     std::filesystem::path path_;

@@ -17,7 +17,7 @@ struct DebugLine {
 
 // Keeps the most recent `capacity` lines so that a long run does not grow memory.
 class DebugLines {
-public:
+  public:
     static constexpr size_t kDefaultCapacity = 10000;
 
     explicit DebugLines(size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
@@ -28,7 +28,7 @@ public:
     void clear();
     size_t capacity() const { return capacity_; }
 
-private:
+  private:
     // A ring once full: oldest_ is where the next line overwrites. lines() rotates it back into
     // order, which costs only when the cap has been reached.
     mutable std::vector<DebugLine> lines_;

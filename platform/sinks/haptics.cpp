@@ -31,7 +31,8 @@ Haptics::~Haptics() = default;
 std::vector<HapticType> RecordingHaptics::since(size_t cursor, size_t* next) const {
     const size_t start = cursor > first_ ? cursor - first_ : 0;
     std::vector<HapticType> out;
-    if (start < played_.size()) out.assign(played_.begin() + static_cast<ptrdiff_t>(start), played_.end());
+    if (start < played_.size())
+        out.assign(played_.begin() + static_cast<ptrdiff_t>(start), played_.end());
     if (next) *next = this->cursor();
     return out;
 }

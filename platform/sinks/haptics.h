@@ -1,5 +1,5 @@
-// Haptic feedback presets and the sinks that receive them. The device sink lives with the window
-// layer; these are the headless ones.
+// Haptic feedback presets and the sinks that receive them: a device sink implements Haptics
+// elsewhere; these are the headless ones.
 #pragma once
 
 #include <cstddef>
@@ -26,19 +26,19 @@ const char* hapticName(HapticType type);
 std::optional<HapticType> parseHaptic(std::string_view name);
 
 class Haptics {
-public:
+  public:
     virtual ~Haptics();
     virtual void play(HapticType type) = 0;
 };
 
 class NullHaptics final : public Haptics {
-public:
+  public:
     void play(HapticType) override {}
 };
 
 // Keeps every preset played, readable since a cursor like Log.
 class RecordingHaptics final : public Haptics {
-public:
+  public:
     void play(HapticType type) override { played_.push_back(type); }
 
     // Presets with absolute index >= cursor; `next` receives the cursor to pass next time.
@@ -47,7 +47,7 @@ public:
     // Forgets what was played; cursors handed out stay valid.
     void clear();
 
-private:
+  private:
     std::vector<HapticType> played_;
     size_t first_ = 0;
 };

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <strings.h>
 #include <sqlite3.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +44,9 @@ struct Finalize {
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, Finalize>;
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 std::string text(sqlite3_stmt* stmt, int column) {
     const auto* t = sqlite3_column_text(stmt, column);
@@ -88,8 +90,8 @@ Inspection inspect(sqlite3* db) {
         return r;
     };
 
-    std::string err =
-        query(db, "PRAGMA user_version", [&](sqlite3_stmt* s) { r.version = sqlite3_column_int(s, 0); });
+    std::string err = query(db, "PRAGMA user_version",
+                            [&](sqlite3_stmt* s) { r.version = sqlite3_column_int(s, 0); });
     if (!err.empty()) return invalid(err);
     if (r.version > SettingsStore::kSchemaVersion) {
         r.kind = Inspection::Newer;
@@ -131,9 +133,10 @@ Inspection inspect(sqlite3* db) {
         const std::string type = text(s, 2);
         const bool pk = sqlite3_column_int(s, 5) != 0;
         columns += (columns.empty() ? "" : ", ") + name + " " + type + (pk ? " PRIMARY KEY" : "");
-        const bool expected = count == 0 ? (name == "key" && strcasecmp(type.c_str(), "TEXT") == 0 && pk)
-                                         : count == 1 && name == "value" &&
-                                               strcasecmp(type.c_str(), "INTEGER") == 0 && !pk;
+        const bool expected =
+            count == 0
+                ? (name == "key" && strcasecmp(type.c_str(), "TEXT") == 0 && pk)
+                : count == 1 && name == "value" && strcasecmp(type.c_str(), "INTEGER") == 0 && !pk;
         shapeOk = shapeOk && expected;
         ++count;
     });
@@ -147,8 +150,8 @@ Inspection inspect(sqlite3* db) {
     err = query(db, "SELECT key, value FROM settings", [&](sqlite3_stmt* s) {
         const std::string key = text(s, 0);
         const sqlite3_int64 value = sqlite3_column_int64(s, 1);
-        if (sqlite3_column_type(s, 0) != SQLITE_TEXT || sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
-            value < INT32_MIN || value > INT32_MAX) {
+        if (sqlite3_column_type(s, 0) != SQLITE_TEXT ||
+            sqlite3_column_type(s, 1) != SQLITE_INTEGER || value < INT32_MIN || value > INT32_MAX) {
             if (badRow.empty()) badRow = key;
             return;
         }
@@ -206,8 +209,20 @@ bool renameNoReplace(const fs::path& from, const fs::path& to, int& error) {
     return !ec;
 }
 
-// Moves a rejected file to <file>.bad-<time>[-n]. Its journal files go along: a leftover log
-// beside the fresh file would be replayed into it.
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+std::vector<fs::path> journalsOf(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const char* suffix : kJournalSuffixes) {
+        fs::path p = file.string() + suffix;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(p, ec))) found.push_back(std::move(p));
+    }
+    return found;
+}
+
+// Moves a rejected file to <file>.bad-<time>[-n]. Its journal files go along: they hold part of
+// its content, and beside the fresh file they would be deleted or replayed into it.
 std::optional<fs::path> moveAside(const fs::path& file, std::string& err) {
     const std::string base = file.string() + ".bad-" + timestamp();
     for (int n = 0; n < 100; ++n) {
@@ -218,10 +233,9 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& err) {
             err = std::strerror(error);
             return std::nullopt;
         }
-        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-            const fs::path from = file.string() + suffix;
-            std::error_code ec;
-            if (fs::exists(from, ec)) renameNoReplace(from, target.string() + suffix, error);
+        for (const fs::path& from : journalsOf(file)) {
+            renameNoReplace(from, target.string() + from.string().substr(file.string().size()),
+                            error);
         }
         return target;
     }
@@ -260,14 +274,20 @@ fs::path defaultSaveFolder(const char* flagValue) {
     return fs::path(home) / ".local" / "share" / "tenheap";
 }
 
-void SettingsStore::DbClose::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-void SettingsStore::StmtFinalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+void SettingsStore::DbClose::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+void SettingsStore::StmtFinalize::operator()(sqlite3_stmt* stmt) const {
+    sqlite3_finalize(stmt);
+}
 
 SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 SettingsStore::~SettingsStore() = default;
 
-SettingsStore SettingsStore::inMemory() { return SettingsStore(); }
+SettingsStore SettingsStore::inMemory() {
+    return SettingsStore();
+}
 
 SettingsStore SettingsStore::open(const fs::path& folder, Log& log) {
     SettingsStore store;
@@ -291,9 +311,10 @@ SettingsStore SettingsStore::open(const fs::path& folder, Log& log) {
     // The second attempt opens the fresh file created after a rejected one was moved aside.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool existed = fs::exists(fs::symlink_status(file, ec));
+        const std::vector<fs::path> journalsBefore = journalsOf(file);
         sqlite3* raw = nullptr;
-        const int rc =
-            sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc = sqlite3_open_v2(file.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         std::unique_ptr<sqlite3, DbClose> db(raw);
         Inspection found;
         if (rc != SQLITE_OK) {
@@ -319,6 +340,14 @@ SettingsStore SettingsStore::open(const fs::path& folder, Log& log) {
         }
         if (found.kind == Inspection::Invalid) {
             db.reset();
+            // Opening a log-mode file creates an empty log and index; only those go, not the
+            // file's own.
+            for (const fs::path& p : journalsOf(file)) {
+                if (std::find(journalsBefore.begin(), journalsBefore.end(), p) ==
+                    journalsBefore.end()) {
+                    fs::remove(p, ec);
+                }
+            }
             std::string err;
             const auto aside = attempt == 0 ? moveAside(file, err) : std::nullopt;
             if (!aside) {
@@ -389,7 +418,9 @@ void SettingsStore::setInt(std::string_view key, int value) {
     }
 }
 
-bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsStore::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 std::vector<std::pair<std::string, int>> SettingsStore::all() const {
     std::vector<std::pair<std::string, int>> out(values_.begin(), values_.end());

@@ -25,7 +25,7 @@ namespace th {
 std::filesystem::path defaultSaveFolder(const char* flagValue);
 
 class SettingsStore {
-public:
+  public:
     static constexpr int kSchemaVersion = 1;
 
     // Never fails: on any problem with the folder or the file it logs one line and falls back
@@ -44,12 +44,12 @@ public:
     std::vector<std::pair<std::string, int>> all() const;
 
     bool persistent() const { return db_ != nullptr; }
-    // Transactions committed to disk since construction.
+    // Writes that setInt committed to disk.
     uint64_t commits() const { return commits_; }
     // Empty when in memory.
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     struct StringHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

@@ -13,6 +13,8 @@ void registerPlatformTypes(TypeRegistry& types) {
     types.add(Image::Type());
     types.add(Slider::Type());
     types.add(Button::Type());
+    types.add(RigidBody::Type());
+    types.add(Collider::Type());
 }
 
 }  // namespace th

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Haptics, NamesRoundTrip) {
+TEST(sinks_Haptics, NamesRoundTrip) {
     const std::vector<std::pair<HapticType, const char*>> table = {
         {HapticType::Selection, "selection"}, {HapticType::Success, "success"},
         {HapticType::Warning, "warning"},     {HapticType::Failure, "failure"},
@@ -33,7 +33,7 @@ TEST(Haptics, NamesRoundTrip) {
     }
 }
 
-TEST(Haptics, RecordingCursor) {
+TEST(sinks_Haptics, RecordingCursor) {
     RecordingHaptics rec;
     rec.play(HapticType::Success);
     size_t cursor = 0;
@@ -51,7 +51,7 @@ TEST(Haptics, RecordingCursor) {
     EXPECT_EQ(rec.since(0), std::vector<HapticType>{HapticType::Failure});
 }
 
-TEST(Analytics, RecordingCursor) {
+TEST(sinks_Analytics, RecordingCursor) {
     RecordingAnalytics rec;
     rec.gameStarted("Level 1");
     size_t cursor = 0;
@@ -64,8 +64,9 @@ TEST(Analytics, RecordingCursor) {
     EXPECT_EQ(rec.since(0).size(), 2u);
 }
 
-class JsonLinesTest : public ::testing::Test {
-protected:
+// Suite names start with the folder name so that `ctest -R sinks` selects them.
+class sinks_JsonLines : public ::testing::Test {
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "tenheap-sinks-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -84,15 +85,15 @@ protected:
     Log log;
 };
 
-TEST_F(JsonLinesTest, AppendsOneFlushedObjectPerEvent) {
+TEST_F(sinks_JsonLines, AppendsOneFlushedObjectPerEvent) {
     {
-        JsonLinesAnalytics sink(dir, log);
+        JsonLinesAnalytics sink(dir / "analytics.jsonl", log);
         sink.gameStarted("Level \"1\"");
         // Read while the sink is open: each event must already be on disk.
         ASSERT_EQ(readLines().size(), 1u);
     }
     {
-        JsonLinesAnalytics sink(dir, log);
+        JsonLinesAnalytics sink(dir / "analytics.jsonl", log);
         sink.gameFinished(false, -3, "Level \"1\"");
         sink.gameStarted("bad \xff utf8");
     }
@@ -109,9 +110,9 @@ TEST_F(JsonLinesTest, AppendsOneFlushedObjectPerEvent) {
     EXPECT_EQ(log.cursor(), 0u);
 }
 
-TEST_F(JsonLinesTest, UnopenableFileLogsOnceAndDrops) {
+TEST_F(sinks_JsonLines, UnopenableFileLogsOnceAndDrops) {
     std::ofstream(dir / "plain-file") << "x";
-    JsonLinesAnalytics sink(dir / "plain-file" / "save", log);
+    JsonLinesAnalytics sink(dir / "plain-file" / "save" / "analytics.jsonl", log);
     EXPECT_FALSE(sink.writing());
     sink.gameStarted("Level 1");
     sink.gameFinished(true, 1, "Level 1");
@@ -119,7 +120,7 @@ TEST_F(JsonLinesTest, UnopenableFileLogsOnceAndDrops) {
     EXPECT_TRUE(log.contains((dir / "plain-file" / "save" / "analytics.jsonl").string()));
 }
 
-TEST(DebugLines, KeepsNewestInOrderAcrossWrap) {
+TEST(sinks_DebugLines, KeepsNewestInOrderAcrossWrap) {
     DebugLines lines(4);
     auto draw = [&](int from, int to) {
         for (int i = from; i < to; ++i) lines.draw(Vec3(0.0f), Vec3(1.0f), Vec4(1.0f), float(i));

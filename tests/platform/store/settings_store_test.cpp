@@ -58,8 +58,9 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-class StoreTest : public ::testing::Test {
-protected:
+// Suite names start with the folder name so that `ctest -R store` selects them.
+class store_Settings : public ::testing::Test {
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "tenheap-store-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -75,12 +76,9 @@ protected:
     Log log;
 };
 
-TEST_F(StoreTest, ValuesSurviveReopen) {
+TEST_F(store_Settings, ValuesSurviveReopen) {
     const std::vector<std::pair<std::string, int>> written = {
-        {"", 5},
-        {"'); DROP TABLE settings; --", 3},
-        {"Coin", INT_MIN},
-        {"Diamond", INT_MAX},
+        {"", 5},       {"'); DROP TABLE settings; --", 3}, {"Coin", INT_MIN}, {"Diamond", INT_MAX},
         {"Level", 12},
     };
     {
@@ -99,7 +97,7 @@ TEST_F(StoreTest, ValuesSurviveReopen) {
     EXPECT_EQ(log.cursor(), 0u) << log.since(0).front();
 }
 
-TEST_F(StoreTest, UnchangedWriteTouchesNoFile) {
+TEST_F(store_Settings, UnchangedWriteTouchesNoFile) {
     SettingsStore store = open();
     store.setInt("Coin", 10);
     ASSERT_EQ(store.commits(), 1u);
@@ -108,7 +106,7 @@ TEST_F(StoreTest, UnchangedWriteTouchesNoFile) {
     auto fileState = [&] {
         std::ostringstream out;
         for (const fs::path& p : {file, fs::path(file.string() + "-wal")}) {
-            struct stat st{};
+            struct stat st {};
             if (stat(p.c_str(), &st) == 0) {
                 out << p << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.'
                     << st.st_mtim.tv_nsec << '\n';
@@ -128,7 +126,7 @@ TEST_F(StoreTest, UnchangedWriteTouchesNoFile) {
 
 // The child keeps writing increasing values and reports each one after setInt returns; it is
 // killed mid-stream, so the kill may also land inside a commit.
-TEST_F(StoreTest, KeepsAcknowledgedWriteAfterSigkill) {
+TEST_F(store_Settings, KeepsAcknowledgedWriteAfterSigkill) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -163,7 +161,7 @@ TEST_F(StoreTest, KeepsAcknowledgedWriteAfterSigkill) {
     EXPECT_EQ(log.cursor(), 0u) << log.since(0).front();
 }
 
-TEST_F(StoreTest, MigratesUnversionedFile) {
+TEST_F(store_Settings, MigratesUnversionedFile) {
     makeDb(file,
            "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
            "INSERT INTO settings VALUES('Level', 7), ('Freeze', 2);");
@@ -171,7 +169,8 @@ TEST_F(StoreTest, MigratesUnversionedFile) {
     {
         SettingsStore store = open();
         EXPECT_TRUE(store.persistent());
-        EXPECT_EQ(store.all(), (std::vector<std::pair<std::string, int>>{{"Freeze", 2}, {"Level", 7}}));
+        EXPECT_EQ(store.all(),
+                  (std::vector<std::pair<std::string, int>>{{"Freeze", 2}, {"Level", 7}}));
         store.setInt("Level", 8);
     }
     EXPECT_EQ(userVersion(file), SettingsStore::kSchemaVersion);
@@ -179,7 +178,7 @@ TEST_F(StoreTest, MigratesUnversionedFile) {
     EXPECT_EQ(log.cursor(), 0u) << log.since(0).front();
 }
 
-TEST_F(StoreTest, NewerFileIsLeftAloneAndStoreRunsInMemory) {
+TEST_F(store_Settings, NewerFileIsLeftAloneAndStoreRunsInMemory) {
     makeDb(file,
            "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
            "INSERT INTO settings VALUES('Level', 40); PRAGMA user_version = 2;");
@@ -201,7 +200,7 @@ TEST_F(StoreTest, NewerFileIsLeftAloneAndStoreRunsInMemory) {
     EXPECT_NE(line.find("memory"), std::string::npos) << line;
 }
 
-TEST_F(StoreTest, UnwritableFolderRunsInMemory) {
+TEST_F(store_Settings, UnwritableFolderRunsInMemory) {
     writeBytes(dir / "plain-file", "x");
     const fs::path folder = dir / "plain-file" / "save";
     SettingsStore store = SettingsStore::open(folder, log);
@@ -230,12 +229,12 @@ std::string validStoreBytes(const fs::path& folder) {
 struct BadFile {
     const char* name;
     std::string (*make)(const fs::path& folder);  // returns the bytes to place as progress.sqlite
-    const char* fault;                             // expected in the log line
+    const char* fault;                            // expected in the log line
 };
 
-class BadFileTest : public StoreTest, public ::testing::WithParamInterface<BadFile> {};
+class store_BadFile : public store_Settings, public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(BadFileTest, IsMovedAsideIntactAndStoreStartsFresh) {
+TEST_P(store_BadFile, IsMovedAsideIntactAndStoreStartsFresh) {
     const std::string bytes = GetParam().make(dir);
     writeBytes(file, bytes);
     {
@@ -252,7 +251,8 @@ TEST_P(BadFileTest, IsMovedAsideIntactAndStoreStartsFresh) {
 
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename().string().starts_with("progress.sqlite.bad-")) aside.push_back(e.path());
+        if (e.path().filename().string().starts_with("progress.sqlite.bad-"))
+            aside.push_back(e.path());
     }
     ASSERT_EQ(aside.size(), 1u) << ::testing::PrintToString(namesIn(dir));
     EXPECT_NE(line.find(aside[0].string()), std::string::npos) << line;
@@ -263,7 +263,7 @@ TEST_P(BadFileTest, IsMovedAsideIntactAndStoreStartsFresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Store, BadFileTest,
+    Cases, store_BadFile,
     ::testing::Values(
         BadFile{"Garbage",
                 [](const fs::path&) {
@@ -302,9 +302,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "row 'Coin'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A log beside a rejected file holds part of its content; left in place, the fresh file's
+// creation would discard it.
+TEST_F(store_Settings, RejectedFileTakesItsLogAlong) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(
+            db, "PRAGMA journal_mode=WAL; CREATE TABLE scores(x); INSERT INTO scores VALUES(1);",
+            nullptr, nullptr, nullptr);
+        // Keep the commits in the log, as a crash would.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+    }
+    const fs::path wal = file.string() + "-wal";
+    const std::string mainBytes = readBytes(file);
+    const std::string walBytes = readBytes(wal);
+    ASSERT_FALSE(walBytes.empty());
+    {
+        SettingsStore store = open();
+        EXPECT_TRUE(store.persistent());
+        store.setInt("Level", 3);
+    }
+    ASSERT_EQ(log.cursor(), 1u);
+    const std::string line = log.since(0).front();
+    EXPECT_NE(line.find("unexpected table 'scores'"), std::string::npos) << line;
+    const std::string aside = line.substr(line.find(file.string() + ".bad-"));
+    const fs::path asideFile = aside.substr(0, aside.find('\''));
+    EXPECT_EQ(readBytes(asideFile), mainBytes);
+    EXPECT_EQ(readBytes(asideFile.string() + "-wal"), walBytes);
+    EXPECT_EQ(open().getInt("Level"), 3);
+    EXPECT_EQ(log.cursor(), 1u);
+}
+
 // Sets or unsets environment variables for one scope.
 class EnvScope {
-public:
+  public:
     void set(const char* name, const char* value) {
         if (const char* old = std::getenv(name)) {
             saved_.emplace_back(name, std::string(old));
@@ -327,11 +360,11 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST(SaveFolder, ResolutionOrder) {
+TEST(store_SaveFolder, ResolutionOrder) {
     struct Case {
         const char* flag;
         const char* saveDir;

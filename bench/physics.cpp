@@ -1,0 +1,141 @@
+// One physics step with a heap of 70 digit pieces in a walled play area, as a level has it.
+//
+//   BM_DroppedHeapStep   the first second after the heap is dropped (everything awake)
+//   BM_SettledHeapStep   the heap at rest while one piece is dragged above it (velocity set
+//                        every step)
+//   BM_PressRaycast      the ray of a press on the settled heap
+// Argument 0: every piece is an "8" (seven boxes); 1: the digits 1 to 9 in turn.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "platform/physics/physics.h"
+#include "platform/world/world.h"
+
+namespace {
+
+using namespace th;
+
+constexpr float kStep = 0.02f;
+constexpr int kPieces = 70;
+
+// Seven-segment boxes of a piece about 1 x 1.4 x 0.3: a top, b top right, c bottom right,
+// d bottom, e bottom left, f top left, g middle.
+std::vector<ColliderBox> digitBoxes(int digit) {
+    static const char* const segments[] = {"", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgecd", "abc", "abcdefg", "abcdfg"};
+    std::vector<ColliderBox> boxes;
+    for (const char* s = segments[digit]; *s; ++s) {
+        switch (*s) {
+            case 'a': boxes.push_back({{0, 0.6f, 0}, {1, 0.2f, 0.3f}}); break;
+            case 'g': boxes.push_back({{0, 0, 0}, {1, 0.2f, 0.3f}}); break;
+            case 'd': boxes.push_back({{0, -0.6f, 0}, {1, 0.2f, 0.3f}}); break;
+            case 'b': boxes.push_back({{0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
+            case 'c': boxes.push_back({{0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
+            case 'e': boxes.push_back({{-0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
+            case 'f': boxes.push_back({{-0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
+        }
+    }
+    return boxes;
+}
+
+struct Heap {
+    World w;
+    std::vector<ObjectRef> pieces;
+
+    explicit Heap(bool mixedDigits) {
+        Scene& s = w.scene();
+        auto fixed = [&](const char* name, Vec3 at, Vec3 size, bool trigger = false) {
+            ObjectRef o = s.create(name);
+            o->setPosition(at);
+            Collider& c = o->add<Collider>();
+            c.size = size;
+            c.isTrigger = trigger;
+        };
+        fixed("floor", {0, -0.5f, 0}, {30, 1, 30});
+        fixed("wallN", {0, 2, 3.6f}, {7, 4, 0.2f});
+        fixed("wallS", {0, 2, -3.6f}, {7, 4, 0.2f});
+        fixed("wallE", {3.6f, 2, 0}, {0.2f, 4, 7});
+        fixed("wallW", {-3.6f, 2, 0}, {0.2f, 4, 7});
+        fixed("slotArea", {0, 1, -6}, {4, 2, 1.5f}, true);
+        ObjectRef root = s.create("heap");
+        for (int i = 0; i < kPieces; ++i) {
+            ObjectRef p = s.create("piece", root);
+            p->setLayer(7);
+            // Loose layers of ten above the play area, turned every way.
+            p->setPosition({w.random().range(-2.6f, 2.6f), 0.8f + 0.6f * static_cast<float>(i / 10) + w.random().range(0.0f, 0.3f),
+                            w.random().range(-2.6f, 2.6f)});
+            p->setEulerAngles({w.random().range(0.0f, 360.0f), w.random().range(0.0f, 360.0f), w.random().range(0.0f, 360.0f)});
+            p->add<RigidBody>();
+            Collider& c = p->add<Collider>();
+            c.shape = ColliderShape::Compound;
+            c.boxes = digitBoxes(mixedDigits ? 1 + i % 9 : 8);
+            pieces.push_back(p);
+        }
+    }
+
+    void step() { w.physics().step(kStep); }
+
+    // Runs until every piece sleeps (at most `seconds`); returns how many are awake then.
+    int settle(float seconds) {
+        int awake = kPieces;
+        for (int i = 0; i < static_cast<int>(seconds / kStep) && awake > 0; ++i) {
+            step();
+            awake = 0;
+            for (ObjectRef p : pieces) awake += p->get<RigidBody>()->isSleeping() ? 0 : 1;
+        }
+        return awake;
+    }
+};
+
+void BM_DroppedHeapStep(benchmark::State& state) {
+    const int steps = static_cast<int>(1.0f / kStep);
+    for (auto _ : state) {
+        Heap heap(state.range(0) != 0);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < steps; ++i) heap.step();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() / steps);
+    }
+}
+BENCHMARK(BM_DroppedHeapStep)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SettledHeapStep(benchmark::State& state) {
+    Heap heap(state.range(0) != 0);
+    // The dragged piece is taken out of the heap first; the rest settle again without it.
+    ObjectRef dragged = heap.pieces.back();
+    heap.pieces.pop_back();
+    dragged->setPosition({0, 5, 0});
+    RigidBody& rb = *dragged->get<RigidBody>();
+    float angle = 0.0f;
+    auto drag = [&] {
+        angle += 0.05f;
+        const Vec3 target(1.5f * std::cos(angle), 5.0f, 1.5f * std::sin(angle));
+        rb.setVelocity((target - dragged->position()) * 10.0f);
+    };
+    for (int i = 0; i < 50; ++i) {
+        drag();
+        heap.step();
+    }
+    state.counters["awake"] = heap.settle(20.0f);
+    for (auto _ : state) {
+        drag();
+        heap.step();
+    }
+}
+BENCHMARK(BM_SettledHeapStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PressRaycast(benchmark::State& state) {
+    Heap heap(state.range(0) != 0);
+    heap.settle(20.0f);
+    int hits = 0;
+    for (auto _ : state) {
+        const auto hit = heap.w.physics().raycast({{0.3f, 12, -0.2f}, glm::normalize(Vec3(0.05f, -1, 0.02f))});
+        hits += hit ? 1 : 0;
+    }
+    state.counters["hit"] = hits > 0 ? 1 : 0;
+}
+BENCHMARK(BM_PressRaycast)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,504 @@
+#include "game/flow/ui_manager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "game/fx/on_enable_disable_scale.h"
+#include "game/level/decimal_text.h"
+#include "game/level/level_settings.h"
+#include "game/level/timer.h"
+#include "game/slots/slot.h"
+#include "game/slots/slot_manager.h"
+#include "platform/ui/ui.h"
+#include "platform/world/world.h"
+
+namespace th {
+
+namespace {
+
+// After PowerUpManager, before Timer (110).
+constexpr int kExecutionOrder = 100;
+constexpr float kRingTweenTime = 0.5f;
+constexpr float kLoadingTime = 1.0f;
+constexpr float kDropDelay = 0.9f;
+constexpr float kMoveToZeroDelay = 0.1f;
+constexpr int kTutorialLevel = 0;
+constexpr int kSecondTutorialLevel = 3;
+
+template <class T>
+T* componentOn(ObjectRef o) {
+    return o ? o->get<T>() : nullptr;
+}
+
+void setActive(ObjectRef o, bool active) {
+    if (o) o->setActive(active);
+}
+
+bool activeInHierarchy(ObjectRef o) { return o && o->activeInHierarchy(); }
+
+// Panels pop in and out when they carry OnEnableDisableScale, else switch plainly.
+void popIn(ObjectRef panel) {
+    if (auto* pop = componentOn<OnEnableDisableScale>(panel))
+        pop->EnableWithScale();
+    else
+        setActive(panel, true);
+}
+
+void popOut(ObjectRef panel) {
+    if (auto* pop = componentOn<OnEnableDisableScale>(panel))
+        pop->DisableWithScale();
+    else
+        setActive(panel, false);
+}
+
+int saturate(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+// The power-up component is reached by its declared names, so that the flow needs nothing of
+// that subsystem but two operations and one flag.
+Component* powerUpComponent(ObjectRef o) {
+    if (!o) return nullptr;
+    for (Component* c : o->components())
+        if (c->type().name == "PowerUpManager" && !c->destroyRequested()) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+const TypeInfo& UIManager::Type() {
+    static const TypeInfo t = makeTypeInfo<UIManager>("UIManager");
+    return t;
+}
+
+void UIManager::describe(TypeBuilder<UIManager>& t) {
+    t.field("pauseMenu", &UIManager::pauseMenu)
+        .field("mainMenu", &UIManager::mainMenu)
+        .field("powerUpManager", &UIManager::powerUpManager)
+        .field("timer", &UIManager::timer)
+        .field("chestMenu1", &UIManager::chestMenu1)
+        .field("chestMenu1Lock", &UIManager::chestMenu1Lock)
+        .field("chestMenu2", &UIManager::chestMenu2)
+        .field("chestMenu2Lock", &UIManager::chestMenu2Lock)
+        .field("chestMenu3", &UIManager::chestMenu3)
+        .field("chestMenu3Lock", &UIManager::chestMenu3Lock)
+        .field("chestMenu4", &UIManager::chestMenu4)
+        .field("chestMenu4Lock", &UIManager::chestMenu4Lock)
+        .field("chestMenu5", &UIManager::chestMenu5)
+        .field("chestMenu5Lock", &UIManager::chestMenu5Lock)
+        .field("chestSlider", &UIManager::chestSlider)
+        .field("circularSlider", &UIManager::circularSlider)
+        .field("coinMenu", &UIManager::coinMenu)
+        .field("dailyChallenges", &UIManager::dailyChallenges)
+        .field("leaderboard", &UIManager::leaderboard)
+        .field("diamondManager", &UIManager::diamondManager)
+        .field("levelText", &UIManager::levelText)
+        .field("mainMenuLevelText", &UIManager::mainMenuLevelText)
+        .field("levelClearedDiamondText", &UIManager::levelClearedDiamondText)
+        .field("diamondText", &UIManager::diamondText)
+        .field("tutorialObjects", &UIManager::tutorialObjects)
+        .field("levelSettings", &UIManager::levelSettings)
+        .field("pool", &UIManager::pool)
+        .field("levelClearedMenu", &UIManager::levelClearedMenu)
+        .field("slotManager", &UIManager::slotManager)
+        .field("bloockerWall", &UIManager::bloockerWall)
+        .field("loadingMenu", &UIManager::loadingMenu)
+        .field("levelClearedShowedOnce", &UIManager::levelClearedShowedOnce)
+        .field("movingDiamond", &UIManager::movingDiamond)
+        .field("movingDiamondParent", &UIManager::movingDiamondParent)
+        .field("chest", &UIManager::chest)
+        .field("movingCoin", &UIManager::movingCoin)
+        .field("movingCoinParent", &UIManager::movingCoinParent)
+        .field("chestPunchScale", &UIManager::chestPunchScale)
+        .field("coinPunchScale", &UIManager::coinPunchScale)
+        .field("punchScaledChest", &UIManager::punchScaledChest)
+        .field("punchScaledCoin", &UIManager::punchScaledCoin)
+        .field("randomChest", &UIManager::randomChest)
+        .field("addTimeButtonDeactivate", &UIManager::addTimeButtonDeactivate)
+        .field("level2Objects", &UIManager::level2Objects)
+        .field("minXPosition", &UIManager::minXPosition)
+        .field("maxXPosition", &UIManager::maxXPosition)
+        .field("minYPosition", &UIManager::minYPosition)
+        .field("maxYPosition", &UIManager::maxYPosition)
+        .field("minZPosition", &UIManager::minZPosition)
+        .field("maxZPosition", &UIManager::maxZPosition)
+        .field("blackness", &UIManager::blackness)
+        .op("HideMainMenu", &UIManager::HideMainMenu)
+        .op("ShowMainMenu", &UIManager::ShowMainMenu)
+        .op("HideLoading", &UIManager::HideLoading)
+        .op("WinCheck", &UIManager::WinCheck)
+        .op("LevelEnd", &UIManager::LevelEnd)
+        .op("LevelClearedNext", &UIManager::LevelClearedNext)
+        .op("LevelUp", &UIManager::LevelUp)
+        .op("LevelDown", &UIManager::LevelDown)
+        .op("fakeDrop", &UIManager::fakeDrop)
+        .op("moveToZero", &UIManager::moveToZero)
+        .op("UseMagnet", &UIManager::UseMagnet)
+        .op("UseFreeze", &UIManager::UseFreeze)
+        .op("TutorialObjectsSpawn", &UIManager::TutorialObjectsSpawn)
+        .op("Tutorial2ObjectsSpawn", &UIManager::Tutorial2ObjectsSpawn)
+        .op("DiamondAnimationMainMenu", &UIManager::DiamondAnimationMainMenu)
+        .op("PauseCheck", &UIManager::PauseCheck)
+        .op("ShowPauseMenu", &UIManager::ShowPauseMenu)
+        .op("HidePauseMenu", &UIManager::HidePauseMenu)
+        .op("TimesUpAddTime", &UIManager::TimesUpAddTime)
+        .op("TimesUpGiveUp", &UIManager::TimesUpGiveUp)
+        .op("ShowChallenges", &UIManager::ShowChallenges)
+        .op("HideChallenges", &UIManager::HideChallenges)
+        .op("ShowLeaderBoard", &UIManager::ShowLeaderBoard)
+        .op("HideLeaderBoard", &UIManager::HideLeaderBoard)
+        .executionOrder(kExecutionOrder);
+}
+
+void UIManager::start() {
+    // One line for the whole set of references the flow cannot work without.
+    const std::pair<const char*, bool> required[] = {
+        {"pauseMenu", bool(pauseMenu)},
+        {"mainMenu", bool(mainMenu)},
+        {"timer", bool(timer)},
+        {"circularSlider", bool(circularSlider)},
+        {"levelText", bool(levelText)},
+        {"mainMenuLevelText", bool(mainMenuLevelText)},
+        {"levelClearedDiamondText", bool(levelClearedDiamondText)},
+        {"diamondText", bool(diamondText)},
+        {"tutorialObjects", bool(tutorialObjects)},
+        {"levelSettings", bool(levelSettings)},
+        {"levelClearedMenu", bool(levelClearedMenu)},
+        {"slotManager", bool(slotManager)},
+        {"loadingMenu", bool(loadingMenu)},
+        {"blackness", bool(blackness)},
+    };
+    std::string missing;
+    for (const auto& [name, set] : required)
+        if (!set) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (!missing.empty())
+        world().log()("UIManager on " + object().path() + ": fields not set: " + missing);
+
+    SettingsStore& store = world().store();
+    const int level = store.getInt("Level", 0);
+    setText(mainMenuLevelText.get(), std::to_string(level));
+    store.setInt("Level", level);
+}
+
+void UIManager::update() {
+    SettingsStore& store = world().store();
+    const int level = store.getInt("Level", 0);
+    const std::string text = std::to_string(level);
+    setText(mainMenuLevelText.get(), text);
+    setText(levelText.get(), text);
+    store.setInt("Level", level);
+
+    // A new ring tween every frame, none replaced: the ring eases toward the level as authored.
+    if (auto* ring = componentOn<Slider>(circularSlider)) {
+        ObjectRef target = circularSlider;
+        world().tweens().floatTo(
+            ring->value(), static_cast<float>(level), kRingTweenTime,
+            [target](float v) {
+                if (auto* s = componentOn<Slider>(target)) s->setValue(v);
+            },
+            target);
+    }
+
+    PauseCheck();
+    WinCheck();
+}
+
+void UIManager::Play(HapticType vibrationType) { world().haptics().play(vibrationType); }
+
+std::string UIManager::startProblem(int level) const {
+    const std::string where = "UIManager on " + object().path() + ": level " +
+                              std::to_string(level) + " cannot start: ";
+    if (!levelSettings) return where + "field levelSettings is not set";
+    if (level == kTutorialLevel) {
+        if (!tutorialObjects) return where + "field tutorialObjects is not set";
+        return {};
+    }
+    if (level == kSecondTutorialLevel) {
+        for (size_t i = 0; i < level2Objects.size(); ++i)
+            if (!level2Objects[i]) return where + "level2Objects[" + std::to_string(i) + "] is not set";
+        return {};
+    }
+    const auto* settings = componentOn<LevelSettings>(levelSettings);
+    if (!settings) return where + "field levelSettings has no LevelSettings";
+    if (std::string p = settings->levelProblem(level); !p.empty()) return where + p;
+    const auto* clock = componentOn<Timer>(timer);
+    if (!clock) return where + "field timer has no Timer";
+    if (std::string p = clock->setTimeProblem(); !p.empty()) return where + p;
+    return {};
+}
+
+void UIManager::HideMainMenu() {
+    // Everything is checked before anything changes: a level that cannot start leaves the main
+    // menu as it was.
+    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
+    const std::optional<int> parsed = parseDecimal(label);
+    if (!parsed) {
+        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
+                      "\" is not a decimal integer; no level started");
+        return;
+    }
+    const int level = *parsed;
+    if (std::string p = startProblem(level); !p.empty()) {
+        world().log()(p);
+        return;
+    }
+
+    setActive(blackness, false);
+    setActive(loadingMenu, true);
+    if (auto* slots = componentOn<SlotManager>(slotManager)) {
+        slots->modelID = 0;
+        slots->sumOnce = false;
+        // Only the first slot: the others re-detect their content every frame.
+        if (Slot* first = slots->slot(1)) first->empty();
+    }
+    setActive(bloockerWall, true);
+    setActive(mainMenu, false);
+    setActive(pauseMenu, false);
+
+    world().analytics().gameStarted(std::to_string(level));
+
+    if (level == kTutorialLevel) {
+        setActive(timer, false);
+        TutorialObjectsSpawn();
+    } else if (level == kSecondTutorialLevel) {
+        // The clock is not armed: it runs on from the time it holds.
+        setActive(timer, true);
+        Tutorial2ObjectsSpawn();
+    } else {
+        setActive(timer, true);
+        componentOn<LevelSettings>(levelSettings)->InstantiateWithSettings(level);
+        setActive(tutorialObjects, false);
+    }
+
+    setText(diamondText.get(), "0");
+    invoke("HideLoading", kLoadingTime);
+    invoke("fakeDrop", kDropDelay);
+}
+
+void UIManager::ShowMainMenu() {
+    setActive(blackness, false);
+    invoke("moveToZero", kMoveToZeroDelay);
+    setActive(loadingMenu, true);
+    setActive(mainMenu, true);
+    setActive(pauseMenu, false);
+    clearLevelRoot();
+    invoke("HideLoading", kLoadingTime);
+}
+
+void UIManager::HideLoading() { setActive(loadingMenu, false); }
+
+void UIManager::WinCheck() {
+    const bool piecesLeft = static_cast<bool>(scene().findWithTag("Number"));
+    Timer* clock = componentOn<Timer>(timer);
+    const bool timeLeft = clock && clock->timeRemaining != 0.0f;
+    if (!piecesLeft && timeLeft && !activeInHierarchy(mainMenu)) {
+        clock->timerIsRunning = false;
+        if (!levelClearedShowedOnce) {
+            levelClearedShowedOnce = true;
+            LevelEnd();
+        }
+    } else if (piecesLeft || !timeLeft) {
+        setActive(levelClearedMenu, false);
+        levelClearedShowedOnce = false;
+    }
+    if (levelClearedDiamondText && diamondText)
+        setText(levelClearedDiamondText.get(), diamondText->text);
+}
+
+void UIManager::LevelEnd() {
+    setActive(blackness, true);
+    popIn(levelClearedMenu);
+    Play(HapticType::Success);
+}
+
+void UIManager::clearLevelRoot() {
+    if (!levelSettings) return;
+    // A copy: deactivation runs handlers, and destruction only takes effect at the frame's end.
+    const std::vector<ObjectRef> children = levelSettings->children();
+    for (const ObjectRef& child : children) {
+        if (!child) continue;
+        child->setActive(false);
+        scene().destroy(child);
+    }
+}
+
+void UIManager::LevelClearedNext() {
+    Play(HapticType::Selection);
+    clearLevelRoot();
+
+    SettingsStore& store = world().store();
+    const std::string label = levelClearedDiamondText ? levelClearedDiamondText->text : std::string();
+    std::optional<int> gained = parseDecimal(label);
+    if (!gained) {
+        world().log()("UIManager on " + object().path() + ": level-cleared diamond label \"" +
+                      label + "\" is not a decimal integer; no diamonds banked");
+        gained = 0;
+    }
+    const int diamonds = saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained);
+    store.setInt("Diamond", diamonds);
+
+    const int level = store.getInt("Level", 0);
+    world().analytics().gameFinished(true, diamonds, std::to_string(level));
+    store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
+
+    setActive(mainMenu, true);
+    // Plain activation: the open pause panel holds the clock until the next level starts.
+    setActive(pauseMenu, true);
+    setActive(levelClearedMenu, false);
+    DiamondAnimationMainMenu();
+}
+
+void UIManager::LevelUp() {
+    Play(HapticType::SoftImpact);
+    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
+    const std::optional<int> level = parseDecimal(label);
+    if (!level) {
+        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
+                      "\" is not a decimal integer; level unchanged");
+        return;
+    }
+    const auto* settings = componentOn<LevelSettings>(levelSettings);
+    const long long next = *level + 1LL;
+    if (settings && next < settings->levelCount()) {
+        setText(mainMenuLevelText.get(), std::to_string(next));
+        world().store().setInt("Level", static_cast<int>(next));
+    }
+}
+
+void UIManager::LevelDown() {
+    Play(HapticType::SoftImpact);
+    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
+    const std::optional<int> level = parseDecimal(label);
+    if (!level) {
+        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
+                      "\" is not a decimal integer; level unchanged");
+        return;
+    }
+    const long long next = *level - 1LL;
+    if (next >= 0) {
+        setText(mainMenuLevelText.get(), std::to_string(next));
+        world().store().setInt("Level", static_cast<int>(next));
+    }
+}
+
+void UIManager::fakeDrop() {
+    if (auto* settings = componentOn<LevelSettings>(levelSettings)) settings->FakeDrop();
+}
+
+void UIManager::moveToZero() {
+    if (auto* settings = componentOn<LevelSettings>(levelSettings)) settings->MoveToZero();
+}
+
+void UIManager::forwardToPowerUps(const char* operation) {
+    if (Component* powerUps = powerUpComponent(powerUpManager)) {
+        powerUps->call(operation);
+        return;
+    }
+    world().log()("UIManager on " + object().path() + ": field powerUpManager has no PowerUpManager; " +
+                  operation + " not used");
+}
+
+void UIManager::UseMagnet() { forwardToPowerUps("Magnet"); }
+
+void UIManager::UseFreeze() { forwardToPowerUps("Freeze"); }
+
+bool UIManager::freezeRunning() const {
+    Component* powerUps = powerUpComponent(powerUpManager);
+    if (!powerUps) return false;
+    const Field* flag = powerUps->type().findField("freezeIt");
+    if (!flag || flag->type.kind != FieldKind::Bool) return false;
+    return *static_cast<const bool*>(flag->address(powerUps));
+}
+
+void UIManager::TutorialObjectsSpawn() {
+    if (!tutorialObjects || !levelSettings) return;
+    tutorialObjects->setActive(true);
+    ObjectRef copy = scene().instantiate(tutorialObjects, Vec3(0.0f), Quat(1, 0, 0, 0));
+    copy->setParent(levelSettings, true);
+}
+
+void UIManager::Tutorial2ObjectsSpawn() {
+    if (!levelSettings) return;
+    Random& random = world().random();
+    for (const ObjectRef& piece : level2Objects) {
+        const float x = random.range(minXPosition, maxXPosition + 1.0f);
+        const float y = random.range(minYPosition, maxYPosition + 1.0f);
+        const float z = random.range(minZPosition, maxZPosition + 1.0f);
+        const int a = random.range(0, 361);
+        const int b = random.range(0, 361);
+        const int c = random.range(0, 361);
+        if (!piece) continue;
+        const Quat rotation = eulerToQuat(
+            Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
+        ObjectRef copy = scene().instantiate(piece, Vec3(x, y, z), rotation);
+        copy->setParent(levelSettings, true);
+    }
+}
+
+void UIManager::DiamondAnimationMainMenu() {
+    // The flight to the chest meter is not built yet; the diamonds are already banked.
+    world().log()("UIManager: main-menu diamond flight not available yet");
+}
+
+void UIManager::PauseCheck() {
+    Timer* clock = componentOn<Timer>(timer);
+    if (!clock) return;
+    if (activeInHierarchy(pauseMenu))
+        clock->timerIsRunning = false;
+    else if (!freezeRunning())
+        clock->timerIsRunning = true;
+}
+
+void UIManager::ShowPauseMenu() {
+    setActive(blackness, true);
+    Play(HapticType::LightImpact);
+    setActive(mainMenu, false);
+    popIn(pauseMenu);
+}
+
+void UIManager::HidePauseMenu() {
+    setActive(blackness, false);
+    Play(HapticType::LightImpact);
+    // Closing the pause panel does not bring the main menu back.
+    setActive(mainMenu, false);
+    popOut(pauseMenu);
+}
+
+void UIManager::TimesUpAddTime() {
+    Play(HapticType::Selection);
+    if (activeInHierarchy(addTimeButtonDeactivate)) return;
+    if (Timer* clock = componentOn<Timer>(timer)) clock->AddTime(kAddTimeSeconds);
+}
+
+void UIManager::TimesUpGiveUp() {
+    Play(HapticType::Selection);
+    clearLevelRoot();
+    const int level = world().store().getInt("Level", 0);
+    world().analytics().gameFinished(false, 0, std::to_string(level));
+    setActive(mainMenu, true);
+}
+
+void UIManager::ShowChallenges() {
+    Play(HapticType::Selection);
+    setActive(dailyChallenges, true);
+}
+
+void UIManager::HideChallenges() {
+    Play(HapticType::Selection);
+    setActive(dailyChallenges, false);
+    setActive(mainMenu, true);
+}
+
+void UIManager::ShowLeaderBoard() {
+    Play(HapticType::Selection);
+    setActive(leaderboard, true);
+}
+
+void UIManager::HideLeaderBoard() {
+    Play(HapticType::Selection);
+    setActive(leaderboard, false);
+    setActive(mainMenu, true);
+}
+
+}  // namespace th

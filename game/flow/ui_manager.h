@@ -1,0 +1,109 @@
+// The game's flow between the main menu and a level, and the panels around a level. It mirrors
+// the stored level into the level labels and the level ring every frame, holds the clock while
+// the pause panel is open, starts a level (slot reset, analytics, spawn or tutorial set, drop),
+// watches for the win and opens the level-cleared panel once per win, and on "next" banks the
+// level's diamonds, advances the stored level and returns to the main menu.
+//
+// Progress keys of the settings store, every read with default 0: "Level" (the truth for the
+// level number; the labels mirror it), "Coin", "Diamond", "Freeze", "Magnet".
+//
+// Runs late in every frame (executionOrder in ui_manager.cpp): after the power-up step, which
+// also writes the clock's running flag, and before the clock itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/scene.h"
+#include "platform/sinks/haptics.h"
+
+namespace th {
+
+class Text;
+
+class UIManager : public ComponentOf<UIManager> {
+public:
+    static constexpr int kLastLevel = 100;  // clearing it replays it
+    static constexpr int kAddTimeSeconds = 30;
+
+    ObjectRef pauseMenu;  // with OnEnableDisableScale; while active the clock is held
+    ObjectRef mainMenu;
+    ObjectRef powerUpManager;  // with PowerUpManager
+    ObjectRef timer;           // with Timer
+    ObjectRef chestMenu1, chestMenu1Lock, chestMenu2, chestMenu2Lock, chestMenu3, chestMenu3Lock,
+        chestMenu4, chestMenu4Lock, chestMenu5, chestMenu5Lock;
+    ObjectRef chestSlider;     // with Slider: the chest meter
+    ObjectRef circularSlider;  // with Slider: the level ring
+    ObjectRef coinMenu;
+    ObjectRef dailyChallenges;
+    ObjectRef leaderboard;
+    ObjectRef diamondManager;
+    Ref<Text> levelText;          // level number during play
+    Ref<Text> mainMenuLevelText;  // level number on the main menu; where a level start reads it
+    Ref<Text> levelClearedDiamondText;  // the level's diamonds, as banked by LevelClearedNext
+    Ref<Text> diamondText;              // in-level diamond counter
+    ObjectRef tutorialObjects;  // template: the hand-made set of level 0
+    ObjectRef levelSettings;    // the level root, with LevelSettings
+    ObjectRef pool;             // read by no operation
+    ObjectRef levelClearedMenu;  // with OnEnableDisableScale
+    ObjectRef slotManager;       // with SlotManager
+    ObjectRef bloockerWall;      // switched on by every level start, never off
+    ObjectRef loadingMenu;
+    bool levelClearedShowedOnce = false;
+    ObjectRef movingDiamond, movingDiamondParent, chest, movingCoin, movingCoinParent;
+    Vec3 chestPunchScale{0.0f}, coinPunchScale{0.0f};
+    bool punchScaledChest = false, punchScaledCoin = false;
+    int randomChest = 0;
+    ObjectRef addTimeButtonDeactivate;  // the blocker over the add-time button
+    std::vector<ObjectRef> level2Objects;  // templates of the level-3 set
+    // Box in which the level-3 set is scattered; each coordinate from min to max + 1.
+    float minXPosition = 0.0f, maxXPosition = 0.0f, minYPosition = 0.0f, maxYPosition = 0.0f,
+          minZPosition = 0.0f, maxZPosition = 0.0f;
+    ObjectRef blackness;  // dimming overlay behind panels
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<UIManager>& t);
+
+    void start() override;
+    void update() override;
+    void Play(HapticType vibrationType);
+
+    // Level flow.
+    void HideMainMenu();  // starts the level shown on the main menu
+    void ShowMainMenu();  // leaves the level
+    void HideLoading();
+    void WinCheck();
+    void LevelEnd();
+    void LevelClearedNext();
+    void LevelUp();
+    void LevelDown();
+    void fakeDrop();
+    void moveToZero();
+    void UseMagnet();
+    void UseFreeze();
+    void TutorialObjectsSpawn();
+    void Tutorial2ObjectsSpawn();
+    void DiamondAnimationMainMenu();
+
+    // Panels around a level.
+    void PauseCheck();
+    void ShowPauseMenu();
+    void HidePauseMenu();
+    void TimesUpAddTime();
+    void TimesUpGiveUp();
+    void ShowChallenges();
+    void HideChallenges();
+    void ShowLeaderBoard();
+    void HideLeaderBoard();
+
+    // Why level `level` cannot be started now, or empty.
+    std::string startProblem(int level) const;
+
+private:
+    void clearLevelRoot();
+    void forwardToPowerUps(const char* operation);
+    bool freezeRunning() const;
+};
+
+}  // namespace th

@@ -1,0 +1,23 @@
+// Opens a panel with a pop (activate, scale to scalePop, then to scale) and closes it with one
+// (scale to scalePop, then to zero, then deactivate).
+#pragma once
+
+#include "platform/core/math.h"
+#include "platform/scene/scene.h"
+
+namespace th {
+
+class OnEnableDisableScale : public ComponentOf<OnEnableDisableScale> {
+  public:
+    Vec3 scale{0.0f};          // resting scale when open
+    Vec3 scalePop{0.0f};       // overshoot reached first, opening and closing
+    float scaleUpTime = 0.0f;  // each of the two steps
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<OnEnableDisableScale>& t);
+
+    void EnableWithScale();
+    void DisableWithScale();
+};
+
+}  // namespace th

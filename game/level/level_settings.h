@@ -1,0 +1,67 @@
+// The level root. It holds every level's definition and turns a level number into a heap of
+// numbered pieces: it arms the clock, then spawns one combination group of random ten-sets per
+// model group of the level, all under this object. FakeDrop lifts the heap so that it falls into
+// view; MoveToZero puts the root back at the origin.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/scene.h"
+#include "platform/sinks/haptics.h"
+
+namespace th {
+
+class Text;
+
+class LevelSettings : public ComponentOf<LevelSettings> {
+public:
+    // One model family of a level.
+    struct ModelGroup {
+        std::string modelGroupName;  // authoring label
+        int numberOfCombinations = 0;  // ten-sets contributed: 1, 2 or 3; anything else spawns none
+        std::vector<ObjectRef> models;  // piece templates indexed by face value (entries 1 to 9)
+
+        static void describe(RecordBuilder<ModelGroup>& b);
+    };
+
+    // One level.
+    struct Levels {
+        std::string levelDifficulty;  // authoring label
+        float timer = 0.0f;           // countdown in seconds
+        std::vector<ModelGroup> modelGroups;  // spawned in list order
+
+        static void describe(RecordBuilder<Levels>& b);
+    };
+
+    // Spawn box in world units; each coordinate is drawn from min to max + 1.
+    float minXPosition = 0.0f;
+    float maxXPosition = 0.0f;
+    float minYPosition = 0.0f;
+    float maxYPosition = 0.0f;
+    float minZPosition = 0.0f;
+    float maxZPosition = 0.0f;
+    Ref<Text> levelText;  // read by no operation
+    ObjectRef timer;      // the object carrying Timer
+    std::vector<Levels> perLevelOptions;  // entry N is level N
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<LevelSettings>& t);
+
+    // Arms the clock and spawns the level. A level that cannot be started (no definition, a
+    // model group that lacks a piece template, a clock that cannot be armed) is logged once and
+    // starts nothing; returns whether it started.
+    bool InstantiateWithSettings(int levelNum);
+    // Spawns one combination group of `combinationNum` ten-sets from `modelGroup`.
+    void CombinationSpawns(const std::vector<ObjectRef>& modelGroup, int combinationNum);
+    void FakeDrop();
+    void MoveToZero();
+    void Play(HapticType vibrationType);
+
+    // Why level `levelNum` cannot be spawned, or empty when it can.
+    std::string levelProblem(int levelNum) const;
+    int levelCount() const { return static_cast<int>(perLevelOptions.size()); }
+};
+
+}  // namespace th

@@ -1,0 +1,61 @@
+// The level's countdown. SetTime loads the level's seconds; every frame while running it counts
+// down and shows minutes:seconds, pulses the clock below thirty seconds, and at zero opens the
+// times-up panel. It also keeps the times-up panel's coin total and the add-time cover current.
+//
+// Runs after UIManager in every frame (see executionOrder in timer.cpp), so that the pause and
+// win holds written earlier in the frame are what the clock sees.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/scene/scene.h"
+#include "platform/sinks/haptics.h"
+
+namespace th {
+
+class Text;
+
+class Timer : public ComponentOf<Timer> {
+public:
+    static constexpr int kAddTimePrice = 100;  // coins
+    static constexpr float kLowTime = 30.0f;   // seconds; the clock pulses below this
+
+    float timeRemaining = 10.0f;  // seconds; exactly 0 once the time is up
+    bool timerIsRunning = false;
+    Ref<Text> timeText;
+    ObjectRef timesUpUI;  // carries OnEnableDisableScale
+    Ref<Text> levelText;  // its text is the current level number
+    Ref<Text> timesUpCoinText;
+    Vec3 timePunchScale{0.0f};
+    float timePunchTime = 1.0f;
+    bool punchScaled = false;
+    ObjectRef pauseMenu;  // read by no operation
+    ObjectRef levelSettings;  // carries LevelSettings
+    ObjectRef addTimeButtonDeactivate;  // active: the player cannot buy time
+    ObjectRef blackness;
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<Timer>& t);
+
+    void update() override;
+
+    // Loads the seconds of the level named on levelText and starts the clock. When the label is
+    // not a level number with a definition, one line is logged, nothing changes and it returns
+    // false.
+    bool SetTime();
+    void DisplayTime(float timeToDisplay);
+    // Charges kAddTimePrice coins and sets (not adds) the remaining time.
+    void AddTime(int seconds);
+    void CoinCheck();
+    void Play(HapticType vibrationType);
+
+    // Why SetTime would fail now, or empty.
+    std::string setTimeProblem() const;
+};
+
+// "{0:00}:{1:00}" of the clock: the remaining time plus one second, cut to whole seconds.
+std::string clockText(float timeToDisplay);
+
+}  // namespace th

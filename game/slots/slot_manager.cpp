@@ -1,0 +1,313 @@
+#include "game/slots/slot_manager.h"
+
+#include <string>
+
+#include "game/fx/on_enable_disable_scale.h"
+#include "game/pieces/drag_velocity.h"
+#include "game/pieces/number.h"
+#include "game/slots/slot.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/ui/ui.h"
+#include "platform/world/world.h"
+
+namespace th {
+
+namespace {
+
+constexpr int kPieceLayer = 7;
+constexpr float kMergeDelay = 0.25f;
+constexpr float kNot10Seconds = 1.0f;
+constexpr float kPunchSeconds = 0.5f;
+
+const char* const kPairLine = "slot1 ve slot 2 dolu toplama işlemi yap";
+const char* const kTripleLine = "slot1,slot2 ve slot 3 dolu toplama işlemi yap";
+const char* const kOtherFamily = "model aynı değil";
+const char* const kSameFamily = "model aynı bir şey yap";
+const char* const kNoRoom = "model aynı ama yer yok";
+
+bool onPieceLayer(const Object& o) {
+    return o.layer() == kPieceLayer;
+}
+
+// The Number of the piece a slot holds; null when the record holds no live piece.
+const Number* slottedNumber(const Slot& s) {
+    const Object* piece = s.thisSlotsObject.get();
+    return piece ? piece->get<Number>() : nullptr;
+}
+
+}  // namespace
+
+void TenModelClass::describe(RecordBuilder<TenModelClass>& b) {
+    b.field("model", &TenModelClass::model).field("modelRotation", &TenModelClass::modelRotation);
+}
+
+const TypeInfo& SlotManager::Type() {
+    static const TypeInfo t = makeTypeInfo<SlotManager>("SlotManager");
+    return t;
+}
+
+void SlotManager::describe(TypeBuilder<SlotManager>& t) {
+    using S = SlotManager;
+    t.field("pauseMenu", &S::pauseMenu)
+        .field("slot1", &S::slot1)
+        .field("slot2", &S::slot2)
+        .field("slot3", &S::slot3)
+        .field("not10Image", &S::not10Image)
+        .field("sumOnce", &S::sumOnce)
+        .field("not10ShownOnce", &S::not10ShownOnce)
+        .field("animationCenter", &S::animationCenter)
+        .field("sumParticle", &S::sumParticle)
+        .field("sumParticle2", &S::sumParticle2)
+        .field("door1", &S::door1)
+        .field("door2", &S::door2)
+        .field("door1Open", &S::door1Open)
+        .field("door1Close", &S::door1Close)
+        .field("door2Open", &S::door2Open)
+        .field("door2Close", &S::door2Close)
+        .field("doorOpenCloseTime", &S::doorOpenCloseTime)
+        .field("sumScaleDownTime", &S::sumScaleDownTime)
+        .field("moveToCenterTime", &S::moveToCenterTime)
+        .field("moveToSlotTime", &S::moveToSlotTime)
+        .field("waitBeforeFallTime", &S::waitBeforeFallTime)
+        .field("rotateTime", &S::rotateTime)
+        .field("modelID", &S::modelID)
+        .field("bouncePlacements", &S::bouncePlacements)
+        .field("tenModels", &S::tenModels)
+        .field("bounceForce", &S::bounceForce)
+        .field("bounceScale", &S::bounceScale)
+        .field("diamondManager", &S::diamondManager)
+        .field("waitBetweenDiamondsTime", &S::waitBetweenDiamondsTime)
+        .field("diamondMoveDuration", &S::diamondMoveDuration)
+        .field("diamondWaitBeforeMove", &S::diamondWaitBeforeMove)
+        .field("diamondAppearTime", &S::diamondAppearTime)
+        .field("diamondNumber", &S::diamondNumber)
+        .field("multiplierFill", &S::multiplierFill)
+        .field("multiplierText", &S::multiplierText)
+        .field("fullSlots", &S::fullSlots)
+        .field("emptySlots", &S::emptySlots)
+        .op("modelIDReset", &S::modelIDReset)
+        .op("Not10", &S::Not10)
+        .op("SumAnimationForSlot1Slot2", &S::SumAnimationForSlot1Slot2)
+        .op("SumAnimationForSlot2Slot3", &S::SumAnimationForSlot2Slot3)
+        .op("SumAnimationForSlot1Slot3", &S::SumAnimationForSlot1Slot3)
+        .op("SumAnimationForSlot1Slot2Slot3", &S::SumAnimationForSlot1Slot2Slot3);
+}
+
+void SlotManager::start() {
+    // Authoring faults are named once; the steps that need the missing piece then do nothing.
+    const std::string where = "SlotManager on " + object().path() + ": ";
+    for (int n = 1; n <= 3; ++n)
+        if (!slot(n))
+            world().log()(where + "slot" + std::to_string(n) +
+                          " does not name an object with a Slot");
+    if (!not10Image || !not10Image->get<OnEnableDisableScale>())
+        world().log()(where + "not10Image does not name an object with an OnEnableDisableScale");
+}
+
+Slot* SlotManager::slot(int n) const {
+    const ObjectRef& ref = n == 1 ? slot1 : n == 2 ? slot2 : slot3;
+    return (n >= 1 && n <= 3 && ref) ? ref->get<Slot>() : nullptr;
+}
+
+int SlotManager::firstFreeSlot() const {
+    if (sumOnce) return 0;
+    for (int n = 1; n <= 3; ++n)
+        if (const Slot* s = slot(n); s && !s->isFull) return n;
+    return 0;
+}
+
+bool SlotManager::allSlotsFull() const {
+    for (int n = 1; n <= 3; ++n)
+        if (const Slot* s = slot(n); !s || !s->isFull) return false;
+    return true;
+}
+
+// ---- sum detection
+
+void SlotManager::fixedUpdate() {
+    const Slot* s1 = slot(1);
+    const Slot* s2 = slot(2);
+    const Slot* s3 = slot(3);
+    if (!s1 || !s2 || !s3) return;
+    const bool f1 = s1->isFull, f2 = s2->isFull, f3 = s3->isFull;
+    if (f1 && f2 && !f3)
+        sumPair(1, 2, "SumAnimationForSlot1Slot2");
+    else if (!f1 && f2 && f3)
+        sumPair(2, 3, "SumAnimationForSlot2Slot3");
+    else if (f1 && !f2 && f3)
+        sumPair(1, 3, "SumAnimationForSlot1Slot3");
+    else if (f1 && f2 && f3)
+        sumTriple();
+}
+
+void SlotManager::sumPair(int a, int b, const char* operation) {
+    const Number* na = slottedNumber(*slot(a));
+    const Number* nb = slottedNumber(*slot(b));
+    if (!na || !nb) return;
+    const int sum = na->numberValue + nb->numberValue;
+    if (sum == 10) {
+        if (na->modelID == modelID && nb->modelID == modelID) {
+            world().log()(kPairLine);
+            invoke(operation, kMergeDelay);
+        }
+    } else if (sum > 10) {
+        Not10();
+    }
+}
+
+void SlotManager::sumTriple() {
+    const Number* n[3] = {slottedNumber(*slot(1)), slottedNumber(*slot(2)),
+                          slottedNumber(*slot(3))};
+    if (!n[0] || !n[1] || !n[2]) return;
+    const int sum = n[0]->numberValue + n[1]->numberValue + n[2]->numberValue;
+    if (sum != 10) {
+        Not10();
+        return;
+    }
+    if (n[0]->modelID == modelID && n[1]->modelID == modelID && n[2]->modelID == modelID) {
+        world().log()(kTripleLine);
+        invoke("SumAnimationForSlot1Slot2Slot3", kMergeDelay);
+    }
+}
+
+// ---- multiplier pause
+
+void SlotManager::update() {
+    const Image* fill = multiplierFill.get();
+    if (!fill) return;
+    const bool paused = pauseMenu && pauseMenu->activeInHierarchy();
+    if (paused)
+        world().tweens().pause(fill->objectRef());
+    else
+        world().tweens().play(fill->objectRef());
+}
+
+void SlotManager::modelIDReset() {
+    modelID = 0;
+    sumOnce = false;
+}
+
+void SlotManager::Play(HapticType vibrationType) {
+    world().haptics().play(vibrationType);
+}
+
+// ---- placement, refusal and bounce
+
+void SlotManager::placeIntoSlot(Object& piece, int n) {
+    Slot* target = slot(n);
+    DragVelocity* drag = piece.get<DragVelocity>();
+    if (!target || !drag) return;
+    drag->hasPlacedToSlot = true;
+    if (RigidBody* body = piece.get<RigidBody>()) {
+        body->setVelocity(Vec3(0.0f));
+        body->setAngularVelocity(Vec3(0.0f));
+    }
+    TweenService& tweens = world().tweens();
+    tweens.rotate(piece.ref(), eulerToQuat(drag->dragRotation), rotateTime);
+    tweens.move(piece.ref(), target->object().position(), moveToSlotTime)
+        .setEase(Ease::Linear)
+        .onComplete([slotRef = Ref<Slot>(target), pieceRef = piece.ref()] {
+            if (Slot* s = slotRef.get()) s->fill(pieceRef);
+        });
+}
+
+void SlotManager::onTriggerEnter(Collider& other) {
+    Object& c = other.object();
+    const Number* number = c.get<Number>();
+    const DragVelocity* drag = c.get<DragVelocity>();
+    const bool dragged = drag && drag->isBeingDragged;
+    if (modelID == 0) {
+        if (!onPieceLayer(c) || !number) return;
+        modelID = number->modelID;
+        world().log()(std::to_string(modelID));
+        if (dragged) return;
+        if (const int n = firstFreeSlot()) placeIntoSlot(c, n);
+    } else if (number && number->modelID == modelID) {
+        if (!onPieceLayer(c) || dragged) return;
+        if (const int n = firstFreeSlot()) placeIntoSlot(c, n);
+    } else if (onPieceLayer(c)) {
+        world().log()(kOtherFamily);
+        BounceBack(c.ref());
+    }
+}
+
+void SlotManager::onTriggerStay(Collider& other) {
+    if (modelID == 0) return;
+    Object& c = other.object();
+    if (!onPieceLayer(c)) return;
+    const Number* number = c.get<Number>();
+    const bool sameFamily = number && number->modelID == modelID;
+    if (!sameFamily) {
+        world().log()(kOtherFamily);
+        BounceBack(c.ref());
+    }
+    const DragVelocity* drag = c.get<DragVelocity>();
+    if (!sameFamily || !drag || drag->hasPlacedToSlot || drag->isBeingDragged) return;
+    world().log()(kSameFamily);
+    if (const int n = firstFreeSlot()) {
+        placeIntoSlot(c, n);
+    } else if (allSlotsFull()) {
+        world().log()(kNoRoom);
+        BounceBack(c.ref());
+    }
+}
+
+void SlotManager::onTriggerExit(Collider& other) {
+    sumOnce = false;
+    not10ShownOnce = false;
+    if (!onPieceLayer(other.object())) return;
+    for (int n = 1; n <= 3; ++n)
+        if (const Slot* s = slot(n); s && s->isFull) return;
+    modelID = 0;
+}
+
+void SlotManager::BounceBack(ObjectRef other) {
+    Object* x = other.get();
+    if (!x) return;
+    const DragVelocity* drag = x->get<DragVelocity>();
+    if (!drag || drag->isBeingDragged || !onPieceLayer(*x)) return;
+    Play(HapticType::Warning);
+    if (RigidBody* body = x->get<RigidBody>()) {
+        body->setVelocity(Vec3(0.0f));
+        body->setAngularVelocity(Vec3(0.0f));
+        body->addForce(bounceForce, ForceMode::Impulse);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const Slot* s = slot(n);
+        if (s && s->isFull && s->holdsPiece())
+            world().tweens().punchScale(s->thisSlotsObject, bounceScale, kPunchSeconds, 1, 1.0f);
+    }
+}
+
+void SlotManager::Not10() {
+    if (not10ShownOnce) return;
+    not10ShownOnce = true;
+    OnEnableDisableScale* sign = not10Image ? not10Image->get<OnEnableDisableScale>() : nullptr;
+    if (!sign) return;  // named by start()
+    sign->EnableWithScale();
+    world()
+        .tweens()
+        .sequence()
+        .appendInterval(kNot10Seconds)
+        .onComplete([signRef = Ref<OnEnableDisableScale>(sign)] {
+            if (OnEnableDisableScale* s = signRef.get()) s->DisableWithScale();
+        });
+}
+
+// ---- merge operations: reached by name; their animations come with the merge
+
+void SlotManager::SumAnimationForSlot1Slot2() {
+    world().log()("SumAnimationForSlot1Slot2");
+}
+void SlotManager::SumAnimationForSlot2Slot3() {
+    world().log()("SumAnimationForSlot2Slot3");
+}
+void SlotManager::SumAnimationForSlot1Slot3() {
+    world().log()("SumAnimationForSlot1Slot3");
+}
+void SlotManager::SumAnimationForSlot1Slot2Slot3() {
+    world().log()("SumAnimationForSlot1Slot2Slot3");
+}
+
+}  // namespace th

@@ -1,0 +1,94 @@
+// The slot manager, on the slot area's trigger volume. Every physics step it tests the slot
+// patterns (1+2, 2+3, 1+3, 1+2+3): a ten of the current family schedules its merge operation by
+// name 0.25 s later, a pair above ten or a triple that is not ten shows the not-ten sign. Its
+// trigger handlers choose the family, place accepted pieces into the first free slot and bounce
+// the rest. Every frame it holds the multiplier line's tweens while the pause panel is open.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/scene.h"
+#include "platform/sinks/haptics.h"
+
+namespace th {
+
+class Slot;
+class Image;
+class WorldText;
+
+// The ten model of one family, shown when a set of that family merges.
+struct TenModelClass {
+    ObjectRef model;           // template
+    Vec3 modelRotation{0.0f};  // Euler degrees
+
+    static void describe(RecordBuilder<TenModelClass>& b);
+};
+
+class SlotManager : public ComponentOf<SlotManager> {
+  public:
+    ObjectRef pauseMenu;
+    ObjectRef slot1, slot2, slot3;  // objects carrying Slot
+    ObjectRef not10Image;           // object carrying OnEnableDisableScale
+    bool sumOnce = false;
+    bool not10ShownOnce = false;
+    ObjectRef animationCenter;
+    ObjectRef sumParticle, sumParticle2;
+    ObjectRef door1, door2;
+    float door1Open = 0.0f, door1Close = 0.0f, door2Open = 0.0f, door2Close = 0.0f;
+    float doorOpenCloseTime = 0.0f;
+    float sumScaleDownTime = 0.0f;
+    float moveToCenterTime = 0.0f;
+    float moveToSlotTime = 0.0f;
+    float waitBeforeFallTime = 0.0f;
+    float rotateTime = 0.0f;
+    int modelID = 0;  // current family, 0 = none chosen
+    std::vector<ObjectRef> bouncePlacements;
+    std::vector<TenModelClass> tenModels;  // indexed by family
+    Vec3 bounceForce{0.0f};
+    Vec3 bounceScale{0.0f};
+    ComponentRef diamondManager;  // the DiamondManager
+    float waitBetweenDiamondsTime = 0.0f, diamondMoveDuration = 0.0f, diamondWaitBeforeMove = 0.0f,
+          diamondAppearTime = 0.0f;
+    int diamondNumber = 0;
+    Ref<Image> multiplierFill;
+    Ref<WorldText> multiplierText;
+    std::vector<ObjectRef> fullSlots, emptySlots;
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<SlotManager>& t);
+
+    void start() override;        // names missing slots and sign once
+    void fixedUpdate() override;  // sum detection
+    void update() override;       // multiplier pause
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerStay(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
+
+    void modelIDReset();
+    void Play(HapticType vibrationType);
+    // Shows the not-ten sign for one second, once until a collider leaves the slot area.
+    void Not10();
+    // Throws a refused piece out of the slot area and punches the pieces lying in the slots.
+    void BounceBack(ObjectRef other);
+
+    // Merge operations, reached by delayed call by name.
+    void SumAnimationForSlot1Slot2();
+    void SumAnimationForSlot2Slot3();
+    void SumAnimationForSlot1Slot3();
+    void SumAnimationForSlot1Slot2Slot3();
+
+    // Slot 1, 2 or 3 (the Slot on slot1/slot2/slot3), null when unset.
+    Slot* slot(int n) const;
+    // The first of slots 1..3 with an empty record, 0 when none or while a merge is under way.
+    int firstFreeSlot() const;
+    bool allSlotsFull() const;
+    // Takes the piece into slot n: turns it to its carrying rotation and moves it onto the slot.
+    void placeIntoSlot(Object& piece, int n);
+
+  private:
+    void sumPair(int a, int b, const char* operation);
+    void sumTriple();
+};
+
+}  // namespace th

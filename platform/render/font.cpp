@@ -1,0 +1,304 @@
+#include "platform/render/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+// The only definition of the TrueType reader; static so that no other library can clash with it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace th::gfx {
+
+namespace {
+
+constexpr float kBakePx = 48.0f;  // atlas texels per em
+constexpr int kPadding = 8;       // texels of distance kept around each glyph (outline room)
+constexpr int kAtlasWidth = 1024;
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::vector<char32_t> bakedCodepoints() {
+    std::vector<char32_t> cps;
+    for (char32_t c = 32; c < 127; ++c) cps.push_back(c);
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) cps.push_back(c);
+    // Turkish letters beyond Latin-1, and the punctuation that game texts tend to use.
+    for (char32_t c : {0x11E, 0x11F, 0x130, 0x131, 0x15E, 0x15F, 0x2013, 0x2014, 0x2018, 0x2019,
+                       0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2605, 0x2764,
+                       0xFFFD}) {
+        cps.push_back(c);
+    }
+    return cps;
+}
+
+}  // namespace
+
+std::u32string decodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            extra = 1, cp = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, cp = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3, cp = b & 0x07, min = 0x10000;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        bool ok = i + static_cast<size_t>(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((c & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are rejected like bad bytes.
+        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+struct Font::Impl {
+    struct Glyph {
+        int index = 0;
+        float advance = 0.0f;  // em
+        Vec2 min{0.0f}, max{0.0f};
+        Vec2 uvTopLeft{0.0f}, uvBottomRight{0.0f};
+        bool visible = false;
+    };
+
+    std::vector<unsigned char> file;
+    stbtt_fontinfo info{};
+    float unitsToEm = 0.0f;
+    float ascent = 0.0f, descent = 0.0f, lineGap = 0.0f, capHeight = 0.0f;  // em
+    std::unordered_map<char32_t, Glyph> glyphs;
+    const Glyph* fallback = nullptr;
+    std::vector<uint8_t> atlas;
+    int atlasHeight = 0;
+
+    const Glyph& find(char32_t c) const {
+        const auto it = glyphs.find(c);
+        return it != glyphs.end() ? it->second : *fallback;
+    }
+
+    float kern(const Glyph& a, const Glyph& b) const {
+        return static_cast<float>(stbtt_GetGlyphKernAdvance(&info, a.index, b.index)) * unitsToEm;
+    }
+
+    float width(const std::u32string& line) const {
+        float w = 0.0f;
+        const Glyph* prev = nullptr;
+        for (char32_t c : line) {
+            const Glyph& g = find(c);
+            if (prev) w += kern(*prev, g);
+            w += g.advance;
+            prev = &g;
+        }
+        return w;
+    }
+
+    // Splits at '\n' and, when wrap > 0 (em), between words.
+    std::vector<std::u32string> lines(std::string_view text, float wrap) const {
+        std::vector<std::u32string> out;
+        const std::u32string all = decodeUtf8(text);
+        size_t start = 0;
+        while (true) {
+            const size_t end = std::min(all.find(U'\n', start), all.size());
+            const std::u32string paragraph = all.substr(start, end - start);
+            if (wrap <= 0.0f) {
+                out.push_back(paragraph);
+            } else {
+                std::u32string line;
+                size_t pos = 0;
+                while (pos <= paragraph.size()) {
+                    const size_t space = std::min(paragraph.find(U' ', pos), paragraph.size());
+                    const std::u32string word = paragraph.substr(pos, space - pos);
+                    const std::u32string joined = line.empty() ? word : line + U' ' + word;
+                    if (!line.empty() && width(joined) > wrap) {
+                        out.push_back(line);
+                        line = word;
+                    } else {
+                        line = joined;
+                    }
+                    pos = space + 1;
+                }
+                out.push_back(line);
+            }
+            if (end >= all.size()) break;
+            start = end + 1;
+        }
+        return out;
+    }
+};
+
+Font::Font() = default;
+Font::~Font() = default;
+
+bool Font::load(const std::string& path) {
+    auto impl = std::make_unique<Impl>();
+    std::ifstream in(path, std::ios::binary);
+    impl->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (impl->file.empty() ||
+        !stbtt_InitFont(&impl->info, impl->file.data(),
+                        stbtt_GetFontOffsetForIndex(impl->file.data(), 0))) {
+        return false;
+    }
+    stbtt_fontinfo* info = &impl->info;
+    const float scale = stbtt_ScaleForMappingEmToPixels(info, kBakePx);
+    impl->unitsToEm = scale / kBakePx;
+    int asc = 0, desc = 0, gap = 0;
+    stbtt_GetFontVMetrics(info, &asc, &desc, &gap);
+    impl->ascent = static_cast<float>(asc) * impl->unitsToEm;
+    impl->descent = static_cast<float>(desc) * impl->unitsToEm;
+    impl->lineGap = static_cast<float>(gap) * impl->unitsToEm;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetCodepointBox(info, 'H', &x0, &y0, &x1, &y1);
+    impl->capHeight = static_cast<float>(y1) * impl->unitsToEm;
+
+    struct Bitmap {
+        char32_t cp;
+        unsigned char* pixels;
+        int w, h, xoff, yoff;
+    };
+    std::vector<Bitmap> bitmaps;
+    for (char32_t cp : bakedCodepoints()) {
+        const int index = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
+        if (index == 0 && cp != U' ') continue;
+        Impl::Glyph g;
+        g.index = index;
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(info, index, &advance, &bearing);
+        g.advance = static_cast<float>(advance) * impl->unitsToEm;
+        impl->glyphs[cp] = g;
+        Bitmap b{cp, nullptr, 0, 0, 0, 0};
+        b.pixels = stbtt_GetGlyphSDF(info, scale, index, kPadding, 128, kSdfUnitsPerTexel, &b.w,
+                                     &b.h, &b.xoff, &b.yoff);
+        if (b.pixels) bitmaps.push_back(b);
+    }
+
+    // Shelf packing, tallest first.
+    std::sort(bitmaps.begin(), bitmaps.end(), [](const Bitmap& a, const Bitmap& b) {
+        return a.h != b.h ? a.h > b.h : a.cp < b.cp;
+    });
+    struct Place {
+        int x, y;
+    };
+    std::vector<Place> places;
+    int x = 0, y = 0, shelf = 0;
+    for (const Bitmap& b : bitmaps) {
+        if (x + b.w > kAtlasWidth) {
+            x = 0;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        places.push_back({x, y});
+        x += b.w + 1;
+        shelf = std::max(shelf, b.h);
+    }
+    int height = 64;
+    while (height < y + shelf) height *= 2;
+    impl->atlasHeight = height;
+    impl->atlas.assign(static_cast<size_t>(kAtlasWidth) * static_cast<size_t>(height), 0);
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        const Bitmap& b = bitmaps[i];
+        const Place p = places[i];
+        for (int row = 0; row < b.h; ++row) {
+            std::copy_n(b.pixels + row * b.w, b.w,
+                        impl->atlas.begin() + (p.y + row) * kAtlasWidth + p.x);
+        }
+        Impl::Glyph& g = impl->glyphs[b.cp];
+        g.visible = true;
+        g.min = Vec2(static_cast<float>(b.xoff), -static_cast<float>(b.yoff + b.h)) / kBakePx;
+        g.max = Vec2(static_cast<float>(b.xoff + b.w), -static_cast<float>(b.yoff)) / kBakePx;
+        const Vec2 size(kAtlasWidth, height);
+        g.uvTopLeft = Vec2(p.x, p.y) / size;
+        g.uvBottomRight = Vec2(p.x + b.w, p.y + b.h) / size;
+        stbtt_FreeSDF(b.pixels, nullptr);
+    }
+    const auto fb = impl->glyphs.find(kReplacement);
+    impl->fallback = fb != impl->glyphs.end() ? &fb->second : &impl->glyphs.at(U'?');
+    impl_ = std::move(impl);
+    return true;
+}
+
+bool Font::loaded() const { return impl_ != nullptr; }
+int Font::atlasWidth() const { return impl_ ? kAtlasWidth : 0; }
+int Font::atlasHeight() const { return impl_ ? impl_->atlasHeight : 0; }
+
+const std::vector<uint8_t>& Font::atlas() const {
+    static const std::vector<uint8_t> empty;
+    return impl_ ? impl_->atlas : empty;
+}
+
+float Font::texelsPerEm() const { return kBakePx; }
+
+bool Font::hasGlyph(char32_t codepoint) const {
+    return impl_ && impl_->glyphs.count(codepoint) > 0;
+}
+
+float Font::lineHeight(float size) const {
+    return impl_ ? (impl_->ascent - impl_->descent + impl_->lineGap) * size : 0.0f;
+}
+
+std::vector<GlyphQuad> Font::layout(std::string_view text, float size, TextAlign align,
+                                    TextVAlign valign, float wrapWidth) const {
+    std::vector<GlyphQuad> out;
+    if (!impl_ || size <= 0.0f) return out;
+    const std::vector<std::u32string> lines = impl_->lines(text, wrapWidth / size);
+    const float lh = lineHeight(1.0f);
+    float baseline = 0.0f;
+    if (valign == TextVAlign::Middle) {
+        baseline = (static_cast<float>(lines.size() - 1) * lh - impl_->capHeight) * 0.5f;
+    }
+    for (const std::u32string& line : lines) {
+        float pen = 0.0f;
+        if (align != TextAlign::Left) {
+            const float w = impl_->width(line);
+            pen = align == TextAlign::Center ? -w * 0.5f : -w;
+        }
+        const Impl::Glyph* prev = nullptr;
+        for (char32_t c : line) {
+            const Impl::Glyph& g = impl_->find(c);
+            if (prev) pen += impl_->kern(*prev, g);
+            if (g.visible) {
+                const Vec2 origin(pen, baseline);
+                out.push_back({(origin + g.min) * size, (origin + g.max) * size, g.uvTopLeft,
+                               g.uvBottomRight});
+            }
+            pen += g.advance;
+            prev = &g;
+        }
+        baseline -= lh;
+    }
+    return out;
+}
+
+Vec2 Font::measure(std::string_view text, float size, float wrapWidth) const {
+    if (!impl_ || size <= 0.0f) return Vec2(0.0f);
+    const std::vector<std::u32string> lines = impl_->lines(text, wrapWidth / size);
+    float w = 0.0f;
+    for (const std::u32string& line : lines) w = std::max(w, impl_->width(line));
+    return {w * size, lineHeight(size) * static_cast<float>(lines.size())};
+}
+
+}  // namespace th::gfx

@@ -1,0 +1,701 @@
+#include "platform/render/meshes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace th::gfx {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kStrokeWidth = 0.22f;
+constexpr float kEdgeRadius = 0.07f;
+
+Vec2 polar(float degrees) { return {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)}; }
+
+uint32_t addVertex(MeshData& m, Vec3 p, Vec3 n) {
+    m.vertices.push_back({p, glm::normalize(n)});
+    return static_cast<uint32_t>(m.vertices.size() - 1);
+}
+
+// Zero-area triangles (at poles and collapsed cap rings) are left out.
+void addTriangle(MeshData& m, uint32_t a, uint32_t b, uint32_t c) {
+    const Vec3 pa = m.vertices[a].position, pb = m.vertices[b].position,
+               pc = m.vertices[c].position;
+    if (pa == pb || pb == pc || pa == pc) return;
+    m.indices.insert(m.indices.end(), {a, b, c});
+}
+
+void addQuad(MeshData& m, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    addTriangle(m, a, b, c);
+    addTriangle(m, a, c, d);
+}
+
+void append(MeshData& dst, const MeshData& src, const Mat4& transform) {
+    const glm::mat3 linear(transform);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+    const bool mirrored = glm::determinant(linear) < 0.0f;
+    const auto base = static_cast<uint32_t>(dst.vertices.size());
+    for (const Vertex& v : src.vertices) {
+        dst.vertices.push_back({Vec3(transform * Vec4(v.position, 1.0f)),
+                                glm::normalize(normalMatrix * v.normal)});
+    }
+    for (size_t i = 0; i < src.indices.size(); i += 3) {
+        const uint32_t a = base + src.indices[i], b = base + src.indices[i + 1],
+                       c = base + src.indices[i + 2];
+        if (mirrored) {
+            dst.indices.insert(dst.indices.end(), {a, c, b});
+        } else {
+            dst.indices.insert(dst.indices.end(), {a, b, c});
+        }
+    }
+}
+
+Mat4 placed(Vec3 center, Vec3 size) {
+    return glm::scale(glm::translate(Mat4(1.0f), center), size);
+}
+
+// The six faces of an axis-aligned cube: outward normal n and in-face axes with u x v = n.
+struct Face {
+    Vec3 n, u, v;
+};
+constexpr std::array<Face, 6> kFaces = {{
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+    {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+}};
+
+// ---- Swept strokes: digits, "10" and the magnet ------------------------------------------------
+
+// A closed cross-section in (u, z): u across the stroke, z along the extrusion. It is symmetric in
+// u and starts at the bottom centre, so that point j mirrors point (size - j) % size; the round
+// caps rely on that to close up.
+struct Profile {
+    std::vector<Vec2> points, normals;
+};
+
+Profile roundedRectProfile(float width, float depth, float radius, int cornerSegments) {
+    const float hw = width * 0.5f, hd = depth * 0.5f;
+    Profile right;
+    right.points.push_back({0.0f, -hd});
+    right.normals.push_back({0.0f, -1.0f});
+    for (int corner = 0; corner < 2; ++corner) {
+        const Vec2 c{hw - radius, corner == 0 ? -hd + radius : hd - radius};
+        for (int k = 0; k <= cornerSegments; ++k) {
+            const Vec2 dir = polar(-90.0f + 90.0f * static_cast<float>(corner * cornerSegments + k) /
+                                                static_cast<float>(cornerSegments));
+            right.points.push_back(c + dir * radius);
+            right.normals.push_back(dir);
+        }
+    }
+    right.points.push_back({0.0f, hd});
+    right.normals.push_back({0.0f, 1.0f});
+    Profile loop = right;
+    for (size_t j = right.points.size() - 2; j >= 1; --j) {
+        loop.points.push_back({-right.points[j].x, right.points[j].y});
+        loop.normals.push_back({-right.normals[j].x, right.normals[j].y});
+    }
+    return loop;
+}
+
+struct Stroke {
+    std::vector<Vec2> points;
+    bool closed = false;
+};
+
+// Centre lines of a glyph. A turn sharper than kMaxTurn ends the stroke and starts the next one
+// at the corner: the two round caps overlap there and make a round join.
+class StrokePath {
+public:
+    explicit StrokePath(Vec2 offset = Vec2(0.0f)) : offset_(offset) {}
+
+    // Starts a new stroke; the next point added is its first.
+    StrokePath& begin() {
+        strokes.emplace_back();
+        return *this;
+    }
+    StrokePath& moveTo(Vec2 p) {
+        begin();
+        add(p);
+        return *this;
+    }
+    StrokePath& lineTo(Vec2 p) {
+        add(p);
+        return *this;
+    }
+    static Vec2 onCircle(Vec2 center, float radius, float deg) { return center + radius * polar(deg); }
+    // Counter-clockwise when toDeg > fromDeg. Joins from the current point with a line.
+    StrokePath& arc(Vec2 center, float radius, float fromDeg, float toDeg) {
+        return arc(center, Vec2(radius), fromDeg, toDeg);
+    }
+    StrokePath& arc(Vec2 center, Vec2 radii, float fromDeg, float toDeg) {
+        const int steps = std::max(2, static_cast<int>(std::ceil(std::abs(toDeg - fromDeg) / 9.0f)));
+        for (int k = 0; k <= steps; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(steps);
+            add(center + radii * polar(fromDeg + (toDeg - fromDeg) * t));
+        }
+        return *this;
+    }
+    StrokePath& cubicTo(Vec2 c1, Vec2 c2, Vec2 end) {
+        const Vec2 start = strokes.back().points.back() - offset_;
+        constexpr int kSteps = 14;
+        for (int k = 1; k <= kSteps; ++k) {
+            const float t = static_cast<float>(k) / kSteps, s = 1.0f - t;
+            add(start * (s * s * s) + c1 * (3 * s * s * t) + c2 * (3 * s * t * t) + end * (t * t * t));
+        }
+        return *this;
+    }
+    // A closed ellipse as a stroke of its own.
+    StrokePath& loop(Vec2 center, Vec2 radii) {
+        constexpr int kSteps = 40;
+        Stroke s;
+        s.closed = true;
+        for (int k = 0; k < kSteps; ++k) {
+            s.points.push_back(offset_ + center +
+                               radii * polar(360.0f * static_cast<float>(k) / kSteps));
+        }
+        strokes.push_back(std::move(s));
+        return *this;
+    }
+
+    std::vector<Stroke> strokes;
+
+private:
+    void add(Vec2 p) {
+        static const float kMaxTurn = std::cos(40.0f * kDegToRad);
+        p += offset_;
+        if (strokes.empty()) strokes.emplace_back();
+        std::vector<Vec2>* pts = &strokes.back().points;
+        if (!pts->empty() && glm::distance(pts->back(), p) < 1e-4f) return;
+        if (pts->size() >= 2) {
+            const Vec2 in = glm::normalize(pts->back() - (*pts)[pts->size() - 2]);
+            const Vec2 out = glm::normalize(p - pts->back());
+            if (glm::dot(in, out) < kMaxTurn) {
+                const Vec2 corner = pts->back();
+                strokes.emplace_back();
+                pts = &strokes.back().points;
+                pts->push_back(corner);
+            }
+        }
+        pts->push_back(p);
+    }
+
+    Vec2 offset_;
+};
+
+enum class Cap { Round, Flat };
+
+// Sweeps the profile along the stroke. Rings are joined (j, j+1) x (i, i+1) so that faces point
+// outward: the profile runs counter-clockwise seen from ahead along the stroke.
+void sweep(MeshData& m, const Stroke& stroke, const Profile& profile, Cap cap) {
+    const std::vector<Vec2>& pts = stroke.points;
+    const size_t n = pts.size();
+    if (n < 2) return;
+    const size_t pn = profile.points.size();
+
+    std::vector<Vec2> tangents(n);
+    std::vector<float> miter(n, 1.0f);
+    for (size_t i = 0; i < n; ++i) {
+        const bool first = i == 0, last = i + 1 == n;
+        const Vec2 prev = first ? (stroke.closed ? pts[n - 1] : pts[0]) : pts[i - 1];
+        const Vec2 next = last ? (stroke.closed ? pts[0] : pts[n - 1]) : pts[i + 1];
+        const Vec2 in = glm::normalize(pts[i] - prev == Vec2(0.0f) ? next - pts[i] : pts[i] - prev);
+        const Vec2 out = glm::normalize(next - pts[i] == Vec2(0.0f) ? in : next - pts[i]);
+        tangents[i] = glm::normalize(in + out);
+        miter[i] = 1.0f / std::max(glm::dot(tangents[i], out), 0.5f);
+    }
+
+    // One ring of the swept surface. A cap ring turns the profile's sides by `angle` degrees
+    // toward `along`; at 90 degrees both sides meet on the centre line.
+    auto ring = [&](Vec2 center, Vec2 along, Vec2 side, float angle, float scale) {
+        const float c = angle >= 90.0f ? 0.0f : std::cos(angle * kDegToRad);
+        const float s = angle >= 90.0f ? 1.0f : std::sin(angle * kDegToRad);
+        const auto base = static_cast<uint32_t>(m.vertices.size());
+        for (size_t j = 0; j < pn; ++j) {
+            const Vec2 p = profile.points[j], nr = profile.normals[j];
+            const Vec2 xy = center + side * (p.x * c * scale) + along * (std::abs(p.x) * s);
+            const Vec2 nxy = side * (nr.x * c) + along * (std::abs(nr.x) * s);
+            addVertex(m, {xy, p.y}, {nxy, nr.y});
+        }
+        return base;
+    };
+    auto sideOf = [](Vec2 t) { return Vec2(-t.y, t.x); };
+
+    constexpr int kCapSteps = 6;
+    std::vector<uint32_t> rings;
+    const bool round = cap == Cap::Round && !stroke.closed;
+    if (round) {
+        for (int k = kCapSteps; k >= 1; --k) {
+            rings.push_back(ring(pts[0], -tangents[0], sideOf(tangents[0]),
+                                 90.0f * static_cast<float>(k) / kCapSteps, 1.0f));
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        rings.push_back(ring(pts[i], tangents[i], sideOf(tangents[i]), 0.0f, miter[i]));
+    }
+    if (round) {
+        for (int k = 1; k <= kCapSteps; ++k) {
+            rings.push_back(ring(pts[n - 1], tangents[n - 1], sideOf(tangents[n - 1]),
+                                 90.0f * static_cast<float>(k) / kCapSteps, 1.0f));
+        }
+    }
+    const size_t joins = stroke.closed ? rings.size() : rings.size() - 1;
+    for (size_t i = 0; i < joins; ++i) {
+        const uint32_t a = rings[i], b = rings[(i + 1) % rings.size()];
+        for (uint32_t j = 0; j < pn; ++j) {
+            const uint32_t k = (j + 1) % static_cast<uint32_t>(pn);
+            addQuad(m, a + j, a + k, b + k, b + j);
+        }
+    }
+    if (cap == Cap::Flat && !stroke.closed) {
+        for (int end = 0; end < 2; ++end) {
+            const size_t i = end == 0 ? 0 : n - 1;
+            const Vec3 normal(end == 0 ? -tangents[i] : tangents[i], 0.0f);
+            const uint32_t src = end == 0 ? rings.front() : rings.back();
+            const uint32_t center = addVertex(m, Vec3(pts[i], 0.0f), normal);
+            const auto base = static_cast<uint32_t>(m.vertices.size());
+            for (uint32_t j = 0; j < pn; ++j) addVertex(m, m.vertices[src + j].position, normal);
+            for (uint32_t j = 0; j < pn; ++j) {
+                const uint32_t k = (j + 1) % static_cast<uint32_t>(pn);
+                if (end == 0) {
+                    addTriangle(m, center, base + k, base + j);
+                } else {
+                    addTriangle(m, center, base + j, base + k);
+                }
+            }
+        }
+    }
+}
+
+MeshData sweepAll(const StrokePath& path, const Profile& profile, Cap cap) {
+    MeshData m;
+    for (const Stroke& s : path.strokes) sweep(m, s, profile, cap);
+    return m;
+}
+
+const Profile& digitProfile() {
+    static const Profile p = roundedRectProfile(kStrokeWidth, kDigitDepth, kEdgeRadius, 4);
+    return p;
+}
+
+// Glyph centre lines. Strokes are kStrokeWidth wide, so centre lines keep 0.11 inside the glyph's
+// outline: y within +-0.39 makes the glyph 1 unit high. 6 and 9 differ in more than rotation
+// (a curved tail against a straight stem) so that a piece lying upside down is still told apart.
+StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f)) {
+    StrokePath p(offset);
+    switch (digit) {
+        case 0:
+            p.loop({0.0f, 0.0f}, {0.2f, 0.39f});
+            break;
+        case 1:
+            p.moveTo({-0.17f, 0.2f}).lineTo({0.03f, 0.39f}).lineTo({0.03f, -0.39f});
+            p.moveTo({-0.17f, -0.39f}).lineTo({0.23f, -0.39f});
+            break;
+        case 2:
+            p.begin().arc({0.0f, 0.17f}, 0.215f, 160.0f, -38.0f);
+            p.lineTo({-0.2f, -0.39f}).lineTo({0.23f, -0.39f});
+            break;
+        case 3:
+            p.begin().arc({0.0f, 0.2f}, 0.19f, 150.0f, -90.0f);
+            p.moveTo({-0.08f, 0.01f}).lineTo({0.0f, 0.01f}).arc({0.0f, -0.19f}, 0.2f, 90.0f, -150.0f);
+            break;
+        case 4:
+            p.moveTo({0.26f, -0.12f}).lineTo({-0.23f, -0.12f}).lineTo({0.11f, 0.39f});
+            p.moveTo({0.11f, 0.39f}).lineTo({0.11f, -0.39f});
+            break;
+        case 5:
+            p.moveTo({0.21f, 0.39f}).lineTo({-0.16f, 0.39f});
+            p.lineTo(StrokePath::onCircle({0.0f, -0.135f}, 0.255f, 135.0f));
+            p.arc({0.0f, -0.135f}, 0.255f, 135.0f, -150.0f);
+            break;
+        case 6:
+            p.loop({0.0f, -0.15f}, {0.22f, 0.24f});
+            p.moveTo({-0.22f, -0.15f}).cubicTo({-0.22f, 0.22f}, {-0.06f, 0.39f}, {0.17f, 0.38f});
+            break;
+        case 7:
+            p.moveTo({-0.21f, 0.39f}).lineTo({0.22f, 0.39f}).lineTo({-0.05f, -0.39f});
+            break;
+        case 8:
+            p.loop({0.0f, 0.2f}, {0.19f, 0.19f});
+            p.loop({0.0f, -0.17f}, {0.225f, 0.22f});
+            break;
+        case 9:
+            p.loop({0.0f, 0.15f}, {0.22f, 0.24f});
+            p.moveTo({0.22f, 0.15f}).lineTo({0.2f, -0.39f});
+            break;
+        default:
+            break;
+    }
+    return p;
+}
+
+// Where the two glyphs of "10" sit.
+constexpr Vec2 kTenOne{-0.32f, 0.0f}, kTenZero{0.29f, 0.0f};
+
+// ---- Other shapes --------------------------------------------------------------------------------
+
+// Flat-shaded triangle facing away from `inside` (the shapes using it are convex).
+void addFacet(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 inside) {
+    Vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, (a + b + c) / 3.0f - inside) < 0.0f) {
+        std::swap(b, c);
+        n = -n;
+    }
+    const uint32_t i = addVertex(m, a, n);
+    addVertex(m, b, n);
+    addVertex(m, c, n);
+    addTriangle(m, i, i + 1, i + 2);
+}
+
+}  // namespace
+
+MeshData makeBox() {
+    MeshData m;
+    for (const Face& f : kFaces) {
+        const Vec3 c = f.n * 0.5f;
+        const uint32_t a = addVertex(m, c - f.u * 0.5f - f.v * 0.5f, f.n);
+        addVertex(m, c + f.u * 0.5f - f.v * 0.5f, f.n);
+        addVertex(m, c + f.u * 0.5f + f.v * 0.5f, f.n);
+        addVertex(m, c - f.u * 0.5f + f.v * 0.5f, f.n);
+        addQuad(m, a, a + 1, a + 2, a + 3);
+    }
+    return m;
+}
+
+MeshData makeRoundedBox() {
+    constexpr float kRadius = 0.12f, kInner = 0.5f - kRadius;
+    constexpr int kCorner = 4;
+    // Face coordinates: flat middle plus corner samples spaced for even angles on the rounding.
+    std::vector<float> coords;
+    for (int k = kCorner; k >= 0; --k) {
+        coords.push_back(-kInner - kRadius * std::tan(45.0f * kDegToRad * k / kCorner));
+    }
+    for (int k = 0; k <= kCorner; ++k) {
+        coords.push_back(kInner + kRadius * std::tan(45.0f * kDegToRad * k / kCorner));
+    }
+    const auto count = static_cast<uint32_t>(coords.size());
+    MeshData m;
+    for (const Face& f : kFaces) {
+        const auto base = static_cast<uint32_t>(m.vertices.size());
+        for (float s : coords) {
+            for (float t : coords) {
+                const Vec3 p = f.n * 0.5f + f.u * s + f.v * t;
+                const Vec3 q = glm::clamp(p, Vec3(-kInner), Vec3(kInner));
+                const Vec3 d = glm::normalize(p - q);
+                addVertex(m, q + d * kRadius, d);
+            }
+        }
+        for (uint32_t i = 0; i + 1 < count; ++i) {
+            for (uint32_t j = 0; j + 1 < count; ++j) {
+                const uint32_t a = base + i * count + j;
+                addQuad(m, a, a + count, a + count + 1, a + 1);
+            }
+        }
+    }
+    return m;
+}
+
+MeshData makeSphere() {
+    constexpr int kRings = 16, kSegments = 32;
+    MeshData m;
+    for (int i = 0; i <= kRings; ++i) {
+        const float theta = kPi * static_cast<float>(i) / kRings;
+        for (int j = 0; j <= kSegments; ++j) {
+            const float phi = 2.0f * kPi * static_cast<float>(j) / kSegments;
+            // Exact poles, so that their zero-area triangles are recognised and left out.
+            const float st = (i == 0 || i == kRings) ? 0.0f : std::sin(theta);
+            const Vec3 n(st * std::cos(phi), std::cos(theta), st * std::sin(phi));
+            addVertex(m, n * 0.5f, n);
+        }
+    }
+    for (uint32_t i = 0; i < kRings; ++i) {
+        for (uint32_t j = 0; j < kSegments; ++j) {
+            const uint32_t a = i * (kSegments + 1) + j, b = a + kSegments + 1;
+            addQuad(m, a, a + 1, b + 1, b);
+        }
+    }
+    return m;
+}
+
+namespace {
+
+// Side of a cylinder or cone (topRadius 0) with smooth normals, plus flat caps.
+MeshData makeRevolved(float topRadius) {
+    constexpr int kSegments = 36;
+    const float slope = 0.5f - topRadius;  // radius lost over the unit height
+    MeshData m;
+    for (int j = 0; j <= kSegments; ++j) {
+        const float phi = 2.0f * kPi * static_cast<float>(j) / kSegments;
+        const float mid = 2.0f * kPi * (static_cast<float>(j) + 0.5f) / kSegments;
+        const Vec3 dir(std::cos(phi), 0.0f, std::sin(phi));
+        const Vec3 topDir = topRadius > 0.0f ? dir : Vec3(std::cos(mid), 0.0f, std::sin(mid));
+        addVertex(m, dir * 0.5f + Vec3(0, -0.5f, 0), dir + Vec3(0, slope, 0));
+        addVertex(m, dir * topRadius + Vec3(0, 0.5f, 0), topDir + Vec3(0, slope, 0));
+    }
+    for (uint32_t j = 0; j < kSegments; ++j) {
+        const uint32_t b = 2 * j;
+        addQuad(m, b, b + 1, b + 3, b + 2);
+    }
+    for (int end = 0; end < 2; ++end) {
+        const float y = end == 0 ? -0.5f : 0.5f;
+        const float r = end == 0 ? 0.5f : topRadius;
+        if (r <= 0.0f) continue;
+        const Vec3 n(0.0f, y * 2.0f, 0.0f);
+        const uint32_t c = addVertex(m, {0.0f, y, 0.0f}, n);
+        for (int j = 0; j <= kSegments; ++j) {
+            const float phi = 2.0f * kPi * static_cast<float>(j) / kSegments;
+            addVertex(m, {r * std::cos(phi), y, r * std::sin(phi)}, n);
+        }
+        for (uint32_t j = 0; j < kSegments; ++j) {
+            if (end == 0) {
+                addTriangle(m, c, c + 1 + j, c + 2 + j);
+            } else {
+                addTriangle(m, c, c + 2 + j, c + 1 + j);
+            }
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+MeshData makeCylinder() { return makeRevolved(0.5f); }
+
+MeshData makeCone() { return makeRevolved(0.0f); }
+
+MeshData makeTorus() {
+    constexpr int kAround = 40, kTube = 16;
+    constexpr float kMajor = 0.35f, kMinor = 0.15f;
+    MeshData m;
+    for (int i = 0; i <= kAround; ++i) {
+        const float phi = 2.0f * kPi * static_cast<float>(i) / kAround;
+        for (int j = 0; j <= kTube; ++j) {
+            const float theta = 2.0f * kPi * static_cast<float>(j) / kTube;
+            const Vec3 n(std::cos(theta) * std::cos(phi), std::sin(theta),
+                         std::cos(theta) * std::sin(phi));
+            const Vec3 center(kMajor * std::cos(phi), 0.0f, kMajor * std::sin(phi));
+            addVertex(m, center + n * kMinor, n);
+        }
+    }
+    for (uint32_t i = 0; i < kAround; ++i) {
+        for (uint32_t j = 0; j < kTube; ++j) {
+            const uint32_t a = i * (kTube + 1) + j, b = a + kTube + 1;
+            addQuad(m, a, a + 1, b + 1, b);
+        }
+    }
+    return m;
+}
+
+MeshData makePlane() {
+    MeshData m;
+    const Vec3 up(0, 1, 0);
+    const uint32_t a = addVertex(m, {-0.5f, 0, -0.5f}, up);
+    addVertex(m, {-0.5f, 0, 0.5f}, up);
+    addVertex(m, {0.5f, 0, 0.5f}, up);
+    addVertex(m, {0.5f, 0, -0.5f}, up);
+    addQuad(m, a, a + 1, a + 2, a + 3);
+    return m;
+}
+
+MeshData makeDigit(int digit) {
+    if (digit < 1 || digit > 9) return {};
+    return sweepAll(digitPath(digit), digitProfile(), Cap::Round);
+}
+
+MeshData makeTen() {
+    MeshData m = sweepAll(digitPath(1, kTenOne), digitProfile(), Cap::Round);
+    append(m, sweepAll(digitPath(0, kTenZero), digitProfile(), Cap::Round), Mat4(1.0f));
+    return m;
+}
+
+MeshData makeDiamond() {
+    constexpr int kTable = 8, kGirdle = 16;
+    constexpr float kTableY = 0.42f, kTableR = 0.28f, kGirdleTop = 0.13f, kGirdleBottom = 0.07f;
+    const Vec3 inside(0.0f, 0.05f, 0.0f);
+    auto at = [](float r, float y, float turns) {
+        return Vec3(r * std::cos(turns * 2.0f * kPi), y, r * std::sin(turns * 2.0f * kPi));
+    };
+    MeshData m;
+    for (int k = 0; k < kTable; ++k) {
+        const float t0 = static_cast<float>(k) / kTable, t1 = static_cast<float>(k + 1) / kTable;
+        const float tm = (t0 + t1) * 0.5f;
+        const Vec3 a = at(kTableR, kTableY, t0), b = at(kTableR, kTableY, t1);
+        const Vec3 g0 = at(0.5f, kGirdleTop, t0), gm = at(0.5f, kGirdleTop, tm),
+                   g1 = at(0.5f, kGirdleTop, t1);
+        addFacet(m, Vec3(0, kTableY, 0), a, b, inside);  // the table
+        addFacet(m, a, g0, gm, inside);                  // crown: star and bezel facets
+        addFacet(m, a, gm, b, inside);
+        addFacet(m, b, gm, g1, inside);
+    }
+    const Vec3 culet(0.0f, -0.5f, 0.0f);
+    for (int k = 0; k < kGirdle; ++k) {
+        const float t0 = static_cast<float>(k) / kGirdle, t1 = static_cast<float>(k + 1) / kGirdle;
+        const Vec3 a = at(0.5f, kGirdleTop, t0), b = at(0.5f, kGirdleTop, t1);
+        const Vec3 c = at(0.5f, kGirdleBottom, t0), d = at(0.5f, kGirdleBottom, t1);
+        addFacet(m, a, c, d, inside);  // girdle band
+        addFacet(m, a, d, b, inside);
+        addFacet(m, c, culet, d, inside);  // pavilion
+    }
+    return m;
+}
+
+namespace {
+
+const Profile& magnetProfile() {
+    static const Profile p = roundedRectProfile(0.22f, 0.22f, 0.05f, 3);
+    return p;
+}
+
+constexpr float kMagnetX = 0.27f, kMagnetLegEnd = -0.24f, kMagnetTipEnd = -0.45f;
+
+}  // namespace
+
+MeshData makeMagnet() {
+    StrokePath p;
+    p.moveTo({-kMagnetX, kMagnetLegEnd}).lineTo({-kMagnetX, 0.1f});
+    p.arc({0.0f, 0.1f}, kMagnetX, 180.0f, 0.0f).lineTo({kMagnetX, kMagnetLegEnd});
+    return sweepAll(p, magnetProfile(), Cap::Flat);
+}
+
+MeshData makeMagnetTips() {
+    StrokePath p;
+    p.moveTo({-kMagnetX, kMagnetLegEnd}).lineTo({-kMagnetX, kMagnetTipEnd});
+    p.moveTo({kMagnetX, kMagnetLegEnd}).lineTo({kMagnetX, kMagnetTipEnd});
+    return sweepAll(p, magnetProfile(), Cap::Flat);
+}
+
+MeshData makeDoor() {
+    const MeshData box = makeBox();
+    MeshData m;
+    constexpr float kW = 0.5f, kFrame = 0.07f, kDepth = 0.1f;
+    // Stiles and rails frame two recessed panels; a knob on each side.
+    append(m, box, placed({kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
+    append(m, box, placed({kW - kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
+    for (float y : {-0.5f + kFrame * 0.5f, 0.0f, 0.5f - kFrame * 0.5f}) {
+        append(m, box, placed({kW * 0.5f, y, 0}, {kW - 2 * kFrame, kFrame, kDepth}));
+    }
+    append(m, box, placed({kW * 0.5f, 0, 0}, {kW - 2 * kFrame, 1.0f - 2 * kFrame, kDepth * 0.5f}));
+    const MeshData knob = makeSphere();
+    for (float z : {-1.0f, 1.0f}) {
+        append(m, knob, placed({kW - 0.1f, 0.0f, z * kDepth * 0.55f}, Vec3(0.07f)));
+    }
+    return m;
+}
+
+MeshData makeMesh(MeshKind kind, int digit) {
+    switch (kind) {
+        case MeshKind::Box: return makeBox();
+        case MeshKind::RoundedBox: return makeRoundedBox();
+        case MeshKind::Sphere: return makeSphere();
+        case MeshKind::Cylinder: return makeCylinder();
+        case MeshKind::Cone: return makeCone();
+        case MeshKind::Torus: return makeTorus();
+        case MeshKind::Plane: return makePlane();
+        case MeshKind::Digit: return makeDigit(digit);
+        case MeshKind::Ten: return makeTen();
+        case MeshKind::Diamond: return makeDiamond();
+        case MeshKind::Magnet: return makeMagnet();
+        case MeshKind::MagnetTips: return makeMagnetTips();
+        case MeshKind::Door: return makeDoor();
+    }
+    return {};
+}
+
+namespace {
+
+// Boxes around runs of a stroke's centre line, grown by half the stroke width. Starting from one
+// run per stroke, the run whose box holds the most empty area is split where the two halves'
+// boxes are smallest, until `maxBoxes` runs.
+std::vector<Box> strokeBoxes(const StrokePath& path, size_t maxBoxes) {
+    struct Run {
+        const std::vector<Vec2>* points;
+        size_t first, last;  // inclusive
+    };
+    std::vector<std::vector<Vec2>> lines;
+    for (const Stroke& s : path.strokes) {
+        std::vector<Vec2> line;
+        const size_t n = s.points.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!s.closed && i + 1 == n) break;
+            const Vec2 a = s.points[i], b = s.points[(i + 1) % n];
+            const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / 0.02f)));
+            for (int k = 0; k < steps; ++k) {
+                line.push_back(glm::mix(a, b, static_cast<float>(k) / static_cast<float>(steps)));
+            }
+        }
+        line.push_back(s.closed ? s.points.front() : s.points.back());
+        lines.push_back(std::move(line));
+    }
+    constexpr float kHalf = kStrokeWidth * 0.5f;
+    auto bounds = [&](const Run& r) {
+        Vec2 lo(1e9f), hi(-1e9f);
+        for (size_t i = r.first; i <= r.last; ++i) {
+            lo = glm::min(lo, (*r.points)[i]);
+            hi = glm::max(hi, (*r.points)[i]);
+        }
+        return std::pair{lo - kHalf, hi + kHalf};
+    };
+    auto area = [&](const Run& r) {
+        const auto [lo, hi] = bounds(r);
+        return (hi.x - lo.x) * (hi.y - lo.y);
+    };
+    std::vector<Run> runs;
+    for (const auto& line : lines) runs.push_back({&line, 0, line.size() - 1});
+    while (runs.size() < maxBoxes) {
+        float bestGain = 1e-4f;
+        size_t bestRun = runs.size(), bestAt = 0;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const Run& run = runs[r];
+            const float whole = area(run);
+            for (size_t k = run.first + 1; k < run.last; ++k) {
+                const float gain = whole - area({run.points, run.first, k}) -
+                                   area({run.points, k, run.last});
+                if (gain > bestGain) bestGain = gain, bestRun = r, bestAt = k;
+            }
+        }
+        if (bestRun == runs.size()) break;
+        const Run run = runs[bestRun];
+        runs[bestRun] = {run.points, run.first, bestAt};
+        runs.push_back({run.points, bestAt, run.last});
+    }
+    std::vector<Box> boxes;
+    for (const Run& r : runs) {
+        const auto [lo, hi] = bounds(r);
+        boxes.push_back({Vec3((lo + hi) * 0.5f, 0.0f), Vec3((hi - lo) * 0.5f, kDigitDepth * 0.5f)});
+    }
+    return boxes;
+}
+
+constexpr size_t kMaxColliderBoxes = 7;
+
+}  // namespace
+
+std::vector<Box> digitColliderBoxes(int digit) {
+    if (digit == 10) {
+        // Three boxes for the 1 and four for the 0, so that the 0 keeps its hole.
+        std::vector<Box> boxes = strokeBoxes(digitPath(1, kTenOne), 3);
+        const std::vector<Box> zero = strokeBoxes(digitPath(0, kTenZero), 4);
+        boxes.insert(boxes.end(), zero.begin(), zero.end());
+        return boxes;
+    }
+    if (digit < 1 || digit > 9) return {};
+    return strokeBoxes(digitPath(digit), kMaxColliderBoxes);
+}
+
+Box meshBounds(const MeshData& mesh) {
+    if (mesh.vertices.empty()) return {};
+    Vec3 lo = mesh.vertices[0].position, hi = lo;
+    for (const Vertex& v : mesh.vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
+}  // namespace th::gfx

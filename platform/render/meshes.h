@@ -1,0 +1,58 @@
+// Procedural meshes, built on the CPU (no OpenGL here). Every mesh is an indexed triangle list,
+// counter-clockwise seen from outside, made of closed surfaces unless noted, about one unit big
+// and centred on the origin unless noted.
+//
+// Digits and "10": the glyph is drawn in the x-y plane (1 unit high, y from -0.5 to 0.5) and
+// extruded along z into a slab kDigitDepth thick with rounded edges; it reads correctly from the
+// +z side, so a piece lying face up has its local +z turned to world up.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/render_list.h"
+
+namespace th::gfx {
+
+struct Vertex {
+    Vec3 position{0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};  // unit length
+};
+
+struct MeshData {
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;  // three per triangle
+};
+
+// An axis-aligned box in a mesh's local space.
+struct Box {
+    Vec3 center{0.0f};
+    Vec3 halfExtents{0.0f};
+};
+
+inline constexpr float kDigitHeight = 1.0f;
+inline constexpr float kDigitDepth = 0.3f;
+
+MeshData makeBox();                   // unit cube
+MeshData makeRoundedBox();            // unit cube, edges rounded with radius 0.12
+MeshData makeSphere();                // diameter 1
+MeshData makeCylinder();              // diameter 1, y from -0.5 to 0.5
+MeshData makeCone();                  // base diameter 1 at y = -0.5, apex at y = 0.5
+MeshData makeTorus();                 // in the x-z plane; outer diameter 1, tube diameter 0.3
+MeshData makePlane();                 // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
+MeshData makeDigit(int digit);        // 1..9; other values give an empty mesh
+MeshData makeTen();                   // "10", about 1.15 wide
+MeshData makeDiamond();               // girdle diameter 1 at y = 0.1, table up, culet at y = -0.5
+MeshData makeMagnet();                // horseshoe, about 0.76 wide and 0.93 high, 0.22 deep
+MeshData makeMagnetTips();            // the pole tips that continue Magnet's legs downwards
+MeshData makeDoor();                  // x from 0 (hinge) to 0.5, y from -0.5 to 0.5, 0.1 deep
+MeshData makeMesh(MeshKind kind, int digit = 0);
+
+// Boxes approximating a digit's glyph for a compound collider, at most seven, in the mesh's
+// local units; 10 gives the boxes of the "10" glyph. Other values give none.
+std::vector<Box> digitColliderBoxes(int digit);
+
+// Smallest box holding every vertex (zero box for an empty mesh).
+Box meshBounds(const MeshData& mesh);
+
+}  // namespace th::gfx

@@ -1,0 +1,939 @@
+#include "platform/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/render/font.h"
+#include "platform/render/meshes.h"
+#include "platform/render/sprites.h"
+
+namespace th::gfx {
+
+namespace {
+
+constexpr int kShadowSize = 2048;
+constexpr int kSubMeshCount = kMeshKindCount + 9;  // every kind, then digits 1..9
+
+// ---- Shaders ----------------------------------------------------------------------------------
+
+constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 iModel;
+layout(location = 6) in vec3 iNormal0;
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in vec4 iParams;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+out vec4 vShadow;
+flat out vec4 vColor;
+flat out vec4 vParams;
+void main() {
+    vec4 world = iModel * vec4(aPos, 1.0);
+    vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+    vWorld = world.xyz;
+    vNormal = n;
+    vLocal = aPos;
+    vLocalNormal = aNormal;
+    // Looking the shadow up a little off the surface keeps lit faces free of acne.
+    vShadow = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
+    vColor = iColor;
+    vParams = iParams;
+    gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+in vec4 vShadow;
+flat in vec4 vColor;
+flat in vec4 vParams;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadows;
+uniform float uShadowTexel;
+out vec4 fragColor;
+
+float shadowFactor() {
+    if (uShadows == 0) return 1.0;
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.z >= 1.0) return 1.0;
+    float s = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z));
+    return s / 9.0;
+}
+
+// 0 or 1 in alternate half periods of t, blurred over a pixel so that it does not shimmer.
+float squareWave(float t) {
+    float w = max(fwidth(t), 1e-4);
+    return clamp((abs(fract(t) - 0.5) - 0.25) / w + 0.5, 0.0, 1.0);
+}
+
+float patternMask(int kind) {
+    vec3 p = vLocal;
+    vec3 an = abs(vLocalNormal);
+    vec2 uv = an.x > an.y && an.x > an.z ? p.yz : (an.y > an.z ? p.xz : p.xy);
+    if (kind == 1) return squareWave((p.x + p.y + p.z) * 4.2);
+    if (kind == 2) {
+        vec2 c = uv * 6.5;
+        float w = max(length(fwidth(c)), 1e-4);
+        float d = length(fract(c) - 0.5);
+        return clamp((0.3 - d) / w + 0.5, 0.0, 1.0);
+    }
+    if (kind == 3) {
+        vec2 c = uv * 4.6;
+        float a = squareWave(c.x) * 2.0 - 1.0;
+        float b = squareWave(c.y) * 2.0 - 1.0;
+        return 0.5 - 0.5 * a * b;
+    }
+    if (kind == 4) return squareWave(length(p.xy) * 5.5);
+    if (kind == 5) {
+        vec2 c = uv * 6.0;
+        vec2 w = max(fwidth(c), vec2(1e-4));
+        vec2 l = clamp((abs(fract(c) - 0.5) - 0.38) / w + 0.5, 0.0, 1.0);
+        return max(l.x, l.y);
+    }
+    return 0.0;
+}
+
+void main() {
+    vec3 albedo = pow(vColor.rgb, vec3(2.2));
+    float mask = patternMask(int(vParams.x + 0.5));
+    float lum = dot(albedo, vec3(0.2126, 0.7152, 0.0722));
+    // Darken bright colours and lighten dark ones, so the pattern shows on any colour.
+    vec3 patterned = lum > 0.06 ? albedo * 0.5 : mix(albedo, vec3(1.0), 0.35);
+    albedo = mix(albedo, patterned, mask);
+
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 v = normalize(uCameraPos - vWorld);
+    float ndl = dot(n, uToLight);
+    float diffuse = clamp((ndl + 0.4) / 1.4, 0.0, 1.0);
+    float shadow = shadowFactor();
+    vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
+    vec3 h = normalize(uToLight + v);
+    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.3 * shadow * step(0.0, ndl);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.35;
+    vec3 color = albedo * (ambient + uLightColor * diffuse * shadow) + uLightColor * spec +
+                 uAmbient * rim * 0.5;
+    color = mix(color, albedo, vParams.y);
+    fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)), vColor.a);
+}
+)";
+
+constexpr const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in mat4 iModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * iModel * vec4(aPos, 1.0); }
+)";
+
+constexpr const char* kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+// UI quads, UI text and world text share one program, so that UI items keep their list order in
+// a single draw call. Modes: 0 rounded rectangle, 1 ellipse, 2 sprite, 3 text.
+constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aOutline;
+layout(location = 5) in vec4 aParams;
+layout(location = 6) in vec4 aParams2;
+uniform mat4 uMatrix;
+out vec2 vLocal;
+out vec2 vUv;
+flat out vec4 vColor;
+flat out vec4 vOutline;
+flat out vec4 vParams;
+flat out vec4 vParams2;
+void main() {
+    vLocal = aLocal;
+    vUv = aUv;
+    vColor = aColor;
+    vOutline = aOutline;
+    vParams = aParams;
+    vParams2 = aParams2;
+    gl_Position = uMatrix * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(#version 330 core
+in vec2 vLocal;
+in vec2 vUv;
+flat in vec4 vColor;
+flat in vec4 vOutline;
+flat in vec4 vParams;   // mode, fill, fill direction, corner radius (pixels)
+flat in vec4 vParams2;  // size (pixels), outline (atlas texels)
+uniform sampler2D uFont;
+uniform sampler2D uSprites;
+uniform float uSdfUnits;
+out vec4 fragColor;
+void main() {
+    int mode = int(vParams.x + 0.5);
+    // Derivatives first: they are undefined after a discard.
+    vec2 texels = vec2(mode == 2 ? textureSize(uSprites, 0) : textureSize(uFont, 0));
+    vec2 footprint = fwidth(vUv * texels);
+    float perPixel = max(0.5 * (footprint.x + footprint.y), 1e-3);
+    float sampled = mode == 2 ? texture(uSprites, vUv).r : texture(uFont, vUv).r;
+
+    float fill = vParams.y;
+    if (fill < 1.0) {
+        int dir = int(vParams.z + 0.5);
+        if (dir == 0 && vLocal.x > fill) discard;
+        if (dir == 1 && vLocal.y > fill) discard;
+        if (dir == 2) {
+            vec2 d = vLocal - 0.5;
+            float a = atan(d.x, d.y) / 6.28318531;
+            if (a < 0.0) a += 1.0;
+            if (a > fill) discard;
+        }
+    }
+    vec2 size = vParams2.xy;
+    float alpha;
+    vec4 color = vColor;
+    if (mode == 0) {
+        vec2 p = (vLocal - 0.5) * size;
+        float r = min(vParams.w, 0.5 * min(size.x, size.y));
+        vec2 q = abs(p) - 0.5 * size + r;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        alpha = clamp(0.5 - d, 0.0, 1.0);
+    } else if (mode == 1) {
+        float d = (length((vLocal - 0.5) * 2.0) - 1.0) * 0.5 * min(size.x, size.y);
+        alpha = clamp(0.5 - d, 0.0, 1.0);
+    } else {
+        float d = (sampled * 255.0 - 128.0) / uSdfUnits;
+        alpha = clamp(d / perPixel + 0.5, 0.0, 1.0);
+        if (vParams2.z > 0.0) {
+            float inner = alpha * vColor.a;
+            float outer = clamp((d + vParams2.z) / perPixel + 0.5, 0.0, 1.0) * vOutline.a;
+            float a = inner + outer * (1.0 - inner);
+            vec3 rgb = vColor.rgb * inner + vOutline.rgb * outer * (1.0 - inner);
+            color = vec4(a > 0.0 ? rgb / a : rgb, 1.0);
+            alpha = a;
+        } else {
+            alpha *= vColor.a;
+            color.a = 1.0;
+        }
+        fragColor = vec4(color.rgb, alpha);
+        return;
+    }
+    fragColor = vec4(color.rgb, color.a * alpha);
+}
+)";
+
+constexpr const char* kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uMatrix * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kLineFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+GLuint compile(GLenum type, const char* source, std::string& error) {
+    const GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        std::array<char, 4096> log{};
+        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        error = std::string("shader compile failed: ") + log.data();
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vertex, const char* fragment, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+    if (!fs) {
+        if (vs) glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::array<char, 4096> log{};
+        glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        error = std::string("shader link failed: ") + log.data();
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+GLuint makeR8Texture(int width, int height, const uint8_t* texels) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+void setFloatAttribute(GLuint index, int components, size_t stride, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          byteOffset(offset));
+}
+
+// Per-instance data, laid out as the mesh program's instanced attributes.
+struct Instance {
+    Mat4 model;
+    Vec3 normal0, normal1, normal2;
+    Vec4 color;
+    Vec4 params;  // pattern, emissive
+};
+static_assert(sizeof(Instance) == 33 * sizeof(float));
+
+struct UiVertex {
+    Vec3 pos;
+    Vec2 local;
+    Vec2 uv;
+    Vec4 color;
+    Vec4 outline;
+    Vec4 params;
+    Vec4 params2;
+};
+
+struct LineVertex {
+    Vec3 pos;
+    Vec4 color;
+};
+
+struct SubMesh {
+    GLint baseVertex = 0;
+    size_t firstIndex = 0;
+    GLsizei indexCount = 0;
+    Box bounds;
+};
+
+// A run of instances of one sub-mesh drawn with one call.
+struct Batch {
+    int subMesh = 0;
+    bool mirrored = false;
+    size_t first = 0;  // index into the frame's instance array
+    GLsizei count = 0;
+};
+
+int subMeshOf(const MeshInstance& m) {
+    if (m.mesh == MeshKind::Digit) return m.digit >= 1 && m.digit <= 9 ? kMeshKindCount + m.digit - 1 : -1;
+    return static_cast<int>(m.mesh);
+}
+
+// World-space box of a local box under a transform.
+Box transformBox(const Box& b, const Mat4& m) {
+    const Vec3 c(m * Vec4(b.center, 1.0f));
+    const glm::mat3 a(m);
+    const Vec3 e = glm::abs(a[0]) * b.halfExtents.x + glm::abs(a[1]) * b.halfExtents.y +
+                   glm::abs(a[2]) * b.halfExtents.z;
+    return {c, e};
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    std::string error;
+    RenderStats stats;
+    bool ready = false;
+
+    GLuint meshProgram = 0, shadowProgram = 0, uiProgram = 0, lineProgram = 0;
+    GLuint meshVao = 0, meshVbo = 0, meshIbo = 0, instanceVbo = 0;
+    GLuint uiVao = 0, uiVbo = 0, lineVao = 0, lineVbo = 0;
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    GLuint fontTexture = 0, spriteTexture = 0;
+    std::array<SubMesh, kSubMeshCount> subMeshes{};
+
+    Font font;
+    SpriteAtlas sprites;
+
+    // Per-frame scratch, kept to avoid reallocating.
+    std::vector<Instance> instances;
+    std::vector<Batch> opaque, casters, transparent;
+    std::vector<UiVertex> uiVertices, worldTextVertices;
+    std::vector<LineVertex> lines;
+    std::vector<std::pair<float, size_t>> order;
+
+    struct Uniforms {
+        GLint viewProj, lightViewProj, normalOffset, toLight, lightColor, ambient, cameraPos,
+            shadowMap, shadows, shadowTexel;
+    } mesh{};
+    GLint shadowLightViewProj = -1, uiMatrix = -1, uiFont = -1, uiSprites = -1, uiSdfUnits = -1,
+          lineMatrix = -1;
+
+    bool init();
+    void release();
+    void uploadMeshes();
+    void bindInstanceAttributes(size_t firstInstance) const;
+    void drawBatches(const std::vector<Batch>& batches);
+    void buildInstances(const RenderList& list);
+    bool fitShadow(const RenderList& list, Mat4& lightViewProj) const;
+    void addQuad(std::vector<UiVertex>& out, const std::array<Vec3, 4>& corners,
+                 const std::array<Vec2, 4>& uvs, const UiVertex& style) const;
+    void addUiQuad(const UiQuad& q);
+    void addText(std::vector<UiVertex>& out, std::string_view text, float size, TextAlign align,
+                 TextVAlign valign, float wrap, const Mat4& transform, Vec4 color,
+                 Vec4 outlineColor, float outlineTexels) const;
+    void drawUiVertices(const std::vector<UiVertex>& vertices, const Mat4& matrix);
+};
+
+bool Renderer::Impl::init() {
+    meshProgram = link(kMeshVertex, kMeshFragment, error);
+    shadowProgram = meshProgram ? link(kShadowVertex, kShadowFragment, error) : 0;
+    uiProgram = shadowProgram ? link(kUiVertex, kUiFragment, error) : 0;
+    lineProgram = uiProgram ? link(kLineVertex, kLineFragment, error) : 0;
+    if (!lineProgram) return false;
+
+    const std::string fontPath = std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf";
+    if (!font.load(fontPath)) {
+        error = "cannot load the font " + fontPath;
+        return false;
+    }
+
+    mesh.viewProj = glGetUniformLocation(meshProgram, "uViewProj");
+    mesh.lightViewProj = glGetUniformLocation(meshProgram, "uLightViewProj");
+    mesh.normalOffset = glGetUniformLocation(meshProgram, "uNormalOffset");
+    mesh.toLight = glGetUniformLocation(meshProgram, "uToLight");
+    mesh.lightColor = glGetUniformLocation(meshProgram, "uLightColor");
+    mesh.ambient = glGetUniformLocation(meshProgram, "uAmbient");
+    mesh.cameraPos = glGetUniformLocation(meshProgram, "uCameraPos");
+    mesh.shadowMap = glGetUniformLocation(meshProgram, "uShadowMap");
+    mesh.shadows = glGetUniformLocation(meshProgram, "uShadows");
+    mesh.shadowTexel = glGetUniformLocation(meshProgram, "uShadowTexel");
+    shadowLightViewProj = glGetUniformLocation(shadowProgram, "uLightViewProj");
+    uiMatrix = glGetUniformLocation(uiProgram, "uMatrix");
+    uiFont = glGetUniformLocation(uiProgram, "uFont");
+    uiSprites = glGetUniformLocation(uiProgram, "uSprites");
+    uiSdfUnits = glGetUniformLocation(uiProgram, "uSdfUnits");
+    lineMatrix = glGetUniformLocation(lineProgram, "uMatrix");
+
+    uploadMeshes();
+
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    constexpr size_t kUi = sizeof(UiVertex);
+    setFloatAttribute(0, 3, kUi, offsetof(UiVertex, pos));
+    setFloatAttribute(1, 2, kUi, offsetof(UiVertex, local));
+    setFloatAttribute(2, 2, kUi, offsetof(UiVertex, uv));
+    setFloatAttribute(3, 4, kUi, offsetof(UiVertex, color));
+    setFloatAttribute(4, 4, kUi, offsetof(UiVertex, outline));
+    setFloatAttribute(5, 4, kUi, offsetof(UiVertex, params));
+    setFloatAttribute(6, 4, kUi, offsetof(UiVertex, params2));
+
+    glGenVertexArrays(1, &lineVao);
+    glGenBuffers(1, &lineVbo);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+    setFloatAttribute(0, 3, sizeof(LineVertex), offsetof(LineVertex, pos));
+    setFloatAttribute(1, 4, sizeof(LineVertex), offsetof(LineVertex, color));
+    glBindVertexArray(0);
+
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const std::array<float, 4> border = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+        error = "shadow framebuffer incomplete";
+        return false;
+    }
+
+    fontTexture = makeR8Texture(font.atlasWidth(), font.atlasHeight(), font.atlas().data());
+    sprites = bakeSpriteAtlas();
+    spriteTexture = makeR8Texture(sprites.width, sprites.height, sprites.texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    const GLenum status = glGetError();
+    if (status != GL_NO_ERROR) {
+        error = "OpenGL error " + std::to_string(status) + " while setting up";
+        return false;
+    }
+    return true;
+}
+
+void Renderer::Impl::uploadMeshes() {
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    for (int i = 0; i < kSubMeshCount; ++i) {
+        const MeshData m = i < kMeshKindCount ? makeMesh(static_cast<MeshKind>(i))
+                                              : makeDigit(i - kMeshKindCount + 1);
+        SubMesh& s = subMeshes[static_cast<size_t>(i)];
+        s.baseVertex = static_cast<GLint>(vertices.size());
+        s.firstIndex = indices.size();
+        s.indexCount = static_cast<GLsizei>(m.indices.size());
+        s.bounds = meshBounds(m);
+        vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
+        indices.insert(indices.end(), m.indices.begin(), m.indices.end());
+    }
+    glGenVertexArrays(1, &meshVao);
+    glGenBuffers(1, &meshVbo);
+    glGenBuffers(1, &meshIbo);
+    glGenBuffers(1, &instanceVbo);
+    glBindVertexArray(meshVao);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    setFloatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, position));
+    setFloatAttribute(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint a = 2; a <= 10; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    bindInstanceAttributes(0);
+    glBindVertexArray(0);
+}
+
+// GL 3.3 has no base instance, so each batch points the instanced attributes at its first
+// instance instead.
+void Renderer::Impl::bindInstanceAttributes(size_t firstInstance) const {
+    constexpr size_t kStride = sizeof(Instance);
+    const size_t base = firstInstance * kStride;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint c = 0; c < 4; ++c) {
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, kStride,
+                              byteOffset(base + offsetof(Instance, model) + c * sizeof(Vec4)));
+    }
+    glVertexAttribPointer(6, 3, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, normal0)));
+    glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, normal1)));
+    glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, normal2)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, color)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, params)));
+}
+
+void Renderer::Impl::drawBatches(const std::vector<Batch>& batches) {
+    for (const Batch& b : batches) {
+        const SubMesh& s = subMeshes[static_cast<size_t>(b.subMesh)];
+        if (s.indexCount == 0) continue;
+        bindInstanceAttributes(b.first);
+        glFrontFace(b.mirrored ? GL_CW : GL_CCW);
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_INT,
+                                          byteOffset(s.firstIndex * sizeof(uint32_t)), b.count,
+                                          s.baseVertex);
+        ++stats.drawCalls;
+        stats.triangles += s.indexCount / 3 * b.count;
+    }
+    glFrontFace(GL_CCW);
+}
+
+// Fills `instances` with three runs: opaque meshes grouped by sub-mesh, shadow casters grouped
+// likewise, and blended meshes far to near; each run is cut into batches.
+void Renderer::Impl::buildInstances(const RenderList& list) {
+    instances.clear();
+    opaque.clear();
+    casters.clear();
+    transparent.clear();
+    auto instanceOf = [](const MeshInstance& m) {
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
+        return Instance{m.model,
+                        normal[0],
+                        normal[1],
+                        normal[2],
+                        m.color,
+                        {static_cast<float>(m.pattern), std::clamp(m.emissive, 0.0f, 1.0f), 0, 0}};
+    };
+    auto mirrored = [](const MeshInstance& m) { return glm::determinant(glm::mat3(m.model)) < 0; };
+    auto addRun = [&](std::vector<Batch>& batches, bool sortBySubMesh, auto&& accept) {
+        order.clear();
+        for (size_t i = 0; i < list.meshes.size(); ++i) {
+            const MeshInstance& m = list.meshes[i];
+            const int sub = subMeshOf(m);
+            if (sub < 0 || !accept(m)) continue;
+            float key = static_cast<float>(sub * 2 + (mirrored(m) ? 1 : 0));
+            if (!sortBySubMesh) {
+                key = -glm::distance(Vec3(m.model[3]), list.camera.position);
+            }
+            order.emplace_back(key, i);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, i] : order) {
+            const MeshInstance& m = list.meshes[i];
+            const int sub = subMeshOf(m);
+            const bool mirror = mirrored(m);
+            if (batches.empty() || batches.back().subMesh != sub || batches.back().mirrored != mirror) {
+                batches.push_back({sub, mirror, instances.size(), 0});
+            }
+            instances.push_back(instanceOf(m));
+            ++batches.back().count;
+        }
+    };
+    addRun(opaque, true, [](const MeshInstance& m) { return m.color.w >= 1.0f; });
+    // A floor never needs to cast, and keeping it out keeps the shadow map tight on the pieces.
+    addRun(casters, true,
+           [](const MeshInstance& m) { return m.castsShadow && m.mesh != MeshKind::Plane; });
+    addRun(transparent, false, [](const MeshInstance& m) { return m.color.w < 1.0f; });
+}
+
+// An orthographic light frustum around the casters, deep enough to reach every receiver.
+bool Renderer::Impl::fitShadow(const RenderList& list, Mat4& lightViewProj) const {
+    Vec3 dir = list.lightDirection;
+    if (glm::length(dir) < 1e-6f) return false;
+    dir = glm::normalize(dir);
+    const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Mat4 view = glm::lookAt(Vec3(0.0f), dir, up);
+    Vec3 casterLo(1e30f), casterHi(-1e30f), allLo(1e30f), allHi(-1e30f);
+    bool any = false;
+    for (const MeshInstance& m : list.meshes) {
+        const int sub = subMeshOf(m);
+        if (sub < 0) continue;
+        const Box world = transformBox(subMeshes[static_cast<size_t>(sub)].bounds, m.model);
+        const Box light = transformBox(world, view);
+        allLo = glm::min(allLo, light.center - light.halfExtents);
+        allHi = glm::max(allHi, light.center + light.halfExtents);
+        if (m.castsShadow && m.mesh != MeshKind::Plane) {
+            casterLo = glm::min(casterLo, light.center - light.halfExtents);
+            casterHi = glm::max(casterHi, light.center + light.halfExtents);
+            any = true;
+        }
+    }
+    if (!any) return false;
+    // Snapping the extent to coarse steps keeps shadow texels still while pieces move a little.
+    constexpr float kStep = 0.5f;
+    const Vec2 lo = glm::floor(Vec2(casterLo) / kStep - 0.5f) * kStep;
+    const Vec2 hi = glm::ceil(Vec2(casterHi) / kStep + 0.5f) * kStep;
+    // View space looks down -z: nearest is the largest z.
+    const float nearZ = -casterHi.z - 1.0f, farZ = -allLo.z + 1.0f;
+    lightViewProj = glm::ortho(lo.x, hi.x, lo.y, hi.y, nearZ, farZ) * view;
+    return true;
+}
+
+void Renderer::Impl::addQuad(std::vector<UiVertex>& out, const std::array<Vec3, 4>& corners,
+                             const std::array<Vec2, 4>& uvs, const UiVertex& style) const {
+    static constexpr std::array<Vec2, 4> kLocal = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    static constexpr std::array<int, 6> kOrder = {0, 1, 2, 0, 2, 3};
+    for (int k : kOrder) {
+        UiVertex v = style;
+        v.pos = corners[static_cast<size_t>(k)];
+        v.local = kLocal[static_cast<size_t>(k)];
+        v.uv = uvs[static_cast<size_t>(k)];
+        out.push_back(v);
+    }
+}
+
+void Renderer::Impl::addUiQuad(const UiQuad& q) {
+    const Vec2 size = q.max - q.min;
+    if (size.x <= 0.0f || size.y <= 0.0f || q.fill <= 0.0f) return;
+    UiVertex style{};
+    style.color = q.color;
+    style.params = {0.0f, std::min(q.fill, 1.0f), static_cast<float>(q.fillDirection), q.cornerRadius};
+    style.params2 = {size.x, size.y, 0.0f, 0.0f};
+    std::array<Vec2, 4> uvs{};
+    if (q.sprite == "rounded") {
+        if (q.cornerRadius <= 0.0f) style.params.w = 0.25f * std::min(size.x, size.y);
+    } else if (q.sprite == "circle") {
+        style.params.x = 1.0f;
+    } else if (!q.sprite.empty()) {
+        const int index = spriteIndex(q.sprite);
+        if (index >= 0) {
+            const Vec4 uv = spriteUv(sprites, index);
+            style.params.x = 2.0f;
+            uvs = {{{uv.x, uv.w}, {uv.z, uv.w}, {uv.z, uv.y}, {uv.x, uv.y}}};
+        }
+    }
+    const Vec2 c = (q.min + q.max) * 0.5f, h = size * 0.5f;
+    const float cs = std::cos(q.rotation * kDegToRad), sn = std::sin(q.rotation * kDegToRad);
+    std::array<Vec3, 4> corners{};
+    const std::array<Vec2, 4> offsets = {{{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}}};
+    for (size_t k = 0; k < 4; ++k) {
+        const Vec2 o = offsets[k];
+        corners[k] = Vec3(c + Vec2(cs * o.x - sn * o.y, sn * o.x + cs * o.y), 0.0f);
+    }
+    addQuad(uiVertices, corners, uvs, style);
+}
+
+void Renderer::Impl::addText(std::vector<UiVertex>& out, std::string_view text, float size,
+                             TextAlign align, TextVAlign valign, float wrap,
+                             const Mat4& transform, Vec4 color, Vec4 outlineColor,
+                             float outlineTexels) const {
+    UiVertex style{};
+    style.color = color;
+    style.outline = outlineColor;
+    style.params = {3.0f, 1.0f, 0.0f, 0.0f};
+    style.params2 = {0.0f, 0.0f, std::max(outlineTexels, 0.0f), 0.0f};
+    for (const GlyphQuad& g : font.layout(text, size, align, valign, wrap)) {
+        auto at = [&](float x, float y) { return Vec3(transform * Vec4(x, y, 0.0f, 1.0f)); };
+        const std::array<Vec3, 4> corners = {at(g.min.x, g.min.y), at(g.max.x, g.min.y),
+                                             at(g.max.x, g.max.y), at(g.min.x, g.max.y)};
+        const std::array<Vec2, 4> uvs = {{{g.uvTopLeft.x, g.uvBottomRight.y},
+                                          {g.uvBottomRight.x, g.uvBottomRight.y},
+                                          {g.uvBottomRight.x, g.uvTopLeft.y},
+                                          {g.uvTopLeft.x, g.uvTopLeft.y}}};
+        addQuad(out, corners, uvs, style);
+    }
+}
+
+void Renderer::Impl::drawUiVertices(const std::vector<UiVertex>& vertices, const Mat4& matrix) {
+    if (vertices.empty()) return;
+    glUseProgram(uiProgram);
+    glUniformMatrix4fv(uiMatrix, 1, GL_FALSE, &matrix[0][0]);
+    glUniform1i(uiFont, 0);
+    glUniform1i(uiSprites, 1);
+    glUniform1f(uiSdfUnits, kSdfUnitsPerTexel);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, spriteTexture);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(vertices.size() / 3);
+}
+
+void Renderer::Impl::release() {
+    const std::array<GLuint*, 4> programs = {&meshProgram, &shadowProgram, &uiProgram, &lineProgram};
+    for (GLuint* p : programs) {
+        if (*p) glDeleteProgram(*p);
+        *p = 0;
+    }
+    const std::array<GLuint*, 3> vaos = {&meshVao, &uiVao, &lineVao};
+    for (GLuint* v : vaos) {
+        if (*v) glDeleteVertexArrays(1, v);
+        *v = 0;
+    }
+    const std::array<GLuint*, 5> buffers = {&meshVbo, &meshIbo, &instanceVbo, &uiVbo, &lineVbo};
+    for (GLuint* b : buffers) {
+        if (*b) glDeleteBuffers(1, b);
+        *b = 0;
+    }
+    const std::array<GLuint*, 3> textures = {&shadowTexture, &fontTexture, &spriteTexture};
+    for (GLuint* t : textures) {
+        if (*t) glDeleteTextures(1, t);
+        *t = 0;
+    }
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    shadowFbo = 0;
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() { shutdown(); }
+
+bool Renderer::init(int width, int height) {
+    shutdown();
+    impl_->error.clear();
+    if (!impl_->init()) {
+        impl_->release();
+        return false;
+    }
+    glViewport(0, 0, width, height);
+    impl_->ready = true;
+    return true;
+}
+
+void Renderer::shutdown() {
+    if (!impl_->ready) return;
+    impl_->release();
+    impl_->ready = false;
+}
+
+bool Renderer::ready() const { return impl_->ready; }
+
+const std::string& Renderer::error() const { return impl_->error; }
+
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+Vec2 Renderer::measureText(std::string_view text, float size, float wrapWidth) const {
+    return impl_->font.measure(text, size, wrapWidth);
+}
+
+void Renderer::draw(const RenderList& list, int width, int height) {
+    Impl& r = *impl_;
+    r.stats = {};
+    if (!r.ready || width <= 0 || height <= 0) return;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+
+    r.buildInstances(list);
+    glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.instances.size() * sizeof(Instance)),
+                 r.instances.data(), GL_STREAM_DRAW);
+
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glBindVertexArray(r.meshVao);
+
+    Mat4 lightViewProj(1.0f);
+    const bool shadows = !r.casters.empty() && r.fitShadow(list, lightViewProj);
+    if (shadows) {
+        glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+        glViewport(0, 0, kShadowSize, kShadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Both faces and a slope-scaled offset: thin pieces still cast, without self-shadow acne.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(r.shadowProgram);
+        glUniformMatrix4fv(r.shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+        r.drawBatches(r.casters);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    }
+
+    glViewport(0, 0, width, height);
+    glClearColor(list.clearColor.x, list.clearColor.y, list.clearColor.z, list.clearColor.w);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const Mat4 viewProj = list.camera.projection * list.camera.view;
+    glUseProgram(r.meshProgram);
+    glUniformMatrix4fv(r.mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniformMatrix4fv(r.mesh.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    const Vec3 dir = glm::length(list.lightDirection) > 1e-6f ? glm::normalize(list.lightDirection)
+                                                               : Vec3(0, -1, 0);
+    const Vec3 toLight = -dir;
+    glUniform3fv(r.mesh.toLight, 1, &toLight[0]);
+    glUniform3fv(r.mesh.lightColor, 1, &list.lightColor[0]);
+    glUniform3fv(r.mesh.ambient, 1, &list.ambientColor[0]);
+    glUniform3fv(r.mesh.cameraPos, 1, &list.camera.position[0]);
+    glUniform1i(r.mesh.shadows, shadows ? 1 : 0);
+    glUniform1i(r.mesh.shadowMap, 2);
+    const float texel = 1.0f / kShadowSize;
+    glUniform1f(r.mesh.shadowTexel, texel);
+    // One shadow texel in world units, from the light frustum's width.
+    const float worldTexel = shadows ? 2.0f / (lightViewProj[0][0] * kShadowSize) : 0.0f;
+    glUniform1f(r.mesh.normalOffset, std::abs(worldTexel) * 1.5f);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+    r.drawBatches(r.opaque);
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (!r.transparent.empty()) {
+        glDepthMask(GL_FALSE);
+        r.drawBatches(r.transparent);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    // World text: depth-tested against the meshes, not writing depth, far to near.
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    r.order.clear();
+    for (size_t i = 0; i < list.worldTexts.size(); ++i) {
+        r.order.emplace_back(-glm::distance(Vec3(list.worldTexts[i].model[3]), list.camera.position), i);
+    }
+    std::stable_sort(r.order.begin(), r.order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    r.worldTextVertices.clear();
+    for (const auto& [key, i] : r.order) {
+        const WorldText& t = list.worldTexts[i];
+        r.addText(r.worldTextVertices, t.text, t.height, t.align, t.valign, 0.0f, t.model, t.color,
+                  t.outlineColor, t.outline * r.font.texelsPerEm());
+    }
+    r.drawUiVertices(r.worldTextVertices, viewProj);
+
+    glDisable(GL_DEPTH_TEST);
+    if (!list.debugLines.empty()) {
+        r.lines.clear();
+        for (const DebugLine& l : list.debugLines) {
+            r.lines.push_back({l.from, l.color});
+            r.lines.push_back({l.to, l.color});
+        }
+        glUseProgram(r.lineProgram);
+        glUniformMatrix4fv(r.lineMatrix, 1, GL_FALSE, &viewProj[0][0]);
+        glBindVertexArray(r.lineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lines.size() * sizeof(LineVertex)),
+                     r.lines.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(r.lines.size()));
+        ++r.stats.drawCalls;
+    }
+
+    r.uiVertices.clear();
+    for (const UiItem& item : list.ui) {
+        if (const auto* q = std::get_if<UiQuad>(&item)) {
+            r.addUiQuad(*q);
+        } else if (const auto* t = std::get_if<UiText>(&item)) {
+            const Mat4 at = glm::translate(Mat4(1.0f), Vec3(t->position, 0.0f));
+            const float perPixel = t->size > 0.0f ? r.font.texelsPerEm() / t->size : 0.0f;
+            r.addText(r.uiVertices, t->text, t->size, t->align, t->valign, t->wrapWidth, at,
+                      t->color, t->outlineColor, t->outline * perPixel);
+        }
+    }
+    const Mat4 pixels = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+    r.drawUiVertices(r.uiVertices, pixels);
+
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+}  // namespace th::gfx

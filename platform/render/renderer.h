@@ -1,0 +1,45 @@
+// OpenGL 3.3 core backend that draws one RenderList per frame: lit meshes with patterns and a
+// shadow map of the directional light, world text, debug lines, then the UI in list order.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/render/render_list.h"
+
+namespace th::gfx {
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();  // calls shutdown(): the context must still be current
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Needs a current OpenGL 3.3 core context. On failure error() says why.
+    bool init(int width, int height);
+    void shutdown();
+    bool ready() const;
+
+    // Draws into the framebuffer bound at the call (the window's, or an OffscreenTarget) with
+    // a viewport of width x height pixels.
+    void draw(const RenderList& list, int width, int height);
+
+    // The size a UiText of this text and size takes on screen, in pixels.
+    Vec2 measureText(std::string_view text, float size, float wrapWidth = 0.0f) const;
+
+    const std::string& error() const;
+    const RenderStats& stats() const;  // of the last draw
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace th::gfx

@@ -1,0 +1,950 @@
+#include "platform/scenefile/scene_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/world/world.h"
+
+namespace th {
+namespace {
+
+namespace fs = std::filesystem;
+// Keeps keys in authored order, so components are created in the order they are written.
+using Json = nlohmann::ordered_json;
+
+constexpr size_t kMaxDepth = 64;
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+constexpr size_t kMaxObjects = 100000;
+constexpr size_t kMaxFiles = 256;
+constexpr std::string_view kTemplatePrefix = "template:";
+
+// ---- messages ----
+
+std::string quote(std::string_view s) {
+    std::string cut(s.substr(0, 60));
+    if (s.size() > 60) cut += "...";
+    return Json(cut).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string describe(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return v.get<bool>() ? "true" : "false";
+        case Json::value_t::string:
+            return quote(v.get_ref<const std::string&>());
+        case Json::value_t::array:
+            return "an array of " + std::to_string(v.size()) +
+                   (v.size() == 1 ? " value" : " values");
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return v.dump();
+    }
+}
+
+std::string joined(const std::vector<std::string>& names, size_t max = 24) {
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < max; ++i) out += (i ? ", " : "") + names[i];
+    if (names.size() > max) out += ", ...";
+    return out;
+}
+
+size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// " (did you mean "x"?)" for a near miss of a known name, else "".
+std::string suggest(std::string_view given, const std::vector<std::string>& known) {
+    if (given.size() > 64) return "";
+    const std::string* best = nullptr;
+    size_t bestDistance = std::max<size_t>(2, given.size() / 3) + 1;
+    for (const std::string& k : known) {
+        const size_t d = editDistance(given, k);
+        if (d < bestDistance) {
+            best = &k;
+            bestDistance = d;
+        }
+    }
+    return best ? " (did you mean " + quote(*best) + "?)" : "";
+}
+
+// A JSON path built on the stack while walking the document: objects[3].components.Number.modelID.
+struct Path {
+    const Path* parent = nullptr;
+    std::string_view key;
+    size_t index = 0;
+    bool isIndex = false;
+
+    Path field(std::string_view k) const { return {this, k, 0, false}; }
+    Path at(size_t i) const { return {this, {}, i, true}; }
+    std::string str() const {
+        std::vector<const Path*> chain;
+        for (const Path* p = this; p; p = p->parent) chain.push_back(p);
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Path& p = **it;
+            if (p.isIndex)
+                out += "[" + std::to_string(p.index) + "]";
+            else if (!p.key.empty())
+                out += (out.empty() ? "" : ".") + std::string(p.key);
+        }
+        return out;
+    }
+};
+
+// ---- parsing ----
+
+// Builds the document keeping duplicate keys (the loader reports them with their path) and stops at
+// the depth limit, so no input makes anything recurse deeply.
+class DomBuilder {
+  public:
+    Json root;
+    std::string error;
+
+    bool null() { return add(Json(nullptr)); }
+    bool boolean(bool v) { return add(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return add(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return add(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string&) { return add(Json(v)); }
+    bool string(std::string& v) { return add(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool key(std::string& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        std::string what = e.what();
+        if (const size_t end = what.find("] ");
+            what.starts_with("[json.exception") && end != std::string::npos)
+            what.erase(0, end + 2);
+        error = "invalid JSON: " + what;
+        return false;
+    }
+
+  private:
+    Json* add(Json&& v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Json& top = *stack_.back();
+        if (top.is_array()) {
+            auto& array = top.get_ref<Json::array_t&>();
+            array.push_back(std::move(v));
+            return &array.back();
+        }
+        auto& pairs = static_cast<Json::object_t::Container&>(top.get_ref<Json::object_t&>());
+        pairs.emplace_back(std::move(key_), std::move(v));
+        return &pairs.back().second;
+    }
+    bool open(Json::value_t kind) {
+        if (stack_.size() >= kMaxDepth) {
+            error = "nested deeper than " + std::to_string(kMaxDepth) + " levels at " + openPath();
+            return false;
+        }
+        stack_.push_back(add(Json(kind)));
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+    std::string openPath() const {
+        std::string out;
+        for (const Json* c : stack_) {
+            if (c->is_array())
+                out += "[" + std::to_string(c->size() - (c == stack_.back() ? 0 : 1)) + "]";
+            else
+                out +=
+                    "." +
+                    (c == stack_.back() ? key_ : c->get_ref<const Json::object_t&>().back().first);
+        }
+        if (out.empty()) return "the top level";
+        out.erase(0, out[0] == '.' ? 1 : 0);
+        return out.size() > 80 ? out.substr(0, 77) + "..." : out;
+    }
+
+    std::vector<Json*> stack_;
+    std::string key_;
+};
+
+// Parses `text` into `out`; on failure returns false with the reason in `error`.
+bool parse(const std::string& text, Json& out, std::string& error) {
+    DomBuilder dom;
+    if (!Json::sax_parse(text, &dom, nlohmann::json::input_format_t::json, true, true)) {
+        error = dom.error.empty() ? "invalid JSON" : dom.error;
+        return false;
+    }
+    out = std::move(dom.root);
+    return true;
+}
+
+bool readFile(const fs::path& file, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        error = fs::exists(file, ec) ? "not a regular file" : "no such file";
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > kMaxFileBytes) {
+        error = ec ? ec.message() : "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (!in && !in.eof()) {
+        error = "cannot read it";
+        return false;
+    }
+    text = std::move(buffer).str();
+    return true;
+}
+
+// ---- loading ----
+
+struct Source {
+    std::string name;   // as shown in messages
+    fs::path file;      // includes are relative to its folder
+    fs::path identity;  // for cycle detection
+};
+
+struct PendingRef {
+    const Source* source;
+    std::string path;
+    ObjectRef self;
+    const FieldType* type;
+    void* storage;
+    std::string text;
+};
+
+const Object* rootOf(const Object& o) {
+    const Object* r = &o;
+    while (const Object* p = r->parent().get()) r = p;
+    return r;
+}
+
+std::string referenceText(const Object& o) {
+    return (rootOf(o)->isTemplate() ? std::string(kTemplatePrefix) : std::string()) + o.path();
+}
+
+fs::path identityOf(const fs::path& file) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(file, ec);
+    if (ec) p = fs::absolute(file, ec).lexically_normal();
+    return p;
+}
+
+class Loader {
+  public:
+    explicit Loader(World& world) : world_(world), scene_(world.scene()) {}
+
+    bool loadText(const Source& source, const std::string& text) {
+        Json doc;
+        std::string error;
+        if (!parse(text, doc, error)) return fail(source, Path{}, error);
+        stack_.push_back(source.identity);
+        loaded_.insert(source.identity);
+        const bool ok = loadDocument(source, doc);
+        stack_.pop_back();
+        return ok;
+    }
+
+    bool resolveAll() {
+        indexRoots();
+        for (const PendingRef& r : pending_)
+            if (!resolve(r)) return false;
+        return true;
+    }
+
+    bool fail(const Source& source, const Path& path, std::string what) {
+        return fail(source, path.str(), what);
+    }
+    bool fail(const Source& source, const std::string& path, std::string what) {
+        if (error_.empty()) error_ = source.name + ": " + (path.empty() ? "" : path + ": ") + what;
+        return false;
+    }
+
+    // Leaves the scene as it was before the load.
+    void rollback() {
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it)
+            if (*it) scene_.destroyImmediate(*it);
+        created_.clear();
+    }
+
+    const std::string& error() const { return error_; }
+
+  private:
+    // Known keys of one JSON object, each found at most once.
+    template <size_t N>
+    bool collect(const Source& src, const Json& v, const Path& path,
+                 const std::array<std::string_view, N>& keys, std::array<const Json*, N>& found,
+                 std::string_view what) {
+        for (const auto& [k, value] : v.get_ref<const Json::object_t&>()) {
+            const auto it = std::find(keys.begin(), keys.end(), k);
+            if (it == keys.end()) {
+                std::vector<std::string> names(keys.begin(), keys.end());
+                return fail(src, path,
+                            "unknown key " + quote(k) + suggest(k, names) + "; " +
+                                std::string(what) + " takes " + joined(names));
+            }
+            const Json*& slot = found[static_cast<size_t>(it - keys.begin())];
+            if (slot) return fail(src, path.field(*it), "given twice");
+            slot = &value;
+        }
+        return true;
+    }
+
+    bool loadDocument(const Source& src, const Json& doc) {
+        static constexpr std::array<std::string_view, 3> kKeys = {"include", "templates",
+                                                                  "objects"};
+        if (!doc.is_object())
+            return fail(src, Path{},
+                        "expected an object with \"objects\", \"templates\" or \"include\", got " +
+                            describe(doc));
+        std::array<const Json*, 3> found{};
+        if (!collect(src, doc, Path{}, kKeys, found, "a scene file")) return false;
+        const Path top;
+        if (found[0] && !loadIncludes(src, *found[0], top.field("include"))) return false;
+        for (int which : {1, 2}) {
+            if (!found[which]) continue;
+            const Path path = top.field(kKeys[which]);
+            const Json& list = *found[which];
+            if (!list.is_array())
+                return fail(src, path, "expected an array of objects, got " + describe(list));
+            for (size_t i = 0; i < list.size(); ++i)
+                if (!loadObject(src, list[i], path.at(i), nullptr, which == 1)) return false;
+        }
+        return true;
+    }
+
+    bool loadIncludes(const Source& src, const Json& list, const Path& path) {
+        if (!list.is_array())
+            return fail(src, path, "expected an array of file names, got " + describe(list));
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Path at = path.at(i);
+            if (!list[i].is_string() || list[i].get_ref<const std::string&>().empty())
+                return fail(src, at, "expected a file name, got " + describe(list[i]));
+            const std::string& name = list[i].get_ref<const std::string&>();
+            const fs::path rel(name);
+            if (rel.has_root_path() || name.find('\\') != std::string::npos)
+                return fail(
+                    src, at,
+                    quote(name) + ": expected a path relative to this file's folder, with '/'");
+            for (const fs::path& part : rel)
+                if (part == "..")
+                    return fail(
+                        src, at,
+                        quote(name) +
+                            ": \"..\" is not allowed; include files from this folder or below");
+            Source inc;
+            inc.file = (src.file.parent_path() / rel).lexically_normal();
+            inc.name = inc.file.generic_string();
+            inc.identity = identityOf(inc.file);
+            if (std::find(stack_.begin(), stack_.end(), inc.identity) != stack_.end()) {
+                std::string chain;
+                for (const fs::path& p : stack_) chain += p.filename().string() + " -> ";
+                return fail(src, at, "include cycle: " + chain + inc.file.filename().string());
+            }
+            if (loaded_.count(inc.identity))
+                continue;  // included twice in one load: once is enough
+            if (loaded_.size() >= kMaxFiles)
+                return fail(src, at,
+                            "more than " + std::to_string(kMaxFiles) + " files in one load");
+            std::string text, error;
+            if (!readFile(inc.file, text, error))
+                return fail(src, at, "cannot read " + quote(inc.name) + ": " + error);
+            if (!loadText(sources_.emplace_back(std::move(inc)), text)) return false;
+        }
+        return true;
+    }
+
+    bool loadObject(const Source& src, const Json& v, const Path& path, ObjectRef parent,
+                    bool asTemplate) {
+        static constexpr std::array<std::string_view, 9> kKeys = {
+            "name",     "tag",   "layer",      "active",  "position",
+            "rotation", "scale", "components", "children"};
+        if (!v.is_object()) return fail(src, path, "expected an object, got " + describe(v));
+        std::array<const Json*, 9> found{};
+        if (!collect(src, v, path, kKeys, found, "an object")) return false;
+        const auto& [name, tag, layer, active, position, rotation, scale, components, children] =
+            found;
+
+        if (!name) return fail(src, path, "missing \"name\"; every object needs one");
+        if (!name->is_string() || name->get_ref<const std::string&>().empty())
+            return fail(src, path.field("name"),
+                        "expected a non-empty string, got " + describe(*name));
+        const std::string& nameText = name->get_ref<const std::string&>();
+        if (nameText.find_first_of("/:") != std::string::npos || nameText == "." ||
+            nameText == "..")
+            return fail(
+                src, path.field("name"),
+                quote(nameText) + ": a name may not contain '/' or ':' or be \".\" or \"..\"");
+        if (++objectCount_ > kMaxObjects)
+            return fail(src, path,
+                        "more than " + std::to_string(kMaxObjects) + " objects in one load");
+
+        ObjectRef o = parent       ? scene_.create(nameText, parent)
+                      : asTemplate ? scene_.createTemplate(nameText)
+                                   : scene_.create(nameText);
+        if (!parent) created_.push_back(o);
+
+        if (tag) {
+            if (!tag->is_string() || tag->get_ref<const std::string&>().empty())
+                return fail(src, path.field("tag"),
+                            "expected a non-empty string, got " + describe(*tag));
+            o->setTag(tag->get<std::string>());
+        }
+        if (layer) {
+            if (!layer->is_number_integer() || layer->get<int64_t>() < 0 ||
+                layer->get<int64_t>() > 31)
+                return fail(src, path.field("layer"),
+                            "expected an integer from 0 to 31, got " + describe(*layer));
+            o->setLayer(layer->get<int>());
+        }
+        // Before any component exists, so none sees a deactivation.
+        if (active) {
+            if (!active->is_boolean())
+                return fail(src, path.field("active"),
+                            "expected true or false, got " + describe(*active));
+            o->setActive(active->get<bool>());
+        }
+        Vec3 vec;
+        if (position) {
+            if (!readFloats(src, *position, path.field("position"), &vec.x, 3)) return false;
+            o->setLocalPosition(vec);
+        }
+        if (rotation) {
+            if (!readFloats(src, *rotation, path.field("rotation"), &vec.x, 3)) return false;
+            o->setLocalEulerAngles(vec);
+        }
+        if (scale) {
+            if (!readFloats(src, *scale, path.field("scale"), &vec.x, 3)) return false;
+            o->setLocalScale(vec);
+        }
+        if (components && !loadComponents(src, *components, path.field("components"), *o))
+            return false;
+        if (children) {
+            const Path cpath = path.field("children");
+            if (!children->is_array())
+                return fail(src, cpath, "expected an array of objects, got " + describe(*children));
+            for (size_t i = 0; i < children->size(); ++i)
+                if (!loadObject(src, (*children)[i], cpath.at(i), o, asTemplate)) return false;
+        }
+        return true;
+    }
+
+    bool loadComponents(const Source& src, const Json& v, const Path& path, Object& o) {
+        if (!v.is_object())
+            return fail(src, path,
+                        "expected an object keyed by component type, got " + describe(v));
+        for (const auto& [typeName, fields] : v.get_ref<const Json::object_t&>()) {
+            const TypeInfo* type = world_.types().find(typeName);
+            if (!type)
+                return fail(src, path,
+                            "unknown component type " + quote(typeName) +
+                                suggest(typeName, world_.types().names()));
+            const Path cpath = path.field(type->name);
+            if (o.get(*type))
+                return fail(src, cpath,
+                            "given twice; an object has at most one component of a type");
+            if (!type->create)
+                return fail(src, cpath, "this type cannot be created from a scene file");
+            if (!fields.is_object())
+                return fail(src, cpath,
+                            "expected an object of field values, got " + describe(fields));
+            Component& c = o.add(*type);
+            if (!loadFields(src, fields, cpath, type->fields, type->name, static_cast<void*>(&c),
+                            o.ref()))
+                return false;
+        }
+        return true;
+    }
+
+    bool loadFields(const Source& src, const Json& v, const Path& path,
+                    const std::vector<Field>& fields, const std::string& owner, void* storage,
+                    ObjectRef self) {
+        std::vector<bool> seen(fields.size());
+        for (const auto& entry : v.get_ref<const Json::object_t&>()) {
+            const std::string& key = entry.first;
+            const Json& value = entry.second;
+            const auto it = std::find_if(fields.begin(), fields.end(),
+                                         [&](const Field& f) { return f.name == key; });
+            if (it == fields.end()) {
+                std::vector<std::string> names;
+                for (const Field& f : fields) names.push_back(f.name);
+                return fail(src, path,
+                            "unknown field " + quote(key) + suggest(key, names) + " on " + owner +
+                                (names.empty() ? "; it has no fields"
+                                               : "; its fields are " + joined(names)));
+            }
+            const size_t index = static_cast<size_t>(it - fields.begin());
+            const Path fpath = path.field(it->name);
+            if (seen[index]) return fail(src, fpath, "given twice");
+            seen[index] = true;
+            if (!loadValue(src, value, fpath, it->type, it->address(storage), self)) return false;
+        }
+        return true;
+    }
+
+    bool readFloat(const Source& src, const Json& v, const Path& path, float& out) {
+        if (!v.is_number()) return fail(src, path, "expected a number, got " + describe(v));
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
+            return fail(src, path,
+                        "expected a number within the range of a float, got " + describe(v));
+        out = static_cast<float>(d);
+        return true;
+    }
+
+    bool readFloats(const Source& src, const Json& v, const Path& path, float* out, size_t n) {
+        if (!v.is_array() || v.size() != n) {
+            static constexpr const char* kForms[] = {"", "", "[x, y]", "[x, y, z]", "[x, y, z, w]"};
+            return fail(src, path,
+                        "expected an array of " + std::to_string(n) + " numbers " + kForms[n] +
+                            ", got " + describe(v));
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (!readFloat(src, v[i], path.at(i), out[i])) return false;
+        return true;
+    }
+
+    bool loadValue(const Source& src, const Json& v, const Path& path, const FieldType& type,
+                   void* storage, ObjectRef self) {
+        switch (type.kind) {
+            case FieldKind::Bool:
+                if (!v.is_boolean())
+                    return fail(src, path, "expected true or false, got " + describe(v));
+                *static_cast<bool*>(storage) = v.get<bool>();
+                return true;
+            case FieldKind::Int: {
+                const bool inRange = v.is_number_unsigned()
+                                         ? v.get<uint64_t>() <= uint64_t{INT_MAX}
+                                         : v.is_number_integer() && v.get<int64_t>() >= INT_MIN &&
+                                               v.get<int64_t>() <= INT_MAX;
+                if (!inRange)
+                    return fail(
+                        src, path,
+                        "expected an integer from -2147483648 to 2147483647, got " + describe(v));
+                *static_cast<int*>(storage) = static_cast<int>(v.get<int64_t>());
+                return true;
+            }
+            case FieldKind::Float:
+                return readFloat(src, v, path, *static_cast<float*>(storage));
+            case FieldKind::String:
+                if (!v.is_string()) return fail(src, path, "expected a string, got " + describe(v));
+                *static_cast<std::string*>(storage) = v.get<std::string>();
+                return true;
+            case FieldKind::Vec2:
+                return readFloats(src, v, path, &static_cast<Vec2*>(storage)->x, 2);
+            case FieldKind::Vec3:
+                return readFloats(src, v, path, &static_cast<Vec3*>(storage)->x, 3);
+            case FieldKind::Vec4:
+                return readFloats(src, v, path, &static_cast<Vec4*>(storage)->x, 4);
+            case FieldKind::Enum: {
+                const auto& names = type.enumNames;
+                const auto it = v.is_string() ? std::find(names.begin(), names.end(),
+                                                          v.get_ref<const std::string&>())
+                                              : names.end();
+                if (it == names.end())
+                    return fail(
+                        src, path,
+                        "expected one of " + joined(names) + ", got " + describe(v) +
+                            (v.is_string() ? suggest(v.get_ref<const std::string&>(), names) : ""));
+                *static_cast<int*>(storage) = static_cast<int>(it - names.begin());
+                return true;
+            }
+            case FieldKind::Object:
+            case FieldKind::ComponentRef:
+                if (v.is_null()) {
+                    if (type.kind == FieldKind::Object)
+                        *static_cast<ObjectRef*>(storage) = nullptr;
+                    else
+                        *static_cast<ComponentRef*>(storage) = nullptr;
+                    return true;
+                }
+                if (!v.is_string() || v.get_ref<const std::string&>().empty())
+                    return fail(src, path,
+                                "expected a reference (a path such as \"A/B\", \"./Child\", "
+                                "\"../Sibling\", "
+                                "\"template:Name\") or null, got " +
+                                    describe(v));
+                // Resolved once every object of the load exists, so references may point forward.
+                pending_.push_back({&src, path.str(), self, &type, storage, v.get<std::string>()});
+                return true;
+            case FieldKind::List: {
+                if (!type.element || !type.listSize || !type.listResize || !type.listAt)
+                    return fail(src, path,
+                                "this list field cannot be loaded (its type is incomplete)");
+                if (!v.is_array()) return fail(src, path, "expected an array, got " + describe(v));
+                type.listResize(storage, v.size());
+                for (size_t i = 0; i < v.size(); ++i)
+                    if (!loadValue(src, v[i], path.at(i), *type.element, type.listAt(storage, i),
+                                   self))
+                        return false;
+                return true;
+            }
+            case FieldKind::Record:
+                if (!type.record)
+                    return fail(src, path,
+                                "this record field cannot be loaded (its type is incomplete)");
+                if (!v.is_object())
+                    return fail(src, path,
+                                "expected an object of field values, got " + describe(v));
+                return loadFields(src, v, path, type.record->fields,
+                                  type.record->name.empty() ? "this record" : type.record->name,
+                                  storage, self);
+        }
+        return fail(src, path, "this field's type cannot be loaded");
+    }
+
+    // ---- references ----
+
+    struct RootEntry {
+        ObjectRef first;
+        size_t count = 0;
+    };
+
+    void indexRoots() {
+        for (const ObjectRef& r : scene_.roots())
+            if (const Object* o = r.get()) {
+                RootEntry& e = (o->isTemplate() ? templateRoots_ : objectRoots_)[o->name()];
+                if (!e.count++) e.first = r;
+            }
+    }
+
+    // Finds the object a path names; on failure `why` says where the path stopped.
+    ObjectRef walk(std::string_view path, ObjectRef self, bool fromTemplates,
+                   std::string& why) const {
+        const bool relative =
+            path == "." || path == ".." || path.starts_with("./") || path.starts_with("../");
+        ObjectRef at = relative ? self : ObjectRef();
+        // ".." from a root reaches the roots of the same kind (objects, or templates).
+        if (relative) fromTemplates = rootOf(*self)->isTemplate();
+        for (size_t start = 0; start <= path.size();) {
+            const size_t slash = std::min(path.find('/', start), path.size());
+            const std::string_view part = path.substr(start, slash - start);
+            start = slash + 1;
+            if (part.empty()) {
+                why = "it has an empty name (a doubled or trailing '/')";
+                return nullptr;
+            }
+            if (relative && part == ".") continue;
+            if (relative && part == "..") {
+                if (!at) {
+                    why = "it climbs above the top level";
+                    return nullptr;
+                }
+                at = at->parent();
+                continue;
+            }
+            if (!at) {
+                const auto& roots = fromTemplates ? templateRoots_ : objectRoots_;
+                const auto it = roots.find(part);
+                if (it == roots.end()) {
+                    why = "there is no " + std::string(fromTemplates ? "template" : "root object") +
+                          " named " + quote(part);
+                    if (!fromTemplates && templateRoots_.count(part))
+                        why +=
+                            " (there is a template: write \"template:" + std::string(path) + "\")";
+                    return nullptr;
+                }
+                if (it->second.count > 1) {
+                    why = std::to_string(it->second.count) + " roots are named " + quote(part) +
+                          "; names along a referenced path must be unique";
+                    return nullptr;
+                }
+                at = it->second.first;
+                continue;
+            }
+            ObjectRef next;
+            size_t count = 0;
+            for (const ObjectRef& c : at->children())
+                if (c && c->name() == part && !count++) next = c;
+            if (count != 1) {
+                why = count ? std::to_string(count) + " children of " + quote(at->path()) +
+                                  " are named " + quote(part) +
+                                  "; names along a referenced path must be unique"
+                            : quote(at->path()) + " has no child named " + quote(part);
+                return nullptr;
+            }
+            at = next;
+        }
+        if (!at) why = "it ends above the root objects";
+        return at;
+    }
+
+    bool resolve(const PendingRef& r) {
+        const bool isComponent = r.type->kind == FieldKind::ComponentRef;
+        std::string_view text = r.text;
+        const bool fromTemplates = text.starts_with(kTemplatePrefix);
+        if (fromTemplates) text.remove_prefix(kTemplatePrefix.size());
+        std::string_view typeName;
+        if (const size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+            if (!isComponent)
+                return fail(*r.source, r.path,
+                            quote(r.text) + ": an object field takes a path without \":Type\"");
+            typeName = text.substr(colon + 1);
+            text = text.substr(0, colon);
+        }
+        ObjectRef target;
+        if (text == "#self") {
+            if (fromTemplates)
+                return fail(*r.source, r.path,
+                            quote(r.text) + ": \"#self\" takes no \"template:\"");
+            target = r.self;
+        } else {
+            if (fromTemplates && (text.starts_with(".") || text.empty()))
+                return fail(
+                    *r.source, r.path,
+                    quote(r.text) +
+                        ": after \"template:\" comes a path from a template's root, such as "
+                        "\"template:Piece1/Digit\"");
+            std::string why;
+            target = walk(text, r.self, fromTemplates, why);
+            if (!target)
+                return fail(*r.source, r.path, "dangling reference " + quote(r.text) + ": " + why);
+        }
+        if (!isComponent) {
+            *static_cast<ObjectRef*>(r.storage) = target;
+            return true;
+        }
+        const TypeInfo* wanted = r.type->target();
+        const TypeInfo* type = wanted;
+        if (!typeName.empty() || !wanted) {
+            if (typeName.empty())
+                return fail(*r.source, r.path,
+                            quote(r.text) + ": name the component type, as in \"" +
+                                std::string(text) + ":Type\"");
+            type = world_.types().find(typeName);
+            if (!type)
+                return fail(*r.source, r.path,
+                            quote(r.text) + ": unknown component type " + quote(typeName) +
+                                suggest(typeName, world_.types().names()));
+            if (wanted && type != wanted)
+                return fail(*r.source, r.path,
+                            quote(r.text) + ": expected a reference to a " + wanted->name +
+                                " component, not " + type->name);
+        }
+        Component* c = target->get(*type);
+        if (!c)
+            return fail(*r.source, r.path,
+                        quote(r.text) + ": object " + quote(referenceText(*target)) + " has no " +
+                            type->name + " component");
+        *static_cast<ComponentRef*>(r.storage) = c->ref();
+        return true;
+    }
+
+    World& world_;
+    Scene& scene_;
+    std::string error_;
+    std::deque<Source> sources_;
+    std::vector<fs::path> stack_;
+    std::set<fs::path> loaded_;
+    std::vector<ObjectRef> created_;
+    std::vector<PendingRef> pending_;
+    size_t objectCount_ = 0;
+    std::unordered_map<std::string_view, RootEntry> objectRoots_;
+    std::unordered_map<std::string_view, RootEntry> templateRoots_;
+};
+
+bool load(World& world, Source root, const std::string* text) {
+    Loader loader(world);
+    bool ok = false;
+    try {
+        std::string fileText, error;
+        if (!text && !readFile(root.file, fileText, error)) {
+            loader.fail(root, Path{}, "cannot read the file: " + error);
+        } else {
+            ok = loader.loadText(root, text ? *text : fileText) && loader.resolveAll();
+        }
+    } catch (const std::exception& e) {
+        ok = false;
+        loader.fail(root, Path{}, std::string("loading failed: ") + e.what());
+    }
+    if (!ok) {
+        loader.rollback();
+        world.log()(loader.error());
+    }
+    return ok;
+}
+
+// ---- writing back ----
+
+// The shortest decimal that reads back as the same float, so 0.1f is written as 0.1.
+double shortest(float f) {
+    if (!std::isfinite(f)) return f;
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, f).ptr;
+    *end = '\0';
+    return std::strtod(buf, nullptr);
+}
+
+nlohmann::json toJson(const FieldType& type, void* storage) {
+    switch (type.kind) {
+        case FieldKind::Bool:
+            return *static_cast<bool*>(storage);
+        case FieldKind::Int:
+            return *static_cast<int*>(storage);
+        case FieldKind::Float:
+            return shortest(*static_cast<float*>(storage));
+        case FieldKind::String:
+            return *static_cast<std::string*>(storage);
+        case FieldKind::Vec2:
+        case FieldKind::Vec3:
+        case FieldKind::Vec4: {
+            const int n = type.kind == FieldKind::Vec2 ? 2 : type.kind == FieldKind::Vec3 ? 3 : 4;
+            const float* f = static_cast<float*>(storage);
+            nlohmann::json out = nlohmann::json::array();
+            for (int i = 0; i < n; ++i) out.push_back(shortest(f[i]));
+            return out;
+        }
+        case FieldKind::Enum: {
+            const int v = *static_cast<int*>(storage);
+            if (v >= 0 && static_cast<size_t>(v) < type.enumNames.size())
+                return type.enumNames[static_cast<size_t>(v)];
+            return v;
+        }
+        case FieldKind::Object:
+            if (const Object* o = static_cast<ObjectRef*>(storage)->get()) return referenceText(*o);
+            return nullptr;
+        case FieldKind::ComponentRef:
+            if (const Component* c = static_cast<ComponentRef*>(storage)->get())
+                return referenceText(c->object()) + ":" + c->type().name;
+            return nullptr;
+        case FieldKind::List: {
+            nlohmann::json out = nlohmann::json::array();
+            if (type.element && type.listSize && type.listAt)
+                for (size_t i = 0, n = type.listSize(storage); i < n; ++i)
+                    out.push_back(toJson(*type.element, type.listAt(storage, i)));
+            return out;
+        }
+        case FieldKind::Record: {
+            nlohmann::json out = nlohmann::json::object();
+            if (type.record)
+                for (const Field& f : type.record->fields)
+                    out[f.name] = toJson(f.type, f.address(storage));
+            return out;
+        }
+    }
+    return nullptr;
+}
+
+void* storageOf(const Component& c) {
+    return static_cast<void*>(const_cast<Component*>(&c));
+}
+
+}  // namespace
+
+bool loadScene(World& world, const std::filesystem::path& file) {
+    Source root;
+    root.file = file.lexically_normal();
+    root.name = root.file.generic_string();
+    root.identity = identityOf(root.file);
+    return load(world, std::move(root), nullptr);
+}
+
+bool loadSceneFromString(World& world, const std::string& json, const std::string& fileName) {
+    Source root;
+    root.file = fs::path(fileName).lexically_normal();
+    root.name = fileName;
+    root.identity = identityOf(root.file);
+    return load(world, std::move(root), &json);
+}
+
+nlohmann::json fieldsToJson(const Component& component) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const Field& f : component.type().fields)
+        out[f.name] = toJson(f.type, f.address(storageOf(component)));
+    return out;
+}
+
+FieldJson fieldToJson(const Component& component, std::string_view field) {
+    const std::string owner = component.type().name;
+    const std::vector<Field>* fields = &component.type().fields;
+    const FieldType* type = nullptr;
+    void* storage = storageOf(component);
+    std::string_view rest = field;
+    std::string walked;
+    bool first = true;
+    while (first || !rest.empty()) {
+        if (!first && rest[0] == '[') {
+            const size_t close = rest.find(']');
+            size_t index = 0;
+            const auto [end, ec] =
+                std::from_chars(rest.data() + 1, rest.data() + std::min(close, rest.size()), index);
+            if (close == std::string_view::npos || ec != std::errc() || end != rest.data() + close)
+                return {nullptr, "malformed field path " + quote(field) + ": expected [index]"};
+            if (type->kind != FieldKind::List || !type->element || !type->listSize || !type->listAt)
+                return {nullptr, quote(walked) + " on " + owner + " is not a list"};
+            const size_t size = type->listSize(storage);
+            if (index >= size)
+                return {nullptr, quote(walked) + " on " + owner + " has " + std::to_string(size) +
+                                     " elements; index " + std::to_string(index) +
+                                     " is out of range"};
+            storage = type->listAt(storage, index);
+            type = type->element.get();
+            walked += std::string(rest.substr(0, close + 1));
+            rest.remove_prefix(close + 1);
+            continue;
+        }
+        if (!first) {
+            if (rest[0] != '.')
+                return {nullptr, "malformed field path " + quote(field) + ": expected '.' or '['"};
+            if (type->kind != FieldKind::Record || !type->record)
+                return {nullptr, quote(walked) + " on " + owner + " is not a record"};
+            fields = &type->record->fields;
+            rest.remove_prefix(1);
+            walked += '.';
+        }
+        const std::string_view name = rest.substr(0, rest.find_first_of(".["));
+        const auto it = std::find_if(fields->begin(), fields->end(),
+                                     [&](const Field& f) { return f.name == name; });
+        if (it == fields->end()) {
+            std::vector<std::string> names;
+            for (const Field& f : *fields) names.push_back(f.name);
+            return {nullptr, "unknown field " + quote(std::string(walked) + std::string(name)) +
+                                 " on " + owner + suggest(name, names) +
+                                 (names.empty() ? "" : "; fields there: " + joined(names))};
+        }
+        storage = it->address(storage);
+        type = &it->type;
+        walked += it->name;
+        rest.remove_prefix(name.size());
+        first = false;
+    }
+    return {toJson(*type, storage), {}};
+}
+
+}  // namespace th

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "flow_fixture.h"
+
+using namespace th;
+using th::testing::FlowFixture;
+
+namespace {
+
+constexpr float kFrame = FlowFixture::kFrame;
+
+AnalyticsEvent started(std::string level) { return {"game_started", std::move(level), false, 0}; }
+AnalyticsEvent finished(bool completed, int score, std::string level) {
+    return {"game_finished", std::move(level), completed, score};
+}
+
+}  // namespace
+
+TEST(LevelFlow, FirstRunShowsLevelZeroAndStoresIt) {
+    FlowFixture f;
+    ASSERT_FALSE(f.world.store().hasKey("Level"));
+    f.world.frame(kFrame);
+    EXPECT_EQ(f.menuLabel->text, "0");
+    EXPECT_EQ(f.levelLabel->text, "0");
+    EXPECT_TRUE(f.world.store().hasKey("Level"));
+    EXPECT_EQ(f.world.store().getInt("Level", -1), 0);
+}
+
+TEST(LevelFlow, LevelUpAndDownStopAtTheDefinitionsAndZero) {
+    const struct {
+        int from;
+        bool up;
+        int shown;
+    } cases[] = {
+        {4, true, 5}, {10, true, 10},  // 10 is the last of the 11 definitions
+        {4, false, 3}, {0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + (c.up ? " up" : " down"));
+        FlowFixture f;
+        f.world.store().setInt("Level", c.from);
+        f.world.frame(kFrame);
+        c.up ? f.ui->LevelUp() : f.ui->LevelDown();
+        EXPECT_EQ(f.menuLabel->text, std::to_string(c.shown));
+        EXPECT_EQ(f.world.store().getInt("Level"), c.shown);
+        EXPECT_EQ(f.haptics().since(0), std::vector<HapticType>{HapticType::SoftImpact});
+    }
+}
+
+TEST(LevelFlow, StartingALevelResetsTheSlotsSpawnsAndDrops) {
+    FlowFixture f;
+    f.slots->modelID = 2;
+    f.slots->sumOnce = true;
+    f.slot1->fill(f.mainMenu);
+    f.blackness->setActive(true);
+    f.diamonds->text = "7";
+    f.startLevel(5);
+
+    EXPECT_EQ(f.slots->modelID, 0);
+    EXPECT_FALSE(f.slots->sumOnce);
+    EXPECT_FALSE(f.slot1->isFull);
+    EXPECT_EQ(f.slot1->thisSlotsObject, nullptr);
+    EXPECT_FALSE(f.mainMenu->activeSelf());
+    EXPECT_FALSE(f.blackness->activeSelf());
+    EXPECT_TRUE(f.wall->activeSelf());
+    EXPECT_TRUE(f.loading->activeSelf());
+    EXPECT_EQ(f.diamonds->text, "0");
+    EXPECT_EQ(f.analytics().since(0), std::vector<AnalyticsEvent>{started("5")});
+    EXPECT_TRUE(f.timer->object().activeSelf());
+    EXPECT_EQ(f.timer->timeRemaining, 65.0f);
+    EXPECT_EQ(f.root->childCount(), 1u);
+    EXPECT_GT(f.pieceCount(), 0u);
+
+    f.world.run(0.95f);
+    EXPECT_TRUE(f.loading->activeSelf());
+    f.world.run(0.2f);  // the drop (0.9 s, 0.1 s long) is over and the cover gone (1 s)
+    EXPECT_EQ(f.root->position(), Vec3(0, 10, 0));
+    EXPECT_FALSE(f.loading->activeSelf());
+}
+
+TEST(LevelFlow, TutorialLevelsSpawnTheirSetsAndLeaveTheClockAsItWas) {
+    {
+        FlowFixture f;
+        f.timer->timeRemaining = 10.0f;
+        f.startLevel(0);
+        EXPECT_FALSE(f.timer->object().activeSelf());
+        ASSERT_EQ(f.root->childCount(), 1u);
+        EXPECT_EQ(f.root->child(0)->childCount(), 2u);
+        EXPECT_EQ(f.pieceCount(), 2u);
+        f.world.run(2.0f);
+        EXPECT_EQ(f.timer->timeRemaining, 10.0f);  // hidden and not counting
+    }
+    {
+        FlowFixture f;
+        f.timer->timeRemaining = 50.0f;
+        f.startLevel(3);
+        EXPECT_TRUE(f.timer->object().activeSelf());
+        ASSERT_EQ(f.root->childCount(), 2u);  // the two level2Objects, directly under the root
+        for (const ObjectRef& p : f.root->children()) {
+            EXPECT_GE(p->position().y, 1.0f);
+            EXPECT_LE(p->position().y, 2.0f);
+        }
+        f.world.run(1.0f);
+        EXPECT_NEAR(f.timer->timeRemaining, 49.0f, 0.05f);  // not re-armed: runs on from 50
+    }
+}
+
+TEST(LevelFlow, WinOpensTheClearedPanelOnceAndHoldsTheClockEveryFrame) {
+    FlowFixture f;
+    f.startLevel(2);
+    f.world.run(1.5f);
+    f.removeAllPieces();
+    f.world.frame(kFrame);  // the pieces go at this frame's end
+    const size_t cursor = f.haptics().cursor();
+    f.world.frame(kFrame);
+    EXPECT_TRUE(f.cleared->activeSelf());
+    EXPECT_TRUE(f.blackness->activeSelf());
+    const float held = f.timer->timeRemaining;
+    f.world.run(2.0f);
+    EXPECT_EQ(f.haptics().since(cursor), std::vector<HapticType>{HapticType::Success});
+    EXPECT_EQ(f.timer->timeRemaining, held);
+    EXPECT_TRUE(f.ui->levelClearedShowedOnce);
+}
+
+TEST(LevelFlow, NoWinOnTheMainMenuOrWhenTheLastPieceGoesAtZero) {
+    {
+        FlowFixture f;
+        f.timer->timeRemaining = 20.0f;
+        f.world.run(1.0f);
+        EXPECT_FALSE(f.cleared->activeSelf());
+        EXPECT_TRUE(f.haptics().since(0).empty());
+    }
+    {
+        FlowFixture f;
+        f.startLevel(2);
+        f.world.frame(kFrame);
+        f.cleared->setActive(true);
+        f.ui->levelClearedShowedOnce = true;
+        f.timer->timeRemaining = 0.0f;
+        f.removeAllPieces();
+        f.world.run(0.5f);
+        EXPECT_FALSE(f.cleared->activeSelf());
+        EXPECT_FALSE(f.ui->levelClearedShowedOnce);
+        EXPECT_EQ(f.timer->timeRemaining, 0.0f);
+        for (HapticType h : f.haptics().since(0)) EXPECT_NE(h, HapticType::Success);
+    }
+}
+
+TEST(LevelFlow, NextBanksTheDiamondsReportsAndAdvancesExceptAtTheLastLevel) {
+    const struct {
+        int level;
+        int next;
+    } cases[] = {{2, 3}, {100, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        FlowFixture f;
+        const LevelSettings::Levels two = f.settings->perLevelOptions[2];
+        f.settings->perLevelOptions.resize(101, two);
+        f.world.store().setInt("Diamond", 7);
+        f.startLevel(c.level);
+        f.world.frame(kFrame);
+        f.diamonds->text = "5";  // the counter as the diamond flights left it
+        f.removeAllPieces();
+        f.world.run(0.5f);
+        ASSERT_TRUE(f.cleared->activeSelf());
+        const size_t events = f.analytics().cursor();
+
+        f.ui->LevelClearedNext();
+        EXPECT_EQ(f.world.store().getInt("Diamond"), 12);
+        EXPECT_EQ(f.world.store().getInt("Level"), c.next);
+        EXPECT_EQ(f.analytics().since(events),
+                  std::vector<AnalyticsEvent>{finished(true, 12, std::to_string(c.level))});
+        EXPECT_TRUE(f.mainMenu->activeSelf());
+        EXPECT_TRUE(f.pauseMenu->activeSelf());
+        EXPECT_FALSE(f.cleared->activeSelf());
+        EXPECT_TRUE(f.blackness->activeSelf());
+        f.world.frame(kFrame);
+        EXPECT_EQ(f.root->childCount(), 0u);
+        EXPECT_EQ(f.menuLabel->text, std::to_string(c.next));
+    }
+}
+
+TEST(LevelFlow, LeavingForTheMainMenuClearsTheLevelAndLeavesTheClockRunning) {
+    FlowFixture f;
+    f.startLevel(2);
+    f.world.run(2.0f);
+    f.ui->ShowMainMenu();
+    EXPECT_TRUE(f.mainMenu->activeSelf());
+    EXPECT_TRUE(f.loading->activeSelf());
+    const float before = f.timer->timeRemaining;
+    f.world.run(1.1f);
+    EXPECT_EQ(f.root->childCount(), 0u);
+    EXPECT_EQ(f.root->position(), Vec3(0.0f));
+    EXPECT_FALSE(f.loading->activeSelf());
+    EXPECT_LT(f.timer->timeRemaining, before);
+    EXPECT_TRUE(f.analytics().since(1).empty());
+}
+
+// A level that cannot start is reported once and the main menu stays as it was.
+TEST(LevelFlow, UnstartableLevelLogsOnceAndStartsNothing) {
+    const struct {
+        const char* what;
+        std::string label;
+        const char* message;
+    } cases[] = {
+        {"not a number", "five", "main-menu level label \"five\" is not a decimal integer"},
+        {"no definition", "11", "no level definition for level 11"},
+        {"negative", "-2", "no level definition for level -2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowFixture f;
+        f.world.frame(kFrame);
+        f.menuLabel->text = c.label;
+        f.levelLabel->text = c.label;
+        const size_t cursor = f.world.log().cursor();
+        f.ui->HideMainMenu();
+        const auto lines = f.world.log().since(cursor);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_TRUE(f.mainMenu->activeSelf());
+        EXPECT_FALSE(f.loading->activeSelf());
+        EXPECT_FALSE(f.wall->activeSelf());
+        EXPECT_TRUE(f.analytics().since(0).empty());
+        EXPECT_EQ(f.world.scene().findAllWithTag("Number").size(), 0u);
+        f.world.run(1.0f);
+        EXPECT_FALSE(f.cleared->activeSelf());
+    }
+}
+
+TEST(LevelFlow, PausePanelHoldsTheClock) {
+    FlowFixture f;
+    f.startLevel(2);
+    f.world.run(1.0f);
+    f.ui->ShowPauseMenu();
+    f.world.run(0.5f);
+    const float paused = f.timer->timeRemaining;
+    f.world.run(1.0f);
+    EXPECT_EQ(f.timer->timeRemaining, paused);
+    f.ui->HidePauseMenu();  // held until the panel has popped out
+    f.world.run(1.0f);
+    EXPECT_FALSE(f.pauseMenu->activeSelf());
+    EXPECT_FALSE(f.mainMenu->activeSelf());
+    EXPECT_LT(f.timer->timeRemaining, paused);
+}
+
+TEST(LevelFlow, TimesUpButtonsBuyTimeOnlyWithCoinsAndGiveUpKeepsTheLevel) {
+    for (int coins : {99, 100}) {
+        SCOPED_TRACE(coins);
+        FlowFixture f;
+        f.world.store().setInt("Coin", coins);
+        f.settings->perLevelOptions[2].timer = 0.5f;
+        f.startLevel(2);
+        f.world.run(1.0f);
+        ASSERT_TRUE(f.timesUp->activeSelf());
+        EXPECT_EQ(f.cover->activeSelf(), coins < 100);
+        f.ui->TimesUpAddTime();
+        EXPECT_EQ(f.world.store().getInt("Coin"), coins < 100 ? 99 : 0);
+        EXPECT_EQ(f.timer->timeRemaining, coins < 100 ? 0.0f : 30.0f);
+    }
+    FlowFixture f;
+    f.startLevel(6);
+    f.ui->TimesUpGiveUp();
+    f.world.frame(kFrame);
+    EXPECT_EQ(f.root->childCount(), 0u);
+    EXPECT_TRUE(f.mainMenu->activeSelf());
+    EXPECT_EQ(f.world.store().getInt("Level"), 6);
+    EXPECT_EQ(f.analytics().since(1), std::vector<AnalyticsEvent>{finished(false, 0, "6")});
+}
+
+TEST(LevelFlow, ProgressKeysSurviveARestart) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tenheap_flow_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    {
+        Log log;
+        FlowFixture f(std::make_unique<SettingsStore>(SettingsStore::open(folder, log)));
+        ASSERT_TRUE(f.world.store().persistent());
+        f.world.store().setInt("Coin", 40);
+        f.world.store().setInt("Freeze", 2);
+        f.world.store().setInt("Magnet", 1);
+        f.startLevel(4);
+        f.world.frame(kFrame);
+        f.diamonds->text = "3";
+        f.removeAllPieces();
+        f.world.run(0.2f);
+        f.ui->LevelClearedNext();
+    }
+    Log log;
+    FlowFixture f(std::make_unique<SettingsStore>(SettingsStore::open(folder, log)));
+    f.world.frame(kFrame);
+    EXPECT_EQ(f.menuLabel->text, "5");
+    const std::pair<const char*, int> expected[] = {
+        {"Level", 5}, {"Coin", 40}, {"Diamond", 3}, {"Freeze", 2}, {"Magnet", 1}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(f.world.store().getInt(key), value) << key;
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,66 @@
+// Counts heap allocations through a replaced operator new, for this test binary only.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "platform/scene/scene.h"
+#include "platform/tween/tween_service.h"
+
+namespace {
+size_t allocations = 0;
+}
+
+// g++ 12 takes the malloc/free inside replaced new/delete for a mismatch once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace th {
+namespace {
+
+// The game's pattern: a scale tween per piece per physics step, some lasting a few frames, plus
+// callbacks and UI fills.
+TEST(TweenAllocation, SteadyStartAndCompleteAllocatesNothing) {
+    Scene scene;
+    TweenService tweens(scene);
+    std::vector<ObjectRef> pieces;
+    for (int i = 0; i < 70; ++i) pieces.push_back(scene.create("piece"));
+    int completed = 0;
+    float fill = 0.0f;
+    auto frame = [&](int n) {
+        for (int step = 0; step < 3; ++step) {
+            for (ObjectRef p : pieces) {
+                tweens.scale(p, Vec3(1.2f), (n + step) % 4 == 0 ? 0.2f : 0.0f)
+                    .onComplete([&completed] { ++completed; });
+                tweens.moveY(p, 1.0f, 0.05f);
+            }
+        }
+        tweens
+            .floatTo(
+                0.0f, 1.0f, 0.1f, [&fill](float v) { fill = v; }, pieces[0])
+            .setEase(Ease::Linear);
+        tweens.update(1.0f / 60.0f);
+    };
+    for (int n = 0; n < 100; ++n) frame(n);
+    const size_t before = allocations;
+    const size_t liveBefore = tweens.activeCount();
+    for (int n = 100; n < 1100; ++n) frame(n);
+    EXPECT_EQ(allocations - before, 0u);
+    EXPECT_EQ(tweens.activeCount(), liveBefore);
+    EXPECT_GT(completed, 1000 * 210);
+}
+
+}  // namespace
+}  // namespace th

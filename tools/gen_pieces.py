@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Writes the numbered-piece templates (assets/scenes/pieces.json) and the small heap of the test
+scene (the part of assets/scenes/test_scene.json between the "generated heap" marker lines).
+
+Every piece of a family shares one look (colour and surface pattern, so that colour-blind players
+can tell the families apart), one rigid body and one set of drag values; only the digit and its
+collider boxes differ. Change a value here and run the script again:
+
+    tools/gen_pieces.py [--boxes boxes.json]
+
+--boxes takes {"1": [{"center": [x, y, z], "halfExtents": [x, y, z]}, ...], ...} (the digit
+collider boxes of the renderer's glyphs, in glyph units); without it the boxes below are used.
+"""
+
+import argparse
+import json
+import pathlib
+import re
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+PIECES = ROOT / "assets/scenes/pieces.json"
+TEST_SCENE = ROOT / "assets/scenes/test_scene.json"
+
+# Family number -> (name, colour, pattern).
+FAMILIES = {
+    1: ("Red", [0.90, 0.27, 0.22, 1], "Plain"),
+    2: ("Blue", [0.22, 0.47, 0.92, 1], "Stripes"),
+    3: ("Green", [0.27, 0.74, 0.33, 1], "Dots"),
+    4: ("Yellow", [0.96, 0.80, 0.22, 1], "Checker"),
+}
+
+PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wide, 0.42 deep
+FACE_UP = [-90, 180, 0]  # glyph face (+z) up, its top away from the camera
+
+RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 0.5}
+
+# A gain of 500 at a 0.02 s physics step closes a fifth of the gap to the pointer every step
+# (about 0.1 s to follow); maxSpeed keeps a flick from tunnelling through the slot area.
+DRAG = {
+    "rb": "#self",
+    "dragMultiplier": 500,
+    "yHeight": 2.0,
+    "yHeightTime": 0.12,
+    "dragRotation": FACE_UP,
+    "rotationTime": 0.15,
+    "dragScale": [1.7, 1.7, 1.7],
+    "dragScaleTime": 0.12,
+    "originalScaleTime": 0.15,
+    "maxSpeed": 30,
+}
+
+TEN_SCALE = 1.6
+TEN_ROTATION = [-52, 180, 0]  # facing the test scene's camera
+
+# Glyph boxes by stroke, in glyph units (x -0.33..0.33, y -0.5..0.5, depth 0.3): (cx, cy, w, h).
+W = 0.22  # stroke width
+SEGMENTS = {
+    "top": (0.0, 0.39, 0.5, W),
+    "mid": (0.0, 0.0, 0.46, W),
+    "bottom": (0.0, -0.39, 0.5, W),
+    "upperLeft": (-0.2, 0.2, W, 0.46),
+    "lowerLeft": (-0.2, -0.2, W, 0.46),
+    "upperRight": (0.2, 0.2, W, 0.46),
+    "lowerRight": (0.2, -0.2, W, 0.46),
+}
+DIGIT_STROKES = {
+    2: ["top", "upperRight", "mid", "lowerLeft", "bottom"],
+    3: ["top", "upperRight", "mid", "lowerRight", "bottom"],
+    5: ["top", "upperLeft", "mid", "lowerRight", "bottom"],
+    6: ["top", "upperLeft", "lowerLeft", "mid", "lowerRight", "bottom"],
+    8: ["top", "upperLeft", "upperRight", "mid", "lowerLeft", "lowerRight", "bottom"],
+    9: ["top", "upperLeft", "upperRight", "mid", "lowerRight", "bottom"],
+}
+# Digits whose glyph has diagonals, boxed by hand.
+DIGIT_BOXES = {
+    1: [(0.03, 0.0, W, 1.0), (0.03, -0.39, 0.62, W), (-0.1, 0.28, 0.26, W)],
+    4: [(0.11, 0.0, W, 1.0), (0.015, -0.12, 0.71, W), (-0.08, 0.16, W, 0.42)],
+    7: [(0.0, 0.39, 0.65, W), (0.12, 0.1, W, 0.42), (-0.01, -0.25, W, 0.4)],
+}
+DEPTH = 0.3
+# The slot ray runs straight through the centre of a piece lying on its slot: a glyph whose boxes
+# leave the centre open (4, 7) gets a hub box there, so that the ray meets the piece.
+HUB = (0.0, 0.0, 0.3, 0.3)
+HUB_CLEARANCE = 0.1  # the centre disc that must be covered
+
+
+def r3(v):
+    return [round(float(x), 4) for x in v]
+
+
+def covers_centre(boxes):
+    c = HUB_CLEARANCE
+    return any(abs(b["center"][0]) + c <= b["size"][0] / 2 and abs(b["center"][1]) + c <= b["size"][1] / 2
+               for b in boxes)
+
+
+def with_hub(boxes):
+    if not covers_centre(boxes):
+        cx, cy, w, h = HUB
+        boxes.append({"center": r3([cx, cy, 0]), "size": r3([w, h, DEPTH])})
+    return boxes
+
+
+def own_boxes(digit):
+    rects = DIGIT_BOXES.get(digit) or [SEGMENTS[s] for s in DIGIT_STROKES[digit]]
+    return with_hub([{"center": r3([cx, cy, 0]), "size": r3([w, h, DEPTH])} for cx, cy, w, h in rects])
+
+
+def renderer_boxes(table, digit):
+    return with_hub([{"center": r3(b["center"]), "size": r3([2 * e for e in b["halfExtents"]])}
+                     for b in table[str(digit)]])
+
+
+def piece(name, family, digit, boxes, position=None):
+    _, color, pattern = FAMILIES[family]
+    o = {"name": name, "tag": "Number", "layer": 7}
+    if position is not None:
+        o["position"] = r3(position)
+        o["rotation"] = FACE_UP
+    o["scale"] = [PIECE_SCALE] * 3
+    o["components"] = {
+        "MeshRenderer": {"mesh": "Digit", "digit": digit, "color": color, "pattern": pattern},
+        "RigidBody": RIGID_BODY,
+        "Collider": {"shape": "Compound", "boxes": boxes},
+        "Number": {"numberValue": digit, "modelID": family},
+        "DragVelocity": DRAG,
+    }
+    return o
+
+
+def ten(family):
+    _, color, pattern = FAMILIES[family]
+    return {
+        "name": f"Ten{family}",
+        "scale": [TEN_SCALE] * 3,
+        "components": {"MeshRenderer": {"mesh": "Ten", "color": color, "pattern": pattern}},
+    }
+
+
+# Small JSON writer: objects one key per line, short lists and leaf objects on one line.
+def dump(v, indent=0):
+    pad = "  " * indent
+    inline = json.dumps(v, ensure_ascii=False, separators=(", ", ": "))
+    leaf = not isinstance(v, (dict, list)) or all(
+        not isinstance(x, (dict, list)) or (isinstance(x, list) and len(x) <= 4)
+        for x in (v.values() if isinstance(v, dict) else v))
+    if leaf and len(inline) + len(pad) <= 100:
+        return "{ " + inline[1:-1] + " }" if isinstance(v, dict) and v else inline
+    if isinstance(v, dict):
+        items = [f'{pad}  {json.dumps(k)}: {dump(x, indent + 1).lstrip()}' for k, x in v.items()]
+        return "{\n" + ",\n".join(items) + f"\n{pad}}}"
+    items = [pad + "  " + dump(x, indent + 1).lstrip() for x in v]
+    return "[\n" + ",\n".join(items) + f"\n{pad}]"
+
+
+# The test heap: (family, digit, x, z) lying face up on the floor.
+HEAP = [
+    (1, 4, -2.2, 0.6), (1, 6, -0.7, 0.6), (1, 7, 0.8, 0.6), (1, 5, 2.3, 0.6),
+    (1, 2, -2.2, 2.6), (1, 3, -0.7, 2.6), (2, 1, 0.8, 2.6), (2, 9, 2.3, 2.6),
+    (2, 5, -0.7, 4.6),
+]
+HEAP_Y = 0.22  # half the piece's depth above the floor
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--boxes", type=pathlib.Path, help="digit collider boxes as JSON")
+    args = ap.parse_args()
+    table = json.loads(args.boxes.read_text()) if args.boxes else None
+
+    def boxes(d):
+        return renderer_boxes(table, d) if table else own_boxes(d)
+
+    templates = [piece(f"Piece{f}_{d}", f, d, boxes(d)) for f in FAMILIES for d in range(1, 10)]
+    templates += [ten(f) for f in FAMILIES]
+    header = (
+        "// Numbered-piece templates, written by tools/gen_pieces.py (edit the script, not this\n"
+        "// file). Piece<family>_<digit> for families 1 to 4 and digits 1 to 9: tag \"Number\", layer\n"
+        "// 7, a compound collider fitted to the glyph, a Number and a DragVelocity. A level's\n"
+        "// ModelGroup.models lists one family: [null, \"template:Piece1_1\", ..., \"template:Piece1_9\"].\n"
+        "// Ten<family> is the family's ten model, for SlotManager.tenModels (index = family).\n")
+    PIECES.write_text(header + dump({"templates": templates}) + "\n")
+
+    heap = {"name": "Heap", "children": [
+        piece(f"F{f}_{d}", f, d, boxes(d), [x, HEAP_Y, z]) for f, d, x, z in HEAP]}
+    text = TEST_SCENE.read_text()
+    begin, end = "// BEGIN generated heap", "// END generated heap"
+    pattern = re.compile(re.escape(begin) + r".*?" + re.escape(end), re.S)
+    if not pattern.search(text):
+        raise SystemExit(f"{TEST_SCENE}: no lines '{begin}' ... '{end}' to fill")
+    body = "\n".join("    " + line for line in dump(heap).splitlines())
+    TEST_SCENE.write_text(pattern.sub(lambda _: f"{begin}\n{body},\n    {end}", text))
+
+
+if __name__ == "__main__":
+    main()
