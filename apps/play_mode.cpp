@@ -32,6 +32,19 @@ constexpr float kMergeTimeout = 3.0f;   // for a complete ten to merge
 constexpr float kSpareTime = 30.0f;     // played past the level's seconds before giving up
 constexpr float kRestingHeight = 1.2f;  // pieces above this are still falling or carried
 
+InputEvent pointer(InputEvent::Kind kind, Vec2 at) {
+    InputEvent e;
+    e.kind = kind;
+    e.position = at;
+    return e;
+}
+
+std::string seconds(float s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
 struct Piece {
     ObjectRef object;
     int value = 0;
@@ -58,9 +71,7 @@ public:
         const bool clockShown = clock && clock->object().activeInHierarchy();
         say("level " + std::to_string(level_) + " started: " + std::to_string(pieces().size()) +
             " pieces" +
-            (clockShown ? ", " + std::to_string(static_cast<int>(clock->timeRemaining)) +
-                              " s on the clock"
-                        : ", no clock"));
+            (clockShown ? ", " + seconds(clock->timeRemaining) + " on the clock" : ", no clock"));
         const double deadline =
             world_.time().time + (clockShown ? clock->timeRemaining : 300.0f) + kSpareTime;
         wait(kSettleTime);
@@ -98,7 +109,7 @@ private:
         const Timer* t = timer();
         say("level cleared" +
             (t && t->object().activeInHierarchy()
-                 ? " with " + std::to_string(static_cast<int>(t->timeRemaining)) + " s left"
+                 ? " with " + seconds(t->timeRemaining) + " left"
                  : std::string()) +
             ", " + (ui_->levelClearedDiamondText ? ui_->levelClearedDiamondText->text : "?") +
             " diamonds");
@@ -136,9 +147,9 @@ private:
             if (button->operation != operation || !c->object().activeInHierarchy()) continue;
             const ScreenRect r = screenRectOf(c->object(), world_.screenSize());
             const Vec2 at = (r.min + r.max) * 0.5f;
-            world_.input().push({InputEvent::Kind::PointerDown, at});
+            world_.input().push(pointer(InputEvent::Kind::PointerDown, at));
             step();
-            world_.input().push({InputEvent::Kind::PointerUp, at});
+            world_.input().push(pointer(InputEvent::Kind::PointerUp, at));
             step();
             return true;
         }
@@ -260,20 +271,20 @@ private:
         if (!from || !sm || !camera || !sm->slot2) return false;
         const Vec3 target = camera->worldToScreen(sm->slot2->position(), world_.screenSize());
         const Vec2 to(target.x, target.y);
-        world_.input().push({InputEvent::Kind::PointerDown, *from});
+        world_.input().push(pointer(InputEvent::Kind::PointerDown, *from));
         step();
         if (!(world_.pointerTarget() == p.object)) {
-            world_.input().push({InputEvent::Kind::PointerUp, *from});
+            world_.input().push(pointer(InputEvent::Kind::PointerUp, *from));
             step();
             return false;
         }
         const int steps = static_cast<int>(kCarryTime / kFrame);
         for (int i = 1; i <= steps && p.object; ++i) {
-            world_.input().push({InputEvent::Kind::PointerMove, glm::mix(*from, to, float(i) / steps)});
+            world_.input().push(pointer(InputEvent::Kind::PointerMove, glm::mix(*from, to, float(i) / steps)));
             step();
         }
         wait(0.3f);  // let it catch up with the pointer over the slot row
-        world_.input().push({InputEvent::Kind::PointerUp, to});
+        world_.input().push(pointer(InputEvent::Kind::PointerUp, to));
         step();
         const double until = world_.time().time + kPlaceTimeout;
         while (world_.time().time < until && p.object) {

@@ -30,7 +30,7 @@ FAMILIES = {
 }
 
 PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wide, 0.42 deep
-FACE_UP = [-90, 180, 0]  # glyph face (+z) up, its top away from the camera
+FACE_UP = [-90, 0, 0]  # glyph face (+z) up, its top (+y) away from the camera (-z)
 
 RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 0.5}
 
@@ -50,7 +50,6 @@ DRAG = {
 }
 
 TEN_SCALE = 1.6
-TEN_ROTATION = [-52, 180, 0]  # facing the test scene's camera
 
 # Glyph boxes by stroke, in glyph units (x -0.33..0.33, y -0.5..0.5, depth 0.3): (cx, cy, w, h).
 W = 0.22  # stroke width
@@ -155,9 +154,9 @@ def dump(v, indent=0):
 
 # The test heap: (family, digit, x, z) lying face up on the floor.
 HEAP = [
-    (1, 4, -2.2, 0.6), (1, 6, -0.7, 0.6), (1, 7, 0.8, 0.6), (1, 5, 2.3, 0.6),
-    (1, 2, -2.2, 2.6), (1, 3, -0.7, 2.6), (2, 1, 0.8, 2.6), (2, 9, 2.3, 2.6),
-    (2, 5, -0.7, 4.6),
+    (1, 4, -2.2, -0.6), (1, 6, -0.7, -0.6), (1, 7, 0.8, -0.6), (1, 5, 2.3, -0.6),
+    (1, 2, -2.2, -2.6), (1, 3, -0.7, -2.6), (2, 1, 0.8, -2.6), (2, 9, 2.3, -2.6),
+    (2, 5, -0.7, -4.6),
 ]
 HEAP_Y = 0.22  # half the piece's depth above the floor
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>

@@ -3,6 +3,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -126,7 +128,7 @@ std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leave
         const Vec3 half = glm::max(glm::abs(size * k.scale) * 0.5f, Vec3(kMinExtent));
         auto shape = std::make_unique<btBoxShape>(toBt(half));
         // Bullet keeps the margin inside the box; it must stay below the thinnest half extent.
-        shape->setMargin(std::min(kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
+        shape->setMargin(std::min(getenv("MARGIN") ? (float)atof(getenv("MARGIN")) : kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
         add(std::move(shape), center);
     };
     switch (k.shape) {
@@ -280,7 +282,14 @@ Physics::Impl::Impl(Physics& o, Scene& s, Log& l)
                                                        solver.get(), config.get())) {
     // Bounding boxes of sleeping and static objects are refreshed when this code moves them.
     world->setForceUpdateAllAabbs(false);
-    world->getSolverInfo().m_numIterations = kSolverIterations;
+    world->getSolverInfo().m_numIterations = getenv("ITER") ? atoi(getenv("ITER")) : kSolverIterations;
+    if (getenv("NOSPLIT")) world->getSolverInfo().m_splitImpulse = false;
+    if (getenv("ERP")) world->getSolverInfo().m_erp = atof(getenv("ERP"));
+    if (getenv("ERP2")) world->getSolverInfo().m_erp2 = atof(getenv("ERP2"));
+    if (getenv("MODE")) world->getSolverInfo().m_solverMode |= atoi(getenv("MODE"));
+    if (getenv("WARM")) world->getSolverInfo().m_warmstartingFactor = atof(getenv("WARM"));
+    if (getenv("RANDOM")) world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
+    fprintf(stderr, "split=%d erp=%f erp2=%f iters=%d mode=%d thresh=%f\n", world->getSolverInfo().m_splitImpulse, world->getSolverInfo().m_erp, world->getSolverInfo().m_erp2, world->getSolverInfo().m_numIterations, world->getSolverInfo().m_solverMode, world->getSolverInfo().m_splitImpulsePenetrationThreshold);
 }
 
 Physics::Impl::~Impl() {
@@ -438,9 +447,10 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt) {
     if (!b.body) {
         b.shape = std::make_unique<btCompoundShape>();
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b.shape.get());
-        info.m_friction = kFriction;
-        info.m_linearSleepingThreshold = kLinearSleep;
-        info.m_angularSleepingThreshold = kAngularSleep;
+        info.m_friction = getenv("FRICTION") ? atof(getenv("FRICTION")) : kFriction;
+        if (getenv("ADDDAMP")) info.m_additionalDamping = true;
+        info.m_linearSleepingThreshold = getenv("LIN") ? atof(getenv("LIN")) : kLinearSleep;
+        info.m_angularSleepingThreshold = getenv("ANG") ? atof(getenv("ANG")) : kAngularSleep;
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserIndex(kBodyObject);
         b.body->setUserPointer(&b);

@@ -291,7 +291,7 @@ StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f)) {
     StrokePath p(offset);
     switch (digit) {
         case 0:
-            p.loop({0.0f, 0.0f}, {0.2f, 0.39f});
+            p.loop({0.0f, 0.0f}, {0.23f, 0.39f});
             break;
         case 1:
             p.moveTo({-0.17f, 0.2f}).lineTo({0.03f, 0.39f}).lineTo({0.03f, -0.39f});
@@ -336,7 +336,7 @@ StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f)) {
 }
 
 // Where the two glyphs of "10" sit.
-constexpr Vec2 kTenOne{-0.32f, 0.0f}, kTenZero{0.29f, 0.0f};
+constexpr Vec2 kTenOne{-0.33f, 0.0f}, kTenZero{0.3f, 0.0f};
 
 // ---- Other shapes --------------------------------------------------------------------------------
 
@@ -609,65 +609,141 @@ MeshData makeMesh(MeshKind kind, int digit) {
 
 namespace {
 
-// Boxes around runs of a stroke's centre line, grown by half the stroke width. Starting from one
-// run per stroke, the run whose box holds the most empty area is split where the two halves'
-// boxes are smallest, until `maxBoxes` runs.
-std::vector<Box> strokeBoxes(const StrokePath& path, size_t maxBoxes) {
-    struct Run {
-        const std::vector<Vec2>* points;
-        size_t first, last;  // inclusive
-    };
-    std::vector<std::vector<Vec2>> lines;
-    for (const Stroke& s : path.strokes) {
-        std::vector<Vec2> line;
-        const size_t n = s.points.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (!s.closed && i + 1 == n) break;
-            const Vec2 a = s.points[i], b = s.points[(i + 1) % n];
-            const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / 0.02f)));
-            for (int k = 0; k < steps; ++k) {
-                line.push_back(glm::mix(a, b, static_cast<float>(k) / static_cast<float>(steps)));
+// The glyph's area on a grid, with prefix sums so that the glyph cells inside any box count in
+// constant time.
+class GlyphCoverage {
+public:
+    explicit GlyphCoverage(const StrokePath& path) : sums_((kCells + 1) * (kCells + 1), 0) {
+        for (int y = 0; y < kCells; ++y) {
+            for (int x = 0; x < kCells; ++x) {
+                const Vec2 p = kOrigin + (Vec2(x, y) + 0.5f) * kCell;
+                int inside = 0;
+                for (const Stroke& s : path.strokes) {
+                    const size_t n = s.points.size();
+                    for (size_t i = 0; i + 1 < n + (s.closed ? 1 : 0) && !inside; ++i) {
+                        const Vec2 a = s.points[i], b = s.points[(i + 1) % n], ab = b - a;
+                        const float h = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+                        if (glm::distance(p, a + ab * h) <= kStrokeWidth * 0.5f) inside = 1;
+                    }
+                }
+                at(x + 1, y + 1) = inside + at(x, y + 1) + at(x + 1, y) - at(x, y);
             }
         }
-        line.push_back(s.closed ? s.points.front() : s.points.back());
-        lines.push_back(std::move(line));
     }
+
+    // Empty cells inside the box from lo to hi.
+    int waste(Vec2 lo, Vec2 hi) const {
+        const glm::ivec2 a = glm::clamp(glm::ivec2(glm::floor((lo - kOrigin) / kCell)), 0, kCells);
+        const glm::ivec2 b = glm::clamp(glm::ivec2(glm::ceil((hi - kOrigin) / kCell)), 0, kCells);
+        const int glyph = at(b.x, b.y) - at(a.x, b.y) - at(b.x, a.y) + at(a.x, a.y);
+        return (b.x - a.x) * (b.y - a.y) - glyph;
+    }
+
+private:
+    static constexpr int kCells = 160;
+    static constexpr float kCell = 0.01f;
+    static constexpr Vec2 kOrigin{-0.8f, -0.8f};
+
+    int& at(int x, int y) { return sums_[static_cast<size_t>(y * (kCells + 1) + x)]; }
+    int at(int x, int y) const { return sums_[static_cast<size_t>(y * (kCells + 1) + x)]; }
+
+    std::vector<int> sums_;
+};
+
+// Boxes around runs of the glyph's centre lines, grown by half the stroke width. Each stroke is
+// cut into runs where the boxes hold the least empty area (dynamic programming over the cut
+// points), and the boxes are shared out among the strokes the same way.
+std::vector<Box> strokeBoxes(const StrokePath& path, size_t maxBoxes) {
     constexpr float kHalf = kStrokeWidth * 0.5f;
-    auto bounds = [&](const Run& r) {
-        Vec2 lo(1e9f), hi(-1e9f);
-        for (size_t i = r.first; i <= r.last; ++i) {
-            lo = glm::min(lo, (*r.points)[i]);
-            hi = glm::max(hi, (*r.points)[i]);
-        }
-        return std::pair{lo - kHalf, hi + kHalf};
+    const GlyphCoverage coverage(path);
+    struct Plan {
+        int waste = 0;
+        std::vector<std::pair<Vec2, Vec2>> boxes;
     };
-    auto area = [&](const Run& r) {
-        const auto [lo, hi] = bounds(r);
-        return (hi.x - lo.x) * (hi.y - lo.y);
-    };
-    std::vector<Run> runs;
-    for (const auto& line : lines) runs.push_back({&line, 0, line.size() - 1});
-    while (runs.size() < maxBoxes) {
-        float bestGain = 1e-4f;
-        size_t bestRun = runs.size(), bestAt = 0;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const Run& run = runs[r];
-            const float whole = area(run);
-            for (size_t k = run.first + 1; k < run.last; ++k) {
-                const float gain = whole - area({run.points, run.first, k}) -
-                                   area({run.points, k, run.last});
-                if (gain > bestGain) bestGain = gain, bestRun = r, bestAt = k;
+    // plans[s][k]: the best cut of stroke s into k + 1 runs.
+    std::vector<std::vector<Plan>> plans;
+    for (const Stroke& s : path.strokes) {
+        std::vector<Vec2> base;
+        const size_t n = s.points.size();
+        for (size_t i = 0; i + 1 < n + (s.closed ? 1 : 0); ++i) {
+            const Vec2 a = s.points[i], b = s.points[(i + 1) % n];
+            const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / 0.03f)));
+            for (int k = 0; k < steps; ++k) {
+                base.push_back(glm::mix(a, b, static_cast<float>(k) / static_cast<float>(steps)));
             }
         }
-        if (bestRun == runs.size()) break;
-        const Run run = runs[bestRun];
-        runs[bestRun] = {run.points, run.first, bestAt};
-        runs.push_back({run.points, bestAt, run.last});
+        if (!s.closed) base.push_back(s.points.back());
+        // A loop may start its first run anywhere; a few starts are tried.
+        const size_t starts = s.closed ? 8 : 1;
+        std::vector<Plan> best(maxBoxes, Plan{1 << 30, {}});
+        for (size_t start = 0; start < starts; ++start) {
+            std::vector<Vec2> pts;
+            const size_t offset = start * base.size() / starts;
+            for (size_t i = 0; i < base.size(); ++i) pts.push_back(base[(i + offset) % base.size()]);
+            if (s.closed) pts.push_back(pts.front());
+            const size_t m = pts.size();
+            std::vector<std::vector<int>> cost(m, std::vector<int>(m, 0));
+            std::vector<std::vector<std::pair<Vec2, Vec2>>> box(m, std::vector<std::pair<Vec2, Vec2>>(m));
+            for (size_t i = 0; i < m; ++i) {
+                Vec2 lo = pts[i], hi = pts[i];
+                for (size_t j = i + 1; j < m; ++j) {
+                    lo = glm::min(lo, pts[j]);
+                    hi = glm::max(hi, pts[j]);
+                    box[i][j] = {lo - kHalf, hi + kHalf};
+                    cost[i][j] = coverage.waste(lo - kHalf, hi + kHalf);
+                }
+            }
+            // f[k][j]: least waste covering points 0..j with k + 1 runs; from[k][j]: last cut.
+            std::vector<std::vector<int>> f(maxBoxes, std::vector<int>(m, 1 << 30));
+            std::vector<std::vector<size_t>> from(maxBoxes, std::vector<size_t>(m, 0));
+            for (size_t j = 1; j < m; ++j) f[0][j] = cost[0][j];
+            for (size_t k = 1; k < maxBoxes; ++k) {
+                for (size_t j = 1; j < m; ++j) {
+                    for (size_t i = 1; i < j; ++i) {
+                        const int c = f[k - 1][i] + cost[i][j];
+                        if (c < f[k][j]) f[k][j] = c, from[k][j] = i;
+                    }
+                }
+            }
+            for (size_t k = 0; k < maxBoxes; ++k) {
+                if (f[k][m - 1] >= best[k].waste) continue;
+                Plan plan{f[k][m - 1], {}};
+                size_t j = m - 1;
+                for (size_t level = k + 1; level-- > 0;) {
+                    const size_t i = level == 0 ? 0 : from[level][j];
+                    plan.boxes.push_back(box[i][j]);
+                    j = i;
+                }
+                best[k] = std::move(plan);
+            }
+        }
+        plans.push_back(std::move(best));
+    }
+    // Share the boxes out: every stroke gets one, and further boxes go where they save most per
+    // box. A loop saves nothing from its second box alone (two C halves still span the hole),
+    // so steps of several boxes are weighed too.
+    std::vector<size_t> extra(plans.size(), 0);
+    size_t used = plans.size();
+    while (used < maxBoxes) {
+        size_t pick = plans.size(), step = 0;
+        float gain = 0.0f;
+        for (size_t s = 0; s < plans.size(); ++s) {
+            for (size_t m = 1; used + m <= maxBoxes && extra[s] + m < maxBoxes; ++m) {
+                const float g = static_cast<float>(plans[s][extra[s]].waste -
+                                                   plans[s][extra[s] + m].waste) /
+                                static_cast<float>(m);
+                if (g > gain) gain = g, pick = s, step = m;
+            }
+        }
+        if (pick == plans.size()) break;
+        extra[pick] += step;
+        used += step;
     }
     std::vector<Box> boxes;
-    for (const Run& r : runs) {
-        const auto [lo, hi] = bounds(r);
-        boxes.push_back({Vec3((lo + hi) * 0.5f, 0.0f), Vec3((hi - lo) * 0.5f, kDigitDepth * 0.5f)});
+    for (size_t s = 0; s < plans.size(); ++s) {
+        for (const auto& [lo, hi] : plans[s][extra[s]].boxes) {
+            boxes.push_back({Vec3((lo + hi) * 0.5f, 0.0f), Vec3((hi - lo) * 0.5f, kDigitDepth * 0.5f)});
+        }
     }
     return boxes;
 }
@@ -677,15 +753,19 @@ constexpr size_t kMaxColliderBoxes = 7;
 }  // namespace
 
 std::vector<Box> digitColliderBoxes(int digit) {
-    if (digit == 10) {
+    if (digit < 1 || digit > 10) return {};
+    // Worked out once per digit: the search takes a few milliseconds.
+    static const std::array<std::vector<Box>, 10> cache = [] {
+        std::array<std::vector<Box>, 10> all;
+        for (int d = 1; d <= 9; ++d) all[static_cast<size_t>(d - 1)] = strokeBoxes(digitPath(d), kMaxColliderBoxes);
         // Three boxes for the 1 and four for the 0, so that the 0 keeps its hole.
-        std::vector<Box> boxes = strokeBoxes(digitPath(1, kTenOne), 3);
+        std::vector<Box> ten = strokeBoxes(digitPath(1, kTenOne), 3);
         const std::vector<Box> zero = strokeBoxes(digitPath(0, kTenZero), 4);
-        boxes.insert(boxes.end(), zero.begin(), zero.end());
-        return boxes;
-    }
-    if (digit < 1 || digit > 9) return {};
-    return strokeBoxes(digitPath(digit), kMaxColliderBoxes);
+        ten.insert(ten.end(), zero.begin(), zero.end());
+        all[9] = std::move(ten);
+        return all;
+    }();
+    return cache[static_cast<size_t>(digit - 1)];
 }
 
 Box meshBounds(const MeshData& mesh) {

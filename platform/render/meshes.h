@@ -45,7 +45,7 @@ MeshData makeTen();                   // "10", about 1.15 wide
 MeshData makeDiamond();               // girdle diameter 1 at y = 0.1, table up, culet at y = -0.5
 MeshData makeMagnet();                // horseshoe, about 0.76 wide and 0.93 high, 0.22 deep
 MeshData makeMagnetTips();            // the pole tips that continue Magnet's legs downwards
-MeshData makeDoor();                  // x from 0 (hinge) to 0.5, y from -0.5 to 0.5, 0.1 deep
+MeshData makeDoor();  // x from 0 (hinge) to 0.5, y from -0.5 to 0.5, 0.1 deep, knobs to 0.18
 MeshData makeMesh(MeshKind kind, int digit = 0);
 
 // Boxes approximating a digit's glyph for a compound collider, at most seven, in the mesh's

@@ -61,7 +61,7 @@ float cut(float a, float b) { return std::max(a, -b); }
 
 float heart(Vec2 p) {
     // Unit heart from (0, 0) at the tip to about y = 1.1 at the lobes; scaled to the cell.
-    Vec2 q = Vec2(std::abs(p.x), p.y + 0.85f) / 1.65f;
+    Vec2 q = Vec2(std::abs(p.x), p.y + 0.8f) / 1.45f;
     float d;
     if (q.y + q.x > 1.0f) {
         d = glm::length(q - Vec2(0.25f, 0.75f)) - std::sqrt(2.0f) / 4.0f;
@@ -69,7 +69,7 @@ float heart(Vec2 p) {
         const Vec2 a = q - Vec2(0.0f, 1.0f), b = q - 0.5f * std::max(q.x + q.y, 0.0f);
         d = std::sqrt(std::min(glm::dot(a, a), glm::dot(b, b))) * (q.x - q.y > 0 ? 1.0f : -1.0f);
     }
-    return d * 1.65f;
+    return d * 1.45f;
 }
 
 struct Sprite {

@@ -54,7 +54,9 @@ namespace {
 
 }  // namespace
 
-float easeValue(Ease e, float t) { return ease(e, t); }
+float easeValue(Ease e, float t) {
+    return ease(e, t);
+}
 
 namespace {
 
@@ -81,7 +83,7 @@ enum Flag : uint8_t {
     kOrient = 32,  // path: face along the motion
     kFresh = 32,   // sequence: the current pass has not been entered yet
     kHasComplete = 64,
-    kListed = 128,  // in running_ or incoming_
+    kListed = 128,  // in one of the lists of top-level tweens
 };
 
 enum ItemOp : uint8_t { kAppend, kJoin, kInterval, kCallback };
@@ -103,7 +105,7 @@ struct Record {
     uint32_t targetIndex = 0;  // 0: none
     uint32_t targetGeneration = 0;
     Vec4 a{0.0f};  // start (punch: w = vibrato; float: x = from, y = to)
-    Vec4 b{0.0f};  // end (punch: the punch, w = elasticity)
+    Vec4 b{0.0f};  // end (punch: the punch, w = elasticity; rotate: axis, half angle)
 };
 static_assert(sizeof(Record) == 64);
 
@@ -117,10 +119,11 @@ struct Item {
 
 struct Extra {
     std::function<void()> onComplete;
-    std::vector<Vec4> path;  // [0] the start, then the waypoints; w: distance from the start
+    std::vector<Vec4> path;    // [0] the start, then the waypoints; w: distance from the start
+    std::vector<Quat> facing;  // path: the rotation along each segment
     std::vector<Item> items;
-    uint32_t serial =
-        0;  // creation order, so that by-target calls skip tweens their callbacks made
+    // Creation order, so that by-target calls skip the tweens their callbacks make.
+    uint32_t serial = 0;
     int id = 0;
 };
 
@@ -135,6 +138,20 @@ Vec4 fromQuat(Quat q) {
 }
 Quat toQuat(Vec4 v) {
     return Quat(v.w, v.x, v.y, v.z);
+}
+
+// eulerToQuat (q = qy * qx * qz) multiplied out, skipping the sines of zero angles: a spin about
+// one axis costs one sine and cosine.
+Quat eulerQuat(Vec3 degrees) {
+    float s[3] = {0.0f, 0.0f, 0.0f}, c[3] = {1.0f, 1.0f, 1.0f};
+    for (int k = 0; k < 3; ++k) {
+        if (degrees[k] == 0.0f) continue;
+        const float half = degrees[k] * (0.5f * kDegToRad);
+        s[k] = std::sin(half);
+        c[k] = std::cos(half);
+    }
+    return Quat(c[0] * c[1] * c[2] + s[0] * s[1] * s[2], s[0] * c[1] * c[2] + c[0] * s[1] * s[2],
+                c[0] * s[1] * c[2] - s[0] * c[1] * s[2], c[0] * c[1] * s[2] - s[0] * s[1] * c[2]);
 }
 
 // Exact at both ends, unlike a + (b - a) * v.
@@ -170,6 +187,7 @@ struct TweenService::Impl {
     std::vector<uint32_t> free;
     std::vector<uint32_t> running;   // top-level, in creation order
     std::vector<uint32_t> incoming;  // made since the last update
+    std::vector<uint32_t> fresh;     // during update: `incoming` as it was when the update began
     std::vector<uint32_t> kept;      // the walk's survivors, becoming `running`
     size_t liveCount = 0;
     uint32_t serial = 0;
@@ -283,9 +301,8 @@ struct TweenService::Impl {
             }
             e.items.clear();
         }
-        e.onComplete = nullptr;
-        onValue(i) = nullptr;
-        e.path.clear();
+        if (r.flags & kHasComplete) e.onComplete = nullptr;
+        if (r.kind == kFloat) onValue(i) = nullptr;
         r.flags = kDead;
         free.push_back(i);
     }
@@ -320,9 +337,16 @@ struct TweenService::Impl {
                 if (rel) r.b.x += r.a.x;
                 break;
             case kRotate: {
-                const Quat q = o->rotation();
-                r.a = fromQuat(q);
-                if (rel) r.b = fromQuat(glm::normalize(toQuat(r.b) * q));
+                // Kept as start * (axis, angle)^v: one sine and cosine per update, not a slerp.
+                const Quat start = o->rotation();
+                const Quat end = rel ? glm::normalize(toQuat(r.b) * start) : toQuat(r.b);
+                Quat d = glm::conjugate(start) * end;
+                if (d.w < 0.0f) d = -d;  // the shortest way
+                const Vec3 v(d.x, d.y, d.z);
+                const float len = glm::length(v);
+                r.a = fromQuat(start);
+                r.b = len > 1e-7f ? Vec4(v / len, std::atan2(len, d.w))
+                                  : Vec4(1.0f, 0.0f, 0.0f, 0.0f);
                 break;
             }
             case kLocalRotate:
@@ -346,6 +370,12 @@ struct TweenService::Impl {
                     if (rel) p += start;
                     distance += glm::length(p - Vec3(pts[k - 1]));
                     pts[k] = Vec4(p, distance);
+                }
+                if (r.flags & kOrient) {
+                    std::vector<Quat>& facing = extra(i).facing;
+                    facing.clear();
+                    for (size_t k = 1; k < pts.size(); ++k)
+                        facing.push_back(lookRotation(Vec3(pts[k]) - Vec3(pts[k - 1]), kWorldUp));
                 }
                 break;
             }
@@ -375,14 +405,13 @@ struct TweenService::Impl {
         const float len = p1.w - p0.w;
         const Vec3 pos = v >= 1.0f ? Vec3(pts.back()) : lerp(Vec3(p0), Vec3(p1), (d - p0.w) / len);
         o->setPosition(pos + offset);
-        if (r.flags & kOrient) {
-            const Vec3 dir = Vec3(p1) - Vec3(p0);
-            o->setRotation(lookRotation(backward ? -dir : dir, kWorldUp));
-        }
+        if (r.flags & kOrient)
+            o->setRotation(backward ? lookRotation(Vec3(p0) - Vec3(p1), kWorldUp)
+                                    : extra(i).facing[k - 1]);
     }
 
     // Writes the value at raw progress p (0..1) of loop `loop`.
-    [[gnu::always_inline]] void apply(uint32_t i, const Record& r, Object* o, int loop, float p) {
+    [[gnu::noinline]] void apply(uint32_t i, const Record& r, Object* o, int loop, float p) {
         const bool backward = r.loopType == LoopType::Yoyo && (loop & 1);
         if (backward) p = 1.0f - p;
         const float v = ease(r.ease, p);
@@ -408,19 +437,15 @@ struct TweenService::Impl {
                 break;
             }
             case kRotate: {
-                Quat s = toQuat(r.a), e = toQuat(r.b);
-                if (n > 0.0f) {
-                    const Quat delta = e * glm::inverse(s);
-                    const Quat turns = glm::angleAxis(glm::angle(delta) * n, glm::axis(delta));
-                    s = turns * s;
-                    e = turns * e;
-                }
-                o->setRotation(v >= 1.0f ? e : glm::slerp(s, e, v));
+                const float half = r.b.w * (n + v);
+                const float sh = std::sin(half);
+                o->setRotation(toQuat(r.a) *
+                               Quat(std::cos(half), r.b.x * sh, r.b.y * sh, r.b.z * sh));
                 break;
             }
             case kLocalRotate: {
                 const Vec3 s(r.a), e(r.b), step = (e - s) * n;
-                o->setLocalEulerAngles(lerp(s + step, e + step, v));
+                o->setLocalRotation(eulerQuat(lerp(s + step, e + step, v)));
                 break;
             }
             case kScale: {
@@ -702,6 +727,26 @@ struct TweenService::Impl {
         complete(i, r, o);
     }
 
+    // The common case, kept lean: started, playing, and still within its loop. False: take the
+    // full step.
+    [[gnu::always_inline]] bool stepWithin(uint32_t i, Record& r, float dt) {
+        if ((r.flags & (kStarted | kPaused)) != kStarted || r.loopType != LoopType::Restart) return false;
+        const float t = r.time + dt;
+        if (!(t < r.duration)) return false;
+        if (r.kind == kFloat && r.targetIndex == 0) {
+            r.time = t;
+            const float v = ease(r.ease, t / r.duration);
+            onValue(i)(r.a.x * (1.0f - v) + r.a.y * v);
+            return true;
+        }
+        if (r.kind == kSeq || r.targetIndex == 0) return false;
+        Object* o = scene.object(r.targetIndex, r.targetGeneration);
+        if (!o || o->destroyRequested()) return false;
+        r.time = t;
+        apply(i, r, o, r.loop, t / r.duration);
+        return true;
+    }
+
     void step(uint32_t i, Record& r, float dt) {
         Object* o;
         if (!targetAlive(r, o)) return endWithMembers(i, r);
@@ -714,20 +759,23 @@ struct TweenService::Impl {
         if (busy > 0) return;  // from a callback: the running update carries on
         if (!finiteNonNegative(dt)) dt = 0.0f;
         Busy b(busy);
-        for (uint32_t i : incoming) running.push_back(i);
-        incoming.clear();
-        // New tweens go to `incoming`; `running` stays whole during the walk, so that by-target
-        // calls from callbacks see every tween once.
+        // Older tweens first, then the ones made since; tweens made during the walk wait in
+        // `incoming`. The lists stay whole during the walk, so that by-target calls from callbacks
+        // see every tween once.
+        fresh.swap(incoming);
         kept.clear();
-        for (const uint32_t i : running) {
-            Record& r = rec(i);
-            if (!(r.flags & (kDead | kMember))) step(i, r, dt);
-            if (r.flags & (kDead | kMember))
-                drop(i, r);
-            else
-                kept.push_back(i);
+        for (const std::vector<uint32_t>* list : {&running, &fresh}) {
+            for (const uint32_t i : *list) {
+                Record& r = rec(i);
+                if (!(r.flags & (kDead | kMember)) && !stepWithin(i, r, dt)) step(i, r, dt);
+                if (r.flags & (kDead | kMember))
+                    drop(i, r);
+                else
+                    kept.push_back(i);
+            }
         }
         running.swap(kept);
+        fresh.clear();
     }
 
     void drop(uint32_t i, Record& r) {
@@ -747,7 +795,7 @@ struct TweenService::Impl {
             ++count;
             fn(i, r);
         };
-        for (const std::vector<uint32_t>* list : {&running, &incoming}) {
+        for (const std::vector<uint32_t>* list : {&running, &fresh, &incoming}) {
             const size_t n = list->size();
             for (size_t k = 0; k < n; ++k) {
                 const uint32_t i = (*list)[k];
@@ -776,7 +824,7 @@ struct TweenService::Impl {
         for (uint32_t i = 0; i < used; ++i)
             if (Record& r = rec(i); !(r.flags & kDead)) end(r);
         if (busy > 0) return;  // released by the next update
-        for (std::vector<uint32_t>* list : {&running, &incoming}) {
+        for (std::vector<uint32_t>* list : {&running, &fresh, &incoming}) {
             for (uint32_t i : *list) drop(i, rec(i));
             list->clear();
         }

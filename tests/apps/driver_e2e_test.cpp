@@ -85,15 +85,16 @@ const char* const kDragSession = R"({"id": 1, "cmd": "find", "tag": "Number"}
 {"id": 8, "cmd": "get", "object": "Slots/Slot1", "component": "Slot"}
 {"id": 9, "cmd": "get", "object": "SlotArea", "field": "modelID"}
 {"id": 10, "cmd": "find", "path": "Heap/F1_6"}
-{"id": 11, "cmd": "log"}
-{"id": 12, "cmd": "haptics"}
-{"id": 13, "cmd": "quit"}
+{"id": 11, "cmd": "find", "path": "Slots/Slot1"}
+{"id": 12, "cmd": "log"}
+{"id": 13, "cmd": "haptics"}
+{"id": 14, "cmd": "quit"}
 )";
 
 TEST_F(DriverEndToEnd, DragsAPieceOntoTheSlotAreaAndReadsTheSlotRecordAndTheLog) {
     const Session run = drive(kDragSession);
     ASSERT_EQ(run.status, 0) << run.out;
-    ASSERT_EQ(run.answers.size(), 13u) << run.out;
+    ASSERT_EQ(run.answers.size(), 14u) << run.out;
     for (size_t i = 0; i < run.answers.size(); ++i) {
         EXPECT_EQ(run.answers[i]["id"], i + 1);
         EXPECT_EQ(run.answers[i]["ok"], true) << run.answers[i];
@@ -112,15 +113,17 @@ TEST_F(DriverEndToEnd, DragsAPieceOntoTheSlotAreaAndReadsTheSlotRecordAndTheLog)
     EXPECT_EQ(run.answers[8]["value"], 1);  // the piece's family became the current one
     const json& placed = run.answers[9]["objects"][0];
     EXPECT_EQ(placed["id"], (*six)["id"]);
-    EXPECT_NEAR(placed["position"][0].get<float>(), -1.6f, 0.05f);  // on the first slot
-    EXPECT_NEAR(placed["position"][2].get<float>(), -2.5f, 0.05f);
+    const json& slot1 = run.answers[10]["objects"][0];
+    for (size_t axis : {0u, 2u})  // moved onto the first slot
+        EXPECT_NEAR(placed["position"][axis].get<float>(), slot1["position"][axis].get<float>(),
+                    0.05f);
 
-    const json& lines = run.answers[10]["lines"];
+    const json& lines = run.answers[11]["lines"];
     const auto chosen = std::find(lines.begin(), lines.end(), "1");
     ASSERT_NE(chosen, lines.end()) << lines;
     EXPECT_NE(std::find(chosen, lines.end(), "model aynı bir şey yap"), lines.end()) << lines;
-    EXPECT_EQ(run.answers[10]["next"], lines.size());
-    EXPECT_EQ(run.answers[11]["played"], json({"light", "light"}));  // the press and the release
+    EXPECT_EQ(run.answers[11]["next"], lines.size());
+    EXPECT_EQ(run.answers[12]["played"], json({"light", "light"}));  // the press and the release
 }
 
 TEST_F(DriverEndToEnd, MalformedLinesAndUnknownNamesAreAnsweredAndTheGameGoesOn) {
@@ -149,7 +152,7 @@ TEST_F(DriverEndToEnd, TwoRunsWithTheSameSeedAndRequestsAnswerByteForByte) {
     const Session second = drive(kDragSession, "--verbose");
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(second.status, 0);
-    ASSERT_EQ(first.answers.size(), 13u);
+    ASSERT_EQ(first.answers.size(), 14u);
     EXPECT_EQ(first.out, second.out);
 }
 

@@ -20,7 +20,7 @@ constexpr std::array<const char*, 4> kMerges = {
 
 // Inside the slot area's trigger box (authored on SlotArea in the test scene).
 bool insideSlotArea(Vec3 p) {
-    return std::abs(p.x) < 2.7f && p.y > 0.0f && p.y < 3.0f && std::abs(p.z + 2.5f) < 1.2f;
+    return std::abs(p.x) < 2.7f && p.y > 0.0f && p.y < 3.0f && std::abs(p.z - 2.5f) < 1.2f;
 }
 
 TEST(SlotPlay, PiecesGoIntoTheFirstFreeSlotAndATenSchedulesItsMerge) {
@@ -87,7 +87,7 @@ TEST_P(SumDetection, FollowsTheSlotPatterns) {
     m.modelID = c.current;
     for (int n = 0; n < 3; ++n) {
         if (!c.digits[n]) continue;
-        const ObjectRef piece = p.spawn(c.families[n], c.digits[n], {3.5f, 0.3f, 6.0f - n});
+        const ObjectRef piece = p.spawn(c.families[n], c.digits[n], {3.5f, 0.3f, -6.0f + n});
         p.slot(n + 1).fill(piece);
         if (c.destroyed[n]) p.w.scene().destroyImmediate(piece);
     }
@@ -265,7 +265,7 @@ TEST(SlotRay, FollowsWhatLiesOnTheSlot) {
 
     // Moved off the slot, the piece is let go as soon as the ray reaches the marker.
     p.body(piece).setConstraints(RigidbodyConstraints::FreezeAll);
-    piece->setPosition({3.5f, 0.3f, 5.0f});
+    piece->setPosition({3.5f, 0.3f, -5.0f});
     p.w.frame(kDt);
     EXPECT_FALSE(slot.isFull);
     EXPECT_EQ(slot.thisSlotsObject, nullptr);
@@ -289,7 +289,7 @@ TEST(SlotManager, ResetByNameClearsTheFamilyAndTheMergeFlagOnly) {
     Play p;
     ASSERT_TRUE(p.loaded);
     SlotManager& m = p.manager();
-    const ObjectRef piece = p.spawn(1, 4, {3.5f, 0.3f, 5.0f});
+    const ObjectRef piece = p.spawn(1, 4, {3.5f, 0.3f, -5.0f});
     p.slot(2).fill(piece);
     m.modelID = 3;
     m.sumOnce = true;

@@ -1,8 +1,14 @@
 // Renders into an offscreen target through a hidden window's context. Skips without a display.
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+
+#include <epoxy/gl.h>
 
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"
@@ -13,6 +19,38 @@ namespace th::gfx {
 namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
+
+using Rgb = glm::ivec3;
+
+struct Image {
+    std::vector<uint8_t> rgba;  // rows top to bottom
+
+    // (x, y) in UI pixels: origin at the bottom-left.
+    Rgb at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+    Rgb at(Vec2 p) const { return at(static_cast<int>(p.x), static_cast<int>(p.y)); }
+};
+
+int distance(Rgb a, Rgb b) {
+    const Rgb d = glm::abs(a - b);
+    return std::max(d.x, std::max(d.y, d.z));
+}
+
+Rgb toRgb(Vec4 c) { return Rgb(glm::round(Vec3(c) * 255.0f)); }
+
+std::string str(Rgb c) {
+    return std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z);
+}
+
+float luminance(Rgb c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 class RendererGl : public ::testing::Test {
 protected:
@@ -30,10 +68,11 @@ protected:
         window_.close();
     }
 
-    std::vector<uint8_t> render(const RenderList& list) {
+    Image render(const RenderList& list) {
         target_.bind();
         renderer_.draw(list, kWidth, kHeight);
-        return target_.readPixels();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return {target_.readPixels()};
     }
 
     Window window_;
@@ -41,12 +80,290 @@ protected:
     OffscreenTarget target_;
 };
 
-TEST_F(RendererGl, SampleScene) {
+TEST_F(RendererGl, SampleSceneShowsFloorPiecesAndLabels) {
     const RenderList list = testing::sampleScene(kWidth, kHeight);
-    const std::vector<uint8_t> pixels = render(list);
+    const Image image = render(list);
+
+    // Open floor, away from the heap and the UI, keeps its colour under the light.
+    const Vec2 open = testing::project(list.camera, {0.0f, 0.0f, -4.2f}, kWidth, kHeight);
+    ASSERT_GT(open.y, 0.0f);
+    ASSERT_LT(open.y, kHeight - 140.0f);
+    EXPECT_LT(distance(image.at(open), toRgb(testing::floorColor())), 24)
+        << str(image.at(open));
+
+    // The heap covers its part of the screen with colours other than the floor's.
+    const Vec2 heapLo = testing::project(list.camera, {-1.2f, 0.0f, 0.0f}, kWidth, kHeight);
+    const Vec2 heapHi = testing::project(list.camera, {1.2f, 0.0f, -1.2f}, kWidth, kHeight);
+    int pieces = 0, total = 0;
+    for (int y = static_cast<int>(heapLo.y); y < static_cast<int>(heapHi.y); y += 2) {
+        for (int x = static_cast<int>(heapLo.x); x < static_cast<int>(heapHi.x); x += 2) {
+            ++total;
+            pieces += distance(image.at(x, y), toRgb(testing::floorColor())) > 60 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(total, 1000);
+    EXPECT_GT(pieces, total / 2);
+
+    // The white level label on the dark top bar.
+    int white = 0;
+    for (int y = kHeight - 110; y < kHeight - 50; ++y) {
+        for (int x = 230; x < 490; ++x) white += image.at(x, y).x > 235 ? 1 : 0;
+    }
+    EXPECT_GT(white, 1500);
+    EXPECT_LT(luminance(image.at(30 + 200, kHeight - 40)), 100.0f);
+
     const std::string path = std::string(TENHEAP_BINARY_DIR) + "/render-sample.png";
-    ASSERT_TRUE(writePng(path, kWidth, kHeight, pixels));
-    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(writePng(path, kWidth, kHeight, image.rgba));
+    std::ifstream png(path, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    EXPECT_GT(std::filesystem::file_size(path), 10000u);
+}
+
+TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
+    RenderList list;
+    list.camera.position = {0.0f, 6.0f, 7.0f};
+    list.camera.view = glm::lookAt(list.camera.position, Vec3(0.0f), Vec3(0, 1, 0));
+    list.camera.projection = glm::perspective(50.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
+    list.lightDirection = {1.0f, -1.0f, 0.0f};
+    MeshInstance floor;
+    floor.mesh = MeshKind::Plane;
+    floor.model = glm::scale(Mat4(1.0f), Vec3(20.0f));
+    floor.color = {0.7f, 0.7f, 0.7f, 1.0f};
+    list.meshes.push_back(floor);
+    MeshInstance tower;
+    tower.mesh = MeshKind::Box;
+    tower.model = glm::scale(glm::translate(Mat4(1.0f), Vec3(0, 1, 0)), Vec3(1, 2, 1));
+    tower.color = {0.9f, 0.2f, 0.2f, 1.0f};
+    list.meshes.push_back(tower);
+    MeshInstance glass;
+    glass.mesh = MeshKind::Box;
+    glass.model = glm::translate(Mat4(1.0f), Vec3(-2.5f, 0.5f, 2.0f));
+    glass.color = {0.0f, 0.0f, 1.0f, 0.5f};
+    list.meshes.push_back(glass);
+    WorldText behind, inFront;
+    behind.text = inFront.text = "MM";
+    behind.color = inFront.color = {0.0f, 1.0f, 0.0f, 1.0f};
+    behind.height = inFront.height = 0.6f;
+    behind.model = glm::translate(Mat4(1.0f), Vec3(0.0f, 1.0f, -1.5f));
+    inFront.model = glm::translate(Mat4(1.0f), Vec3(2.5f, 1.0f, 1.5f));
+    list.worldTexts = {behind, inFront};
+    list.debugLines.push_back({{-3.0f, 0.0f, 3.0f}, {3.0f, 0.0f, 3.0f}, {1.0f, 1.0f, 0.0f, 1.0f}});
+
+    const Image image = render(list);
+    const auto at = [&](Vec3 p) { return image.at(testing::project(list.camera, p, kWidth, kHeight)); };
+    // The tower's shadow falls toward +x.
+    const float shadowed = luminance(at({1.6f, 0.0f, 0.0f}));
+    const float lit = luminance(at({-1.6f, 0.0f, 0.0f}));
+    EXPECT_LT(shadowed, lit * 0.8f);
+    // The face turned to the light is brighter than the one turned away.
+    EXPECT_GT(at({0.0f, 2.0f, 0.0f}).x, at({0.0f, 1.0f, 0.5f}).x + 20);
+
+    // Half-transparent blue over the floor shows both.
+    const Rgb mixed = at({-2.5f, 1.0f, 2.5f});
+    EXPECT_GT(mixed.z, mixed.x + 40);
+    EXPECT_GT(mixed.x, 40);
+
+    // World text hidden by the tower, visible in the open.
+    auto green = [&](Vec3 center) {
+        const Vec2 c = testing::project(list.camera, center, kWidth, kHeight);
+        int n = 0;
+        for (int y = -25; y <= 25; ++y) {
+            for (int x = -40; x <= 40; ++x) {
+                const Rgb p = image.at(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y);
+                n += p.y > 200 && p.x < 80 && p.z < 80 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(green(inFront.model[3]), 150);
+    EXPECT_EQ(green(behind.model[3]), 0);
+
+    // Debug lines are drawn over everything, one pixel wide.
+    const Vec2 mid = testing::project(list.camera, {0.0f, 0.0f, 3.0f}, kWidth, kHeight);
+    bool yellow = false;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const Rgb p = image.at(static_cast<int>(mid.x), static_cast<int>(mid.y) + dy);
+        yellow = yellow || (p.x > 200 && p.y > 200 && p.z < 60);
+    }
+    EXPECT_TRUE(yellow);
+
+    // Without castsShadow the floor there is as bright as elsewhere.
+    list.meshes[1].castsShadow = false;
+    const Image unshadowed = render(list);
+    const float after = luminance(unshadowed.at(testing::project(list.camera, {1.6f, 0.0f, 0.0f}, kWidth, kHeight)));
+    EXPECT_NEAR(after, lit, lit * 0.06f);
+}
+
+TEST_F(RendererGl, UiItemsDrawInOrderWithFillsSpritesAndText) {
+    RenderList list;
+    list.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    auto quad = [&](Vec2 lo, Vec2 hi, Vec4 color) -> UiQuad& {
+        UiQuad q;
+        q.min = lo;
+        q.max = hi;
+        q.color = color;
+        list.ui.push_back(q);
+        return std::get<UiQuad>(list.ui.back());
+    };
+    const Vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+    quad({100, 100}, {300, 300}, red);
+    quad({200, 200}, {400, 400}, blue);
+    quad({450, 100}, {650, 200}, white).fill = 0.5f;
+    UiQuad& vertical = quad({450, 250}, {650, 450}, white);
+    vertical.fill = 0.5f;
+    vertical.fillDirection = Fill::Vertical;
+    UiQuad& radial = quad({100, 500}, {300, 700}, white);
+    radial.fill = 0.25f;
+    radial.fillDirection = Fill::Radial;
+    quad({400, 500}, {600, 700}, white).sprite = "circle";
+    quad({100, 750}, {300, 950}, white).sprite = "star";
+    quad({400, 750}, {600, 950}, white).cornerRadius = 50.0f;
+    quad({100, 1000}, {300, 1200}, {1, 1, 1, 0.5f});
+    quad({450, 1000}, {590, 1140}, white).rotation = 45.0f;
+    quad({20, 20}, {60, 60}, white).sprite = "no such sprite";
+    UiText label;
+    label.text = "HH";
+    label.position = {360, 470};
+    label.size = 60.0f;
+    label.align = TextAlign::Center;
+    label.color = {0, 1, 0, 1};
+    label.outline = 5.0f;
+    label.outlineColor = {1, 0, 1, 1};
+    list.ui.push_back(label);
+
+    const Image image = render(list);
+    struct Check {
+        int x, y;
+        Rgb expected;
+        const char* what;
+    };
+    const Rgb black(0), r(255, 0, 0), b(0, 0, 255), w(255);
+    const Check checks[] = {
+        {150, 150, r, "first quad"},
+        {250, 250, b, "second quad over the first"},
+        {350, 350, b, "second quad"},
+        {500, 150, w, "horizontal fill, left half"},
+        {600, 150, black, "horizontal fill, right half"},
+        {550, 300, w, "vertical fill, bottom half"},
+        {550, 400, black, "vertical fill, top half"},
+        {250, 650, w, "radial fill, first quarter"},
+        {150, 650, black, "radial fill, last quarter"},
+        {250, 550, black, "radial fill, second quarter"},
+        {500, 600, w, "circle centre"},
+        {405, 505, black, "circle corner"},
+        {200, 840, w, "star centre"},
+        {105, 755, black, "star corner"},
+        {500, 850, w, "rounded rectangle centre"},
+        {403, 753, black, "rounded rectangle corner"},
+        {200, 1100, Rgb(128), "half-transparent quad"},
+        {520, 1070, w, "rotated square centre"},
+        {453, 1003, black, "rotated square corner"},
+        {40, 40, w, "unknown sprite as a plain quad"},
+    };
+    for (const Check& c : checks) {
+        EXPECT_LE(distance(image.at(c.x, c.y), c.expected), 3)
+            << c.what << ": " << str(image.at(c.x, c.y));
+    }
+    int green = 0, magenta = 0;
+    for (int y = 430; y < 510; ++y) {
+        for (int x = 260; x < 460; ++x) {
+            const Rgb p = image.at(x, y);
+            green += p == Rgb(0, 255, 0) ? 1 : 0;
+            magenta += p == Rgb(255, 0, 255) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(green, 800);
+    EXPECT_GT(magenta, 400);
+}
+
+TEST_F(RendererGl, PatternsTellFamiliesApartWithoutColour) {
+    RenderList list;
+    list.camera.position = {0.0f, 12.0f, 0.0f};
+    list.camera.view = glm::lookAt(list.camera.position, Vec3(0.0f), Vec3(0, 0, -1));
+    list.camera.projection = glm::perspective(40.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
+    list.lightDirection = {0.0f, -1.0f, 0.0f};
+    constexpr int kPatterns = 6;
+    std::vector<Vec2> centers;
+    for (int i = 0; i < kPatterns; ++i) {
+        MeshInstance m;
+        m.mesh = MeshKind::Box;
+        const Vec3 p(i % 2 == 0 ? -1.1f : 1.1f, 0.0f, -2.4f + 2.4f * static_cast<float>(i / 2));
+        m.model = glm::scale(glm::translate(Mat4(1.0f), p), Vec3(1.8f, 0.2f, 1.8f));
+        m.color = {0.9f, 0.5f, 0.3f, 1.0f};
+        m.pattern = static_cast<Pattern>(i);
+        m.castsShadow = false;
+        list.meshes.push_back(m);
+        centers.push_back(testing::project(list.camera, p + Vec3(0, 0.1f, 0), kWidth, kHeight));
+    }
+    const Image image = render(list);
+    // Grey levels of a patch in each top face, and how far they spread.
+    std::vector<std::vector<float>> patches;
+    for (const Vec2 c : centers) {
+        std::vector<float> patch;
+        for (int y = -60; y < 60; ++y) {
+            for (int x = -60; x < 60; ++x) {
+                patch.push_back(luminance(image.at(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y)));
+            }
+        }
+        patches.push_back(std::move(patch));
+    }
+    auto spread = [](const std::vector<float>& v) {
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        return *hi - *lo;
+    };
+    EXPECT_LT(spread(patches[0]), 8.0f) << "plain";
+    for (int i = 1; i < kPatterns; ++i) EXPECT_GT(spread(patches[i]), 50.0f) << "pattern " << i;
+    for (int a = 1; a < kPatterns; ++a) {
+        for (int b = a + 1; b < kPatterns; ++b) {
+            const float mid = (*std::max_element(patches[a].begin(), patches[a].end()) +
+                               *std::min_element(patches[a].begin(), patches[a].end())) * 0.5f;
+            int differ = 0;
+            for (size_t i = 0; i < patches[a].size(); ++i) {
+                differ += (patches[a][i] > mid) != (patches[b][i] > mid) ? 1 : 0;
+            }
+            EXPECT_GT(differ, static_cast<int>(patches[a].size()) / 8) << a << " vs " << b;
+        }
+    }
+}
+
+// About what a level shows: a heap of 70 pieces, slots and 30 UI items. Also checks that frames
+// do not leak state into the next: the same list draws the same pixels every time.
+TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
+    RenderList list = testing::sampleScene(kWidth, kHeight);
+    list.meshes.erase(list.meshes.begin() + 4, list.meshes.begin() + 30);
+    testing::addHeap(list, 70);
+    while (list.ui.size() < 30) {
+        UiText t;
+        t.text = "x" + std::to_string(list.ui.size());
+        t.position = {40.0f + 20.0f * static_cast<float>(list.ui.size()), 700.0f};
+        t.size = 24.0f;
+        list.ui.push_back(t);
+    }
+    const Image first = render(list);
+    constexpr int kFrames = 20;
+    double cpu = 0.0, wall = 0.0, frame = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        target_.bind();
+        const double cpuStart = threadSeconds();
+        renderer_.draw(list, kWidth, kHeight);
+        cpu += threadSeconds() - cpuStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        glFinish();
+        frame += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const Image last = render(list);
+    EXPECT_TRUE(first.rgba == last.rgba);
+    EXPECT_GT(renderer_.stats().triangles, 70 * 1000);
+    std::printf("draw(): %.2f ms CPU on the calling thread, %.2f ms wall; frame with GPU finish "
+                "%.2f ms (%d draw calls, %d triangles)\n",
+                cpu / kFrames * 1e3, wall / kFrames * 1e3, frame / kFrames * 1e3,
+                renderer_.stats().drawCalls, renderer_.stats().triangles);
+    RecordProperty("draw_cpu_ms", std::to_string(cpu / kFrames * 1e3));
+    RecordProperty("frame_ms", std::to_string(frame / kFrames * 1e3));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -231,6 +232,10 @@ struct BadFile {
     std::string (*make)(const fs::path& folder);  // returns the bytes to place as progress.sqlite
     const char* fault;                            // expected in the log line
 };
+
+void PrintTo(const BadFile& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class store_BadFile : public store_Settings, public ::testing::WithParamInterface<BadFile> {};
 

@@ -1,0 +1,144 @@
+// Level starts on the game scene: the cost of starting one level (the play button's work: slot
+// reset, clock, spawn of every group), and whole rounds through levels 1 to 100, each started,
+// dropped, played for a second and left for the main menu, with the memory held after each
+// round (no growth expected: a left level leaves nothing behind).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "game/flow/ui_manager.h"
+#include "game/game_types.h"
+#include "platform/scenefile/scene_file.h"
+#include "platform/world/world.h"
+
+namespace {
+
+using namespace th;
+
+using Clock = std::chrono::steady_clock;
+constexpr float kFrame = 1.0f / 60;
+constexpr float kPlayTime = 2.0f;   // the drop comes at 0.9 s, then a second of play
+constexpr float kLeaveTime = 1.1f;  // back at the origin, loading cover gone, level destroyed
+
+double residentMB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Bytes handed out by malloc and not yet freed: growth here is memory the game keeps.
+double heapInUseMB() { return static_cast<double>(mallinfo2().uordblks) / 1048576.0; }
+
+double peakMB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+struct Game {
+    std::unique_ptr<World> world = std::make_unique<World>();
+    UIManager* ui = nullptr;
+
+    Game() {
+        registerGameTypes(world->types());
+        world->log().capacity = 1000;
+        if (!loadScene(*world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json"))
+            return;
+        auto flows = world->scene().componentsOfType(UIManager::Type());
+        if (!flows.empty()) ui = static_cast<UIManager*>(flows[0]);
+        world->frame(kFrame);
+    }
+
+    // Shows `level` on the main menu; the next HideMainMenu starts it.
+    void choose(int level) {
+        world->store().setInt("Level", level);
+        world->frame(kFrame);
+    }
+
+    void playAndLeave() {
+        world->run(kPlayTime, kFrame);
+        ui->ShowMainMenu();
+        world->run(kLeaveTime, kFrame);
+    }
+};
+
+int nextLevel(int level) {
+    level = level % UIManager::kLastLevel + 1;
+    return level == 3 ? 4 : level;  // the second tutorial starts no definition
+}
+
+void BM_LevelStart(benchmark::State& state) {
+    Game g;
+    if (!g.ui) {
+        state.SkipWithError("game.json did not load");
+        return;
+    }
+    int level = 0;
+    size_t pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        level = nextLevel(level);
+        g.choose(level);
+        state.ResumeTiming();
+        g.ui->HideMainMenu();
+        state.PauseTiming();
+        pieces += g.world->scene().findAllWithTag("Number").size();
+        g.playAndLeave();
+        state.ResumeTiming();
+    }
+    state.counters["pieces_per_start"] =
+        benchmark::Counter(static_cast<double>(pieces), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LevelStart)->Unit(benchmark::kMillisecond)->Iterations(198);
+
+// One iteration: levels 1 to 100 in turn (3 is the hand-made tutorial), each played and left.
+void BM_HundredLevels(benchmark::State& state) {
+    Game g;
+    if (!g.ui) {
+        state.SkipWithError("game.json did not load");
+        return;
+    }
+    const size_t objects = g.world->scene().objectCount();
+    const double before = residentMB();
+    double afterFirst = 0.0, heapAfterFirst = 0.0;
+    int rounds = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        for (int level = 1; level <= UIManager::kLastLevel; ++level) {
+            g.choose(level);
+            g.ui->HideMainMenu();
+            g.playAndLeave();
+        }
+        std::fprintf(stderr, "round %d heap %.1f KB\n", rounds + 1, heapInUseMB() * 1024);
+        if (++rounds == 1) {
+            afterFirst = residentMB();
+            heapAfterFirst = heapInUseMB();
+        }
+    }
+    const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    state.counters["ms_per_level"] = wall / (UIManager::kLastLevel * static_cast<double>(rounds));
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_after_round1_MB"] = afterFirst;
+    state.counters["rss_after_last_MB"] = residentMB();
+    state.counters["peak_rss_MB"] = peakMB();
+    state.counters["heap_growth_after_round1_KB"] = (heapInUseMB() - heapAfterFirst) * 1024.0;
+    state.counters["objects_left_behind"] =
+        static_cast<double>(g.world->scene().objectCount()) - static_cast<double>(objects);
+    state.counters["haptics"] = static_cast<double>(static_cast<RecordingHaptics&>(g.world->haptics()).cursor());
+    state.counters["events"] = static_cast<double>(static_cast<RecordingAnalytics&>(g.world->analytics()).cursor());
+    for (auto& l : g.world->log().since(0)) std::fprintf(stderr, "LOG %s\n", l.c_str());
+    state.counters["logs"] = static_cast<double>(g.world->log().cursor());
+    state.counters["tweens_alive"] = static_cast<double>(g.world->tweens().activeCount());
+}
+BENCHMARK(BM_HundredLevels)->Unit(benchmark::kSecond)->Iterations(6);
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The authored game scene: it starts at the main menu, every button reaches an operation, every
+// level that can be reached has a definition, and a level starts from it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/flow/ui_manager.h"
+#include "game/game_types.h"
+#include "game/level/level_settings.h"
+#include "game/level/timer.h"
+#include "platform/scenefile/scene_file.h"
+#include "platform/ui/ui.h"
+#include "platform/world/world.h"
+
+using namespace th;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+struct GameScene {
+    World world;
+    UIManager* ui = nullptr;
+    LevelSettings* levels = nullptr;
+
+    GameScene() {
+        registerGameTypes(world.types());
+        const bool loaded = loadScene(
+            world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json");
+        EXPECT_TRUE(loaded) << (world.log().since(0).empty() ? "" : world.log().since(0).back());
+        auto flows = world.scene().componentsOfType(UIManager::Type());
+        auto roots = world.scene().componentsOfType(LevelSettings::Type());
+        if (flows.size() == 1) ui = static_cast<UIManager*>(flows[0]);
+        if (roots.size() == 1) levels = static_cast<LevelSettings*>(roots[0]);
+    }
+
+    bool click(const std::string& operation) {
+        for (Component* c : world.scene().componentsOfType(Button::Type()))
+            if (static_cast<Button*>(c)->operation == operation && c->object().activeInHierarchy())
+                return static_cast<Button*>(c)->click();
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(GameScene, StartsAtTheMainMenuOfLevelZero) {
+    GameScene g;
+    ASSERT_TRUE(g.ui && g.levels);
+    g.world.run(0.5f);
+    EXPECT_TRUE(g.ui->mainMenu->activeInHierarchy());
+    EXPECT_FALSE(g.ui->loadingMenu->activeInHierarchy());
+    EXPECT_FALSE(g.ui->pauseMenu->activeInHierarchy());
+    EXPECT_FALSE(g.ui->timer->activeInHierarchy());
+    EXPECT_EQ(g.ui->mainMenuLevelText->text, "0");
+    EXPECT_EQ(g.world.scene().findAllWithTag("Number").size(), 0u);
+    // No authoring complaint of the flow, the level root or the clock.
+    for (const std::string& line : g.world.log().since(0))
+        EXPECT_EQ(line.find("UIManager"), std::string::npos) << line;
+}
+
+TEST(GameScene, EveryButtonCallsAnOperationOfItsTarget) {
+    GameScene g;
+    const auto buttons = g.world.scene().componentsOfType(Button::Type());
+    EXPECT_GE(buttons.size(), 14u);
+    for (Component* c : buttons) {
+        const auto* b = static_cast<Button*>(c);
+        const Component* target = b->target.get();
+        ASSERT_NE(target, nullptr) << c->object().path();
+        EXPECT_NE(target->type().findOperation(b->operation), nullptr)
+            << c->object().path() << " calls " << b->operation;
+    }
+}
+
+TEST(GameScene, EveryReachableLevelHasAStartableDefinition) {
+    GameScene g;
+    ASSERT_TRUE(g.levels);
+    ASSERT_EQ(g.levels->levelCount(), UIManager::kLastLevel + 1);
+    for (int level = 0; level <= UIManager::kLastLevel; ++level) {
+        const auto& def = g.levels->perLevelOptions[level];
+        if (level == 0 || level == 3) {
+            EXPECT_TRUE(def.modelGroups.empty()) << level;
+            continue;
+        }
+        EXPECT_EQ(g.levels->levelProblem(level), "");
+        EXPECT_FALSE(def.modelGroups.empty()) << level;
+        // Below 30 s the times-up panel left open by giving up would stay over the new level.
+        EXPECT_GE(def.timer, Timer::kLowTime) << level;
+    }
+}
+
+TEST(GameScene, PlayStartsTheLevelShownAndTheTutorialsTheirSets) {
+    const struct {
+        int level;
+        bool clockShown;
+    } cases[] = {{0, false}, {1, true}, {3, true}, {57, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        GameScene g;
+        g.world.store().setInt("Level", c.level);
+        g.world.frame(kFrame);
+        ASSERT_TRUE(g.click("HideMainMenu"));
+        EXPECT_FALSE(g.ui->mainMenu->activeInHierarchy());
+        EXPECT_EQ(g.ui->timer->activeInHierarchy(), c.clockShown);
+        EXPECT_GT(g.world.scene().findAllWithTag("Number").size(), 0u);
+        for (const ObjectRef& piece : g.world.scene().findAllWithTag("Number")) {
+            ObjectRef up = piece->parent();
+            while (up && !(up == g.levels->objectRef())) up = up->parent();
+            EXPECT_TRUE(up) << piece->path() << " is not under the level root";
+        }
+        g.world.run(1.1f);
+        EXPECT_FALSE(g.ui->loadingMenu->activeInHierarchy());
+        EXPECT_FALSE(g.ui->levelClearedMenu->activeInHierarchy());
+    }
+}

@@ -1,0 +1,136 @@
+#include "platform/render/font.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace th::gfx {
+namespace {
+
+TEST(Utf8, DecodesAndReplacesMalformedBytes) {
+    struct Case {
+        const char* text;
+        std::u32string expected;
+    };
+    const Case cases[] = {
+        {"abc", U"abc"},
+        {"\xC3\xA7\xC4\x9F\xC4\xB1\xC4\xB0\xC3\xB6\xC5\x9F\xC3\xBC", U"çğıİöşü"},
+        {"\xE2\x82\xAC!", U"€!"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"a\xFF" "b", U"a\uFFFDb"},           // not a lead byte
+        {"\xC3", U"\uFFFD"},                    // cut short at the end
+        {"\xE2\x82z", U"\uFFFD\uFFFDz"},        // cut short before another character
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},          // overlong '/'
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeUtf8(c.text), c.expected) << c.text;
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        font_ = new Font;
+        ASSERT_TRUE(font_->load(std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf"));
+    }
+    static void TearDownTestSuite() {
+        delete font_;
+        font_ = nullptr;
+    }
+
+    // Bounds of all the quads of `text` laid out at size 1.
+    static std::pair<Vec2, Vec2> ink(std::string_view text, TextAlign align = TextAlign::Left,
+                                     TextVAlign valign = TextVAlign::Baseline) {
+        Vec2 lo(1e9f), hi(-1e9f);
+        for (const GlyphQuad& q : font_->layout(text, 1.0f, align, valign)) {
+            lo = glm::min(lo, q.min);
+            hi = glm::max(hi, q.max);
+        }
+        return {lo, hi};
+    }
+
+    static Font* font_;
+};
+
+Font* FontTest::font_ = nullptr;
+
+TEST_F(FontTest, LoadFailsForMissingFile) {
+    Font f;
+    EXPECT_FALSE(f.load("/nonexistent/font.ttf"));
+    EXPECT_FALSE(f.loaded());
+    EXPECT_TRUE(f.layout("abc", 10.0f, TextAlign::Left, TextVAlign::Baseline).empty());
+}
+
+TEST_F(FontTest, HasEveryAsciiAndTurkishLetter) {
+    for (char32_t c = 33; c < 127; ++c) EXPECT_TRUE(font_->hasGlyph(c)) << static_cast<int>(c);
+    for (char32_t c : std::u32string(U"çÇğĞıİöÖşŞüÜ")) EXPECT_TRUE(font_->hasGlyph(c)) << static_cast<int>(c);
+    // One quad per visible character; spaces take room but draw nothing.
+    EXPECT_EQ(font_->layout("Çığ düşü", 20.0f, TextAlign::Left, TextVAlign::Baseline).size(), 7u);
+}
+
+TEST_F(FontTest, TurkishLettersShowTheirMarks) {
+    // Cedillas hang below the base letter, breves, dots and umlauts stand above it, and the
+    // dotless i is shorter than i.
+    struct Case {
+        const char* marked;
+        const char* base;
+        bool below;
+    };
+    const Case cases[] = {{"ç", "c", true},  {"Ç", "C", true},  {"ş", "s", true}, {"Ş", "S", true},
+                          {"ğ", "g", false}, {"Ğ", "G", false}, {"ö", "o", false}, {"Ö", "O", false},
+                          {"ü", "u", false}, {"Ü", "U", false}, {"İ", "I", false}, {"i", "ı", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marked);
+        const auto [markedLo, markedHi] = ink(c.marked);
+        const auto [baseLo, baseHi] = ink(c.base);
+        if (c.below) {
+            EXPECT_LT(markedLo.y, baseLo.y - 0.1f);
+        } else {
+            EXPECT_GT(markedHi.y, baseHi.y + 0.1f);
+        }
+    }
+}
+
+TEST_F(FontTest, AlignsAboutTheAnchor) {
+    const float width = font_->measure("Level 12", 1.0f).x;
+    ASSERT_GT(width, 3.0f);
+    const auto [leftLo, leftHi] = ink("Level 12", TextAlign::Left);
+    const auto [centerLo, centerHi] = ink("Level 12", TextAlign::Center);
+    const auto [rightLo, rightHi] = ink("Level 12", TextAlign::Right);
+    EXPECT_NEAR(leftLo.x, 0.0f, 0.15f);
+    EXPECT_NEAR(centerLo.x + centerHi.x, 0.0f, 0.15f);
+    EXPECT_NEAR(rightHi.x, 0.0f, 0.15f);
+    EXPECT_NEAR(leftHi.x - leftLo.x, rightHi.x - rightLo.x, 1e-4f);
+    // Middle centres capitals and digits on the anchor, one line or several.
+    const auto [midLo, midHi] = ink("H10", TextAlign::Left, TextVAlign::Middle);
+    EXPECT_NEAR(midLo.y + midHi.y, 0.0f, 0.03f);
+    const auto [oneLo, oneHi] = ink("H", TextAlign::Left, TextVAlign::Middle);
+    const auto [twoLo, twoHi] = ink("H\nH", TextAlign::Left, TextVAlign::Middle);
+    EXPECT_NEAR(twoLo.y + twoHi.y, 0.0f, 0.03f);
+    EXPECT_NEAR(twoHi.y - twoLo.y, font_->lineHeight(1.0f) + (oneHi.y - oneLo.y), 0.01f);
+}
+
+TEST_F(FontTest, MeasuresScalesAndWraps) {
+    const Vec2 one = font_->measure("Seviye 3", 32.0f);
+    const Vec2 two = font_->measure("Seviye 3", 64.0f);
+    EXPECT_NEAR(two.x, one.x * 2.0f, 1e-3f);
+    EXPECT_NEAR(two.y, one.y * 2.0f, 1e-3f);
+    EXPECT_NEAR(font_->measure("a\nb\nc", 10.0f).y, 3.0f * font_->lineHeight(10.0f), 1e-3f);
+
+    const std::string text = "tap two pieces that add up to ten";
+    const float wrap = font_->measure("tap two pieces", 30.0f).x + 1.0f;
+    const Vec2 wrapped = font_->measure(text, 30.0f, wrap);
+    EXPECT_LE(wrapped.x, wrap);
+    EXPECT_NEAR(wrapped.y, 3.0f * font_->lineHeight(30.0f), 1e-3f);
+    // A word longer than the width stays whole on its own line.
+    EXPECT_NEAR(font_->measure("unbreakable", 30.0f, 10.0f).y, font_->lineHeight(30.0f), 1e-3f);
+}
+
+TEST_F(FontTest, DrawsUnknownCharactersAsAReplacement) {
+    const auto quads = font_->layout("\xE6\xBC\xA2", 16.0f, TextAlign::Left, TextVAlign::Baseline);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_GT(quads[0].max.x - quads[0].min.x, 1.0f);
+}
+
+}  // namespace
+}  // namespace th::gfx
