@@ -22,7 +22,7 @@ struct AppOptions {
     std::filesystem::path screenshot; // --screenshot FILE
     int frames = -1;                  // --frames N: stop after N frames
     float seconds = -1.0f;            // --seconds S: stop after S seconds of game time
-    bool verbose = false;             // --verbose: echo the debug log to stderr
+    bool verbose = false;             // --verbose: echo the debug log to stderr, draw debug lines
     bool timings = false;             // --timings: print frame timings at exit
     bool help = false;
 };

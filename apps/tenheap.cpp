@@ -23,7 +23,7 @@ const char* usage() {
            "  --screenshot FILE   write a PNG of the last frame (window or offscreen rendering)\n"
            "  --play-level N      headless: play level N with a scripted pointer and report\n"
            "  --drive             automation driver: JSON requests on stdin, answers on stdout\n"
-           "  --verbose           print the debug log on stderr\n"
+           "  --verbose           print the debug log on stderr (and draw the debug lines)\n"
            "  --timings           print frame timings at exit\n"
            "  --help              this text\n";
 }

@@ -1,12 +1,276 @@
+// The window mode: the World's frame loop on real time in an SDL window, drawn by the OpenGL
+// renderer, with the window's events as the player's input.
+//
+// With --screenshot the window is hidden and each frame is drawn into an offscreen target of the
+// window's size; frames then advance by a fixed 1/60 s, so that the picture does not depend on
+// the machine's speed.
+#include <time.h>
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "apps/app.h"
+#include "platform/render/offscreen.h"
+#include "platform/render/renderer.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/ui/ui.h"
+#include "platform/window/rumble.h"
+#include "platform/window/window.h"
 
 namespace th {
 
+namespace {
+
+constexpr int kWidth = 720, kHeight = 1280;
+constexpr float kNominalDelta = 1.0f / 60.0f;
+// A longer delta is a gap (a stall, the window dragged, a return from the background): the frame
+// after it advances by one nominal frame instead, so that nothing jumps.
+constexpr double kMaxGap = 0.25;
+constexpr int kFallbackRefreshRate = 60;
+// While in the background the loop only waits for the return.
+constexpr auto kBackgroundPoll = std::chrono::milliseconds(50);
+// Statistics skip the first frames, which pay for shader compilation and first uploads.
+constexpr size_t kWarmUpFrames = 5;
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Applies FrameRate: vSyncCount > 0 syncs the swap to every n-th refresh; otherwise the loop waits
+// out the period of targetFrameRate (none for -1: as fast as it goes). When the driver refuses
+// the swap interval, the wait stands in for it.
+class FramePacer {
+public:
+    explicit FramePacer(Window& window) : window_(window) {}
+
+    void apply(const FrameRate& rate) {
+        const int vsync = std::clamp(rate.vSyncCount, 0, 4);
+        if (vsync != interval_) {
+            interval_ = vsync;
+            swapWorks_ = window_.setSwapInterval(vsync);
+        }
+        const int refresh = rate.refreshRate > 0 ? rate.refreshRate : kFallbackRefreshRate;
+        if (vsync > 0)
+            period_ = swapWorks_ ? 0.0 : static_cast<double>(vsync) / refresh;
+        else
+            period_ = rate.targetFrameRate > 0 ? 1.0 / rate.targetFrameRate : 0.0;
+    }
+
+    // Waits until the next frame is due.
+    void wait(RealClock& clock) {
+        if (period_ <= 0.0) return;
+        const double now = clock.now();
+        next_ = std::max(next_ + period_, now - period_);  // a late frame does not rush the next ones
+        if (next_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(next_ - now));
+    }
+
+private:
+    Window& window_;
+    int interval_ = INT_MIN;
+    bool swapWorks_ = false;
+    double period_ = 0.0;
+    double next_ = 0.0;
+};
+
+struct Sample {
+    double update = 0, list = 0, draw = 0;  // CPU seconds of the main thread
+    double frame = 0;                       // wall seconds from the frame's start to its swap
+    double interval = 0;                    // wall seconds since the previous frame's start
+};
+
+void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
+                  const gfx::RenderStats& stats, const gfx::RenderList& list) {
+    const size_t skip = all.size() > 2 * kWarmUpFrames ? kWarmUpFrames : 0;
+    const std::vector<Sample> s(all.begin() + static_cast<ptrdiff_t>(skip), all.end());
+    if (s.empty()) {
+        std::fprintf(stderr, "timings: no frames\n");
+        return;
+    }
+    struct Stat {
+        double mean = 0, p50 = 0, p95 = 0, max = 0;
+    };
+    auto stat = [&s](auto field) {
+        std::vector<double> v;
+        for (const Sample& x : s) v.push_back(field(x) * 1000.0);
+        std::sort(v.begin(), v.end());
+        Stat r;
+        for (double x : v) r.mean += x;
+        r.mean /= static_cast<double>(v.size());
+        r.p50 = v[v.size() / 2];
+        r.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
+        r.max = v.back();
+        return r;
+    };
+    auto line = [](const char* what, const Stat& r) {
+        std::fprintf(stderr, "  %-44s mean %6.2f  median %6.2f  p95 %6.2f  max %6.2f ms\n", what,
+                     r.mean, r.p50, r.p95, r.max);
+    };
+    std::fprintf(stderr,
+                 "timings: %zu frames at %dx%d, %dx multisampling (after %zu warm-up frames); last "
+                 "frame: %zu meshes, %zu UI items, %d draw calls, %d triangles\n",
+                 s.size(), size.x, size.y, samples, skip, list.meshes.size(), list.ui.size(),
+                 stats.drawCalls, stats.triangles);
+    line("cpu per frame (update + draw submission)",
+         stat([](const Sample& x) { return x.update + x.list + x.draw; }));
+    line("  update (World::frame)", stat([](const Sample& x) { return x.update; }));
+    line("  render list from the scene", stat([](const Sample& x) { return x.list; }));
+    line("  draw submission", stat([](const Sample& x) { return x.draw; }));
+    line("frame time (frame start to swap, no pacing)", stat([](const Sample& x) { return x.frame; }));
+    const Stat interval = stat([](const Sample& x) { return x.interval; });
+    line("frame interval (paced)", interval);
+    if (interval.mean > 0) std::fprintf(stderr, "  %.1f frames per second\n", 1000.0 / interval.mean);
+}
+
+}  // namespace
+
 int runWindow(World& world, const AppOptions& options) {
-    std::fprintf(stderr, "tenheap: no window in this build; running headless\n");
-    return runHeadless(world, options);
+    const bool screenshot = !options.screenshot.empty();
+    if (!displayAvailable()) {
+        std::fprintf(stderr, screenshot ? "tenheap: --screenshot needs a display to render with "
+                                          "OpenGL (DISPLAY is not set); run it under xvfb-run\n"
+                                        : "tenheap: --window needs a display (DISPLAY is not set)\n");
+        return 2;
+    }
+    Window window;
+    if (!window.open("tenheap", kWidth, kHeight, true, screenshot)) {
+        std::fprintf(stderr, "tenheap: cannot open the window: %s\n", window.error().c_str());
+        return 1;
+    }
+    glm::ivec2 size = screenshot ? glm::ivec2(kWidth, kHeight) : window.drawableSize();
+    gfx::Renderer renderer;
+    if (!renderer.init(size.x, size.y)) {
+        std::fprintf(stderr, "tenheap: the renderer cannot start: %s\n", renderer.error().c_str());
+        return 1;
+    }
+    gfx::OffscreenTarget target;
+    int targetSamples = 4;
+    if (screenshot && !target.create(size.x, size.y, targetSamples) &&
+        !target.create(size.x, size.y, targetSamples = 0)) {
+        std::fprintf(stderr, "tenheap: cannot create an offscreen framebuffer of %dx%d\n", size.x,
+                     size.y);
+        return 1;
+    }
+
+    std::optional<ScriptedInput> script;
+    if (!options.script.empty()) {
+        script = ScriptedInput::load(options.script, world.log());
+        if (!script) {
+            if (!options.verbose) std::fprintf(stderr, "%s\n", world.log().since(world.log().cursor() - 1).back().c_str());
+            return 2;
+        }
+        world.input().setSource(&*script);
+    }
+
+    const UiHitTester hitTester(world);
+    world.setPointerBlocker(&hitTester);
+    if (!screenshot) world.setHaptics(std::make_unique<SdlRumble>());
+    world.setScreenSize(Vec2(size));
+    world.frameRate().refreshRate = screenshot ? 0 : window.refreshRate();
+
+    SceneRenderer sceneRenderer;
+    sceneRenderer.showDebugLines = options.verbose;
+    gfx::RenderList list;
+    FramePacer pacer(window);
+    RealClock clock;
+    std::vector<InputEvent> events;
+    std::vector<Sample> samples;
+    // Without a limit, a screenshot is of the first frame.
+    const int frames = options.frames >= 0 ? options.frames : (screenshot && options.seconds < 0 ? 1 : -1);
+    bool background = false, gap = false, quit = false;
+    double last = clock.now();
+
+    for (int ran = 0; !quit && !world.input().quitRequested(); ) {
+        if (frames >= 0 && ran >= frames) break;
+        if (options.seconds >= 0 && world.time().time >= options.seconds - 1e-9) break;
+
+        events.clear();
+        window.poll(clock.now(), events);
+        bool enteringBackground = false;
+        for (InputEvent& e : events) {
+            using K = InputEvent::Kind;
+            if (e.kind == K::Background) background = enteringBackground = true;
+            if (e.kind == K::Foreground) background = false;
+            if (e.kind == K::Background || e.kind == K::Foreground || e.kind == K::FocusGained) gap = true;
+            if (e.kind == K::Quit) quit = true;
+            if (e.kind == K::Resize && !screenshot && e.width > 0 && e.height > 0) size = {e.width, e.height};
+            world.input().push(std::move(e));
+        }
+        // In the background the game is suspended, as a phone suspends it: one frame tells the
+        // components (onApplicationPause), then the loop only waits for the return.
+        if (background && !enteringBackground && !quit) {
+            std::this_thread::sleep_for(kBackgroundPoll);
+            continue;
+        }
+
+        const double start = clock.now();
+        const double raw = start - last;
+        last = start;
+        const double delta = gap || raw > kMaxGap || screenshot ? kNominalDelta : raw;
+        gap = false;
+
+        Sample sample;
+        sample.interval = raw;
+        double cpu = threadCpuSeconds();
+        world.frame(static_cast<float>(delta));
+        ++ran;
+        const double afterUpdate = threadCpuSeconds();
+        sample.update = afterUpdate - cpu;
+        if (background) continue;
+
+        sceneRenderer.build(world, list);
+        cpu = threadCpuSeconds();
+        sample.list = cpu - afterUpdate;
+        if (screenshot) {
+            target.bind();
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        renderer.draw(list, size.x, size.y);
+        sample.draw = threadCpuSeconds() - cpu;
+        if (screenshot) {
+            glFinish();
+        } else {
+            window.swap();
+        }
+        sample.frame = clock.now() - start;
+        samples.push_back(sample);
+
+        pacer.apply(world.frameRate());
+        if (!screenshot) pacer.wait(clock);
+    }
+
+    int status = 0;
+    if (screenshot) {
+        const std::vector<uint8_t> pixels = target.readPixels();
+        if (gfx::writePng(options.screenshot.string(), target.width(), target.height(), pixels)) {
+            std::fprintf(stderr, "tenheap: wrote %s (%dx%d, frame %llu)\n", options.screenshot.c_str(),
+                         target.width(), target.height(),
+                         static_cast<unsigned long long>(world.time().frameCount));
+        } else {
+            std::fprintf(stderr, "tenheap: cannot write the screenshot %s\n", options.screenshot.c_str());
+            status = 1;
+        }
+    }
+    if (options.timings)
+        printTimings(samples, size, screenshot ? targetSamples : window.samples(), renderer.stats(), list);
+
+    // The world outlives this function: it must not keep the hit tester or the device.
+    world.setPointerBlocker(nullptr);
+    world.setHaptics(std::make_unique<NullHaptics>());
+    world.input().setSource(nullptr);
+    target.destroy();
+    renderer.shutdown();
+    return status;
 }
 
 }  // namespace th

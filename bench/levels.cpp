@@ -44,11 +44,20 @@ double peakMB() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The device sinks keep nothing; the recording ones of a test world would grow with every event.
+class DiscardAnalytics final : public Analytics {
+public:
+    void gameStarted(const std::string&) override {}
+    void gameFinished(bool, int, const std::string&) override {}
+};
+
 struct Game {
     std::unique_ptr<World> world = std::make_unique<World>();
     UIManager* ui = nullptr;
 
     Game() {
+        world->setHaptics(std::make_unique<NullHaptics>());
+        world->setAnalytics(std::make_unique<DiscardAnalytics>());
         registerGameTypes(world->types());
         world->log().capacity = 1000;
         if (!loadScene(*world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json"))
@@ -109,7 +118,7 @@ void BM_HundredLevels(benchmark::State& state) {
     }
     const size_t objects = g.world->scene().objectCount();
     const double before = residentMB();
-    double afterFirst = 0.0, heapAfterFirst = 0.0;
+    double afterFirst = 0.0, heapAfterFirst = 0.0, heapAfterSecond = 0.0;
     int rounds = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
@@ -118,11 +127,11 @@ void BM_HundredLevels(benchmark::State& state) {
             g.ui->HideMainMenu();
             g.playAndLeave();
         }
-        std::fprintf(stderr, "round %d heap %.1f KB\n", rounds + 1, heapInUseMB() * 1024);
         if (++rounds == 1) {
             afterFirst = residentMB();
             heapAfterFirst = heapInUseMB();
         }
+        if (rounds == 2) heapAfterSecond = heapInUseMB();
     }
     const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     state.counters["ms_per_level"] = wall / (UIManager::kLastLevel * static_cast<double>(rounds));
@@ -130,15 +139,13 @@ void BM_HundredLevels(benchmark::State& state) {
     state.counters["rss_after_round1_MB"] = afterFirst;
     state.counters["rss_after_last_MB"] = residentMB();
     state.counters["peak_rss_MB"] = peakMB();
-    state.counters["heap_growth_after_round1_KB"] = (heapInUseMB() - heapAfterFirst) * 1024.0;
+    // Containers settle at the largest level's size during the first rounds.
+    state.counters["heap_growth_round1_to_2_KB"] = (heapAfterSecond - heapAfterFirst) * 1024.0;
+    state.counters["heap_growth_round2_to_last_KB"] = (heapInUseMB() - heapAfterSecond) * 1024.0;
     state.counters["objects_left_behind"] =
         static_cast<double>(g.world->scene().objectCount()) - static_cast<double>(objects);
-    state.counters["haptics"] = static_cast<double>(static_cast<RecordingHaptics&>(g.world->haptics()).cursor());
-    state.counters["events"] = static_cast<double>(static_cast<RecordingAnalytics&>(g.world->analytics()).cursor());
-    for (auto& l : g.world->log().since(0)) std::fprintf(stderr, "LOG %s\n", l.c_str());
-    state.counters["logs"] = static_cast<double>(g.world->log().cursor());
     state.counters["tweens_alive"] = static_cast<double>(g.world->tweens().activeCount());
 }
-BENCHMARK(BM_HundredLevels)->Unit(benchmark::kSecond)->Iterations(6);
+BENCHMARK(BM_HundredLevels)->Unit(benchmark::kSecond)->Iterations(5);
 
 }  // namespace

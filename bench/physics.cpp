@@ -1,12 +1,14 @@
 // One physics step with a heap of 70 digit pieces in a walled play area, as a level has it.
 //
-//   BM_DroppedHeapStep   the first second after the heap is dropped (everything awake)
+//   BM_DroppedHeapStep   the first second after the settled heap is lifted by 2 units (by its
+//                        root, as the level drop does) and let fall: everything awake, landing
 //   BM_SettledHeapStep   the heap at rest while one piece is dragged above it (velocity set
 //                        every step)
 //   BM_PressRaycast      the ray of a press on the settled heap
 // Argument 0: every piece is an "8" (seven boxes); 1: the digits 1 to 9 in turn.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -42,7 +44,9 @@ std::vector<ColliderBox> digitBoxes(int digit) {
 
 struct Heap {
     World w;
+    ObjectRef root;
     std::vector<ObjectRef> pieces;
+    std::vector<std::pair<Vec3, Quat>> rest;  // the pieces' settled local placements
 
     explicit Heap(bool mixedDigits) {
         Scene& s = w.scene();
@@ -59,13 +63,23 @@ struct Heap {
         fixed("wallE", {3.6f, 2, 0}, {0.2f, 4, 7});
         fixed("wallW", {-3.6f, 2, 0}, {0.2f, 4, 7});
         fixed("slotArea", {0, 1, -6}, {4, 2, 1.5f}, true);
-        ObjectRef root = s.create("heap");
+        root = s.create("heap");
+        std::vector<Vec3> taken;
         for (int i = 0; i < kPieces; ++i) {
             ObjectRef p = s.create("piece", root);
             p->setLayer(7);
-            // Loose layers of ten above the play area, turned every way.
-            p->setPosition({w.random().range(-2.6f, 2.6f), 0.8f + 0.6f * static_cast<float>(i / 10) + w.random().range(0.0f, 0.3f),
-                            w.random().range(-2.6f, 2.6f)});
+            // Scattered above the play area, turned every way, none overlapping another (pieces
+            // that start inside each other stay locked and never come to rest).
+            Vec3 at;
+            float top = 1.0f;
+            for (int tries = 1;; ++tries) {
+                at = {w.random().range(-2.6f, 2.6f), w.random().range(1.0f, top), w.random().range(-2.6f, 2.6f)};
+                const bool clear = std::all_of(taken.begin(), taken.end(), [&](Vec3 t) { return glm::length(t - at) > 1.75f; });
+                if (clear) break;
+                if (tries % 20 == 0) top += 0.3f;
+            }
+            taken.push_back(at);
+            p->setPosition(at);
             p->setEulerAngles({w.random().range(0.0f, 360.0f), w.random().range(0.0f, 360.0f), w.random().range(0.0f, 360.0f)});
             p->add<RigidBody>();
             Collider& c = p->add<Collider>();
@@ -76,6 +90,21 @@ struct Heap {
     }
 
     void step() { w.physics().step(kStep); }
+
+    void remember() {
+        rest.clear();
+        for (ObjectRef p : pieces) rest.emplace_back(p->localPosition(), p->localRotation());
+    }
+    // Back to the remembered heap, lifted by `height` as the level drop does, at rest.
+    void lift(float height) {
+        root->setPosition({0, height, 0});
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i]->setLocalPosition(rest[i].first);
+            pieces[i]->setLocalRotation(rest[i].second);
+            pieces[i]->get<RigidBody>()->setVelocity(Vec3(0.0f));
+            pieces[i]->get<RigidBody>()->setAngularVelocity(Vec3(0.0f));
+        }
+    }
 
     // Runs until every piece sleeps (at most `seconds`); returns how many are awake then.
     int settle(float seconds) {
@@ -90,9 +119,12 @@ struct Heap {
 };
 
 void BM_DroppedHeapStep(benchmark::State& state) {
+    Heap heap(state.range(0) != 0);
+    state.counters["awake"] = heap.settle(30.0f);
+    heap.remember();
     const int steps = static_cast<int>(1.0f / kStep);
     for (auto _ : state) {
-        Heap heap(state.range(0) != 0);
+        heap.lift(2.0f);  // lands after about 0.6 s
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < steps; ++i) heap.step();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

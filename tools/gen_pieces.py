@@ -4,18 +4,18 @@ scene (the part of assets/scenes/test_scene.json between the "generated heap" ma
 
 Every piece of a family shares one look (colour and surface pattern, so that colour-blind players
 can tell the families apart), one rigid body and one set of drag values; only the digit and its
-collider boxes differ. Change a value here and run the script again:
+collider boxes differ. The boxes are the renderer's (digitColliderBoxes, read through the small
+tools/digit_boxes.cpp, which this script compiles). Change a value here and run it again:
 
-    tools/gen_pieces.py [--boxes boxes.json]
-
---boxes takes {"1": [{"center": [x, y, z], "halfExtents": [x, y, z]}, ...], ...} (the digit
-collider boxes of the renderer's glyphs, in glyph units); without it the boxes below are used.
+    tools/gen_pieces.py
 """
 
 import argparse
 import json
 import pathlib
 import re
+import subprocess
+import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PIECES = ROOT / "assets/scenes/pieces.json"
@@ -51,40 +51,10 @@ DRAG = {
 
 TEN_SCALE = 1.6
 
-# Glyph boxes by stroke, in glyph units (x -0.33..0.33, y -0.5..0.5, depth 0.3): (cx, cy, w, h).
-W = 0.22  # stroke width
-SEGMENTS = {
-    "top": (0.0, 0.39, 0.5, W),
-    "mid": (0.0, 0.0, 0.46, W),
-    "bottom": (0.0, -0.39, 0.5, W),
-    "upperLeft": (-0.2, 0.2, W, 0.46),
-    "lowerLeft": (-0.2, -0.2, W, 0.46),
-    "upperRight": (0.2, 0.2, W, 0.46),
-    "lowerRight": (0.2, -0.2, W, 0.46),
-}
-DIGIT_STROKES = {
-    2: ["top", "upperRight", "mid", "lowerLeft", "bottom"],
-    3: ["top", "upperRight", "mid", "lowerRight", "bottom"],
-    5: ["top", "upperLeft", "mid", "lowerRight", "bottom"],
-    6: ["top", "upperLeft", "lowerLeft", "mid", "lowerRight", "bottom"],
-    8: ["top", "upperLeft", "upperRight", "mid", "lowerLeft", "lowerRight", "bottom"],
-    9: ["top", "upperLeft", "upperRight", "mid", "lowerRight", "bottom"],
-}
-# Digits whose glyph has diagonals, boxed by hand.
-DIGIT_BOXES = {
-    1: [(0.03, 0.0, W, 1.0), (0.03, -0.39, 0.62, W), (-0.1, 0.28, 0.26, W)],
-    4: [(0.11, 0.0, W, 1.0), (0.015, -0.12, 0.71, W), (-0.08, 0.16, W, 0.42)],
-    7: [(0.0, 0.39, 0.65, W), (0.12, 0.1, W, 0.42), (-0.01, -0.25, W, 0.4)],
-}
-DEPTH = 0.3
 # The slot ray runs straight through the centre of a piece lying on its slot: a glyph whose boxes
-# leave the centre open (4, 7) gets a hub box there, so that the ray meets the piece.
-HUB = (0.0, 0.0, 0.3, 0.3)
-HUB_CLEARANCE = 0.1  # the centre disc that must be covered
-
-
-def r3(v):
-    return [round(float(x), 4) for x in v]
+# leave the centre open (1, 4, 7) gets a hub box there, so that the ray meets the piece.
+HUB = {"center": [0.0, 0.0, 0.0], "size": [0.3, 0.3, 0.3]}
+HUB_CLEARANCE = 0.1  # radius of the centre disc that one box must cover, in glyph units
 
 
 def covers_centre(boxes):
@@ -93,21 +63,25 @@ def covers_centre(boxes):
                for b in boxes)
 
 
-def with_hub(boxes):
-    if not covers_centre(boxes):
-        cx, cy, w, h = HUB
-        boxes.append({"center": r3([cx, cy, 0]), "size": r3([w, h, DEPTH])})
-    return boxes
+def renderer_boxes():
+    """The renderer's digit collider boxes (platform/render/meshes.h), by digit."""
+    with tempfile.TemporaryDirectory() as tmp:
+        exe = pathlib.Path(tmp) / "digit_boxes"
+        sources = ["tools/digit_boxes.cpp", "platform/render/meshes.cpp", "platform/core/math.cpp"]
+        subprocess.run(["c++", "-std=c++20", "-O1", "-I.", *sources, "-o", str(exe)], cwd=ROOT, check=True)
+        table = json.loads(subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout)
+    out = {}
+    for digit in range(1, 10):
+        boxes = [{"center": r3(b["center"]), "size": r3([2 * e for e in b["halfExtents"]])}
+                 for b in table[str(digit)]]
+        if not covers_centre(boxes):
+            boxes.append(HUB)
+        out[digit] = boxes
+    return out
 
 
-def own_boxes(digit):
-    rects = DIGIT_BOXES.get(digit) or [SEGMENTS[s] for s in DIGIT_STROKES[digit]]
-    return with_hub([{"center": r3([cx, cy, 0]), "size": r3([w, h, DEPTH])} for cx, cy, w, h in rects])
-
-
-def renderer_boxes(table, digit):
-    return with_hub([{"center": r3(b["center"]), "size": r3([2 * e for e in b["halfExtents"]])}
-                     for b in table[str(digit)]])
+def r3(v):
+    return [round(float(x), 4) for x in v]
 
 
 def piece(name, family, digit, boxes, position=None):
@@ -162,15 +136,9 @@ HEAP_Y = 0.22  # half the piece's depth above the floor
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--boxes", type=pathlib.Path, help="digit collider boxes as JSON")
-    args = ap.parse_args()
-    table = json.loads(args.boxes.read_text()) if args.boxes else None
-
-    def boxes(d):
-        return renderer_boxes(table, d) if table else own_boxes(d)
-
-    templates = [piece(f"Piece{f}_{d}", f, d, boxes(d)) for f in FAMILIES for d in range(1, 10)]
+    argparse.ArgumentParser(description=__doc__.splitlines()[0]).parse_args()
+    boxes = renderer_boxes()
+    templates = [piece(f"Piece{f}_{d}", f, d, boxes[d]) for f in FAMILIES for d in range(1, 10)]
     templates += [ten(f) for f in FAMILIES]
     header = (
         "// Numbered-piece templates, written by tools/gen_pieces.py (edit the script, not this\n"
@@ -181,7 +149,7 @@ def main():
     PIECES.write_text(header + dump({"templates": templates}) + "\n")
 
     heap = {"name": "Heap", "children": [
-        piece(f"F{f}_{d}", f, d, boxes(d), [x, HEAP_Y, z]) for f, d, x, z in HEAP]}
+        piece(f"F{f}_{d}", f, d, boxes[d], [x, HEAP_Y, z]) for f, d, x, z in HEAP]}
     text = TEST_SCENE.read_text()
     begin, end = "// BEGIN generated heap", "// END generated heap"
     pattern = re.compile(re.escape(begin) + r".*?" + re.escape(end), re.S)

@@ -18,7 +18,7 @@ void RotateAround::start() {
         .tweens()
         .localRotate(objectRef(), rotation, rotationTime)
         .setRelative()
-        
+        .setEase(Ease::Linear)
         .setLoops(-1, LoopType::Restart);
 }
 

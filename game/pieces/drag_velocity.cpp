@@ -1,5 +1,7 @@
 #include "game/pieces/drag_velocity.h"
 
+#include <sstream>
+
 #include <glm/geometric.hpp>
 
 #include "platform/physics/rigid_body.h"
@@ -36,13 +38,15 @@ void DragVelocity::describe(TypeBuilder<DragVelocity>& t) {
 void DragVelocity::start() {
     originalScale = object().localScale();
     cursor = scene().findWithTag("Cursor");
-    // Authoring faults are named once here; the steps below then skip what is missing.
+    // Authoring faults are named once here; the other steps then skip what is missing.
     if (!rb)
         world().log()("DragVelocity on " + object().path() +
                       ": rb is not set; expected the piece's RigidBody");
     if (maxSpeed < 0.0f) {
-        world().log()("DragVelocity on " + object().path() + ": maxSpeed is " +
-                      std::to_string(maxSpeed) + "; expected 0 or more, using 0");
+        std::ostringstream line;
+        line << "DragVelocity on " << object().path() << ": maxSpeed is " << maxSpeed
+             << "; expected 0 or more, using 0";
+        world().log()(line.str());
         maxSpeed = 0.0f;
     }
 }

@@ -111,6 +111,7 @@ Slot* SlotManager::slot(int n) const {
 }
 
 int SlotManager::firstFreeSlot() const {
+    if (sumOnce) return 0;
     for (int n = 1; n <= 3; ++n)
         if (const Slot* s = slot(n); s && !s->isFull) return n;
     return 0;
@@ -220,6 +221,7 @@ void SlotManager::onTriggerEnter(Collider& other) {
         if (!onPieceLayer(c) || !number) return;
         modelID = number->modelID;
         world().log()(std::to_string(modelID));
+        if (dragged) return;
         if (const int n = firstFreeSlot()) placeIntoSlot(c, n);
     } else if (number && number->modelID == modelID) {
         if (!onPieceLayer(c) || dragged) return;

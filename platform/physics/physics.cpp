@@ -3,8 +3,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -19,6 +17,13 @@ namespace {
 // island. Pieces are about a unit across, so Bullet's defaults (0.8, 1.0) would freeze slides.
 constexpr float kLinearSleep = 0.25f;
 constexpr float kAngularSleep = 0.4f;
+// Speed alone misjudges a heap of thin pieces: contacts keep many of them trembling (turning a
+// degree back and forth, faster than any threshold) while nothing goes anywhere. So a body also
+// counts as still once it has stayed within kRestDistance and kRestAngle of where it was
+// kRestWindow seconds before; its island sleeps when every body in it is still.
+constexpr float kRestWindow = 0.5f;
+constexpr float kRestDistance = 0.02f;
+constexpr float kRestAngle = 0.035f;  // radians, 2 degrees
 constexpr int kSolverIterations = 10;
 constexpr float kFriction = 0.6f;
 constexpr float kBoxMargin = 0.04f;
@@ -102,6 +107,52 @@ ShapeKey keyOf(const Collider& c, Vec3 scale, const Placement& offset) {
     return {c.shape, c.center, c.size, c.radius, c.boxes, scale, offset};
 }
 
+// The same volume in fewer boxes: two boxes that line up (equal on two axes, touching or
+// overlapping on the third) become one, and a box inside another goes. A seven-segment digit
+// keeps its exact shape with up to two boxes fewer, which halves its box pairs in a heap.
+std::vector<ColliderBox> mergeBoxes(std::vector<ColliderBox> boxes) {
+    constexpr float eps = 1e-5f;
+    auto lo = [](const ColliderBox& b) { return b.center - b.size * 0.5f; };
+    auto hi = [](const ColliderBox& b) { return b.center + b.size * 0.5f; };
+    auto inside = [&](const ColliderBox& a, const ColliderBox& b) {  // a within b
+        return glm::all(glm::greaterThanEqual(lo(a), lo(b) - eps)) &&
+               glm::all(glm::lessThanEqual(hi(a), hi(b) + eps));
+    };
+    auto join = [&](const ColliderBox& a, const ColliderBox& b, ColliderBox& out) {
+        int differing = -1;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::abs(lo(a)[axis] - lo(b)[axis]) <= eps && std::abs(hi(a)[axis] - hi(b)[axis]) <= eps)
+                continue;
+            if (differing >= 0) return false;
+            differing = axis;
+        }
+        if (differing < 0) return false;
+        if (lo(a)[differing] > hi(b)[differing] + eps || lo(b)[differing] > hi(a)[differing] + eps)
+            return false;
+        const Vec3 l = glm::min(lo(a), lo(b)), h = glm::max(hi(a), hi(b));
+        out = {(l + h) * 0.5f, h - l};
+        return true;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < boxes.size() && !changed; ++i) {
+            for (size_t j = 0; j < boxes.size() && !changed; ++j) {
+                if (i == j) continue;
+                ColliderBox merged;
+                if (inside(boxes[j], boxes[i])) {
+                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                    changed = true;
+                } else if (join(boxes[i], boxes[j], merged)) {
+                    boxes[i] = merged;
+                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                    changed = true;
+                }
+            }
+        }
+    }
+    return boxes;
+}
+
 using Leaves = std::vector<std::unique_ptr<btCollisionShape>>;
 
 // Adds the leaf shapes described by `k` to `into`, each tagged with `tag`. Returns what was wrong
@@ -116,24 +167,30 @@ std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leave
                            shape.get());
         owned.push_back(std::move(shape));
     };
-    // `prefix` names the box's fields: "" for a Box collider, "boxes[i]." for a compound's box.
-    auto box = [&](Vec3 center, Vec3 size, const std::string& prefix) {
-        if (!finite(center) || !finite(size)) {
-            problem(prefix + (finite(center) ? "size " + str(size) : "center " + str(center)) +
+    // Checks one authored box; `prefix` names its fields: "" for a Box collider, "boxes[i]." for
+    // a compound's box.
+    auto valid = [&](ColliderBox& b, const std::string& prefix) {
+        if (!finite(b.center) || !finite(b.size)) {
+            problem(prefix + (finite(b.center) ? "size " + str(b.size) : "center " + str(b.center)) +
                     " is not finite; that box is left out");
-            return;
+            return false;
         }
-        if (size.x < 0 || size.y < 0 || size.z < 0)
-            problem(prefix + "size " + str(size) + " must not be negative; using its absolute value");
-        const Vec3 half = glm::max(glm::abs(size * k.scale) * 0.5f, Vec3(kMinExtent));
+        if (b.size.x < 0 || b.size.y < 0 || b.size.z < 0) {
+            problem(prefix + "size " + str(b.size) + " must not be negative; using its absolute value");
+            b.size = glm::abs(b.size);
+        }
+        return true;
+    };
+    auto box = [&](const ColliderBox& b) {
+        const Vec3 half = glm::max(glm::abs(b.size * k.scale) * 0.5f, Vec3(kMinExtent));
         auto shape = std::make_unique<btBoxShape>(toBt(half));
         // Bullet keeps the margin inside the box; it must stay below the thinnest half extent.
-        shape->setMargin(std::min(getenv("MARGIN") ? (float)atof(getenv("MARGIN")) : kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
-        add(std::move(shape), center);
+        shape->setMargin(std::min(kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
+        add(std::move(shape), b.center);
     };
     switch (k.shape) {
         case ColliderShape::Box:
-            box(k.center, k.size, "");
+            if (ColliderBox b{k.center, k.size}; valid(b, "")) box(b);
             break;
         case ColliderShape::Sphere: {
             if (!finite(k.center) || !std::isfinite(k.radius)) {
@@ -147,11 +204,15 @@ std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leave
             add(std::make_unique<btSphereShape>(r), k.center);
             break;
         }
-        case ColliderShape::Compound:
+        case ColliderShape::Compound: {
             if (k.boxes.empty()) problem("shape is Compound but boxes is empty; no shape");
+            std::vector<ColliderBox> boxes;
             for (size_t i = 0; i < k.boxes.size(); ++i)
-                box(k.boxes[i].center, k.boxes[i].size, "boxes[" + std::to_string(i) + "].");
+                if (ColliderBox b = k.boxes[i]; valid(b, "boxes[" + std::to_string(i) + "]."))
+                    boxes.push_back(b);
+            for (const ColliderBox& b : mergeBoxes(std::move(boxes))) box(b);
             break;
+        }
         default:
             problem("shape " + std::to_string(static_cast<int>(k.shape)) +
                     " is not one of Box, Sphere, Compound; no shape");
@@ -207,6 +268,9 @@ struct BodyEntry {
     Placement written;  // the object's placement when the simulation last wrote or read it
     bool kinematicMoved = false;
     Params applied;
+    Placement restAnchor;  // where the body was when its quiet time began
+    float restQuiet = 0.0f;
+    bool restCalm = false;  // still by the window test, so Bullet's speed test is waived
     std::string problem;
 };
 
@@ -245,7 +309,8 @@ struct Physics::Impl {
     void dropSolo(ColliderEntry& e);
     void sweep();
     void wakeAround(const btCollisionObject& o);
-    void writeBack();
+    void writeBack(float dt);
+    void settle(BodyEntry& b, float dt);
     void updateTriggers();
     void report(std::string& last, const std::string& where, const std::string& problem);
 
@@ -282,14 +347,7 @@ Physics::Impl::Impl(Physics& o, Scene& s, Log& l)
                                                        solver.get(), config.get())) {
     // Bounding boxes of sleeping and static objects are refreshed when this code moves them.
     world->setForceUpdateAllAabbs(false);
-    world->getSolverInfo().m_numIterations = getenv("ITER") ? atoi(getenv("ITER")) : kSolverIterations;
-    if (getenv("NOSPLIT")) world->getSolverInfo().m_splitImpulse = false;
-    if (getenv("ERP")) world->getSolverInfo().m_erp = atof(getenv("ERP"));
-    if (getenv("ERP2")) world->getSolverInfo().m_erp2 = atof(getenv("ERP2"));
-    if (getenv("MODE")) world->getSolverInfo().m_solverMode |= atoi(getenv("MODE"));
-    if (getenv("WARM")) world->getSolverInfo().m_warmstartingFactor = atof(getenv("WARM"));
-    if (getenv("RANDOM")) world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
-    fprintf(stderr, "split=%d erp=%f erp2=%f iters=%d mode=%d thresh=%f\n", world->getSolverInfo().m_splitImpulse, world->getSolverInfo().m_erp, world->getSolverInfo().m_erp2, world->getSolverInfo().m_numIterations, world->getSolverInfo().m_solverMode, world->getSolverInfo().m_splitImpulsePenetrationThreshold);
+    world->getSolverInfo().m_numIterations = kSolverIterations;
 }
 
 Physics::Impl::~Impl() {
@@ -447,10 +505,9 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt) {
     if (!b.body) {
         b.shape = std::make_unique<btCompoundShape>();
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b.shape.get());
-        info.m_friction = getenv("FRICTION") ? atof(getenv("FRICTION")) : kFriction;
-        if (getenv("ADDDAMP")) info.m_additionalDamping = true;
-        info.m_linearSleepingThreshold = getenv("LIN") ? atof(getenv("LIN")) : kLinearSleep;
-        info.m_angularSleepingThreshold = getenv("ANG") ? atof(getenv("ANG")) : kAngularSleep;
+        info.m_friction = kFriction;
+        info.m_linearSleepingThreshold = kLinearSleep;
+        info.m_angularSleepingThreshold = kAngularSleep;
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserIndex(kBodyObject);
         b.body->setUserPointer(&b);
@@ -695,7 +752,28 @@ void Physics::Impl::wakeAround(const btCollisionObject& o) {
 
 // ---- simulation to scene ----
 
-void Physics::Impl::writeBack() {
+void Physics::Impl::settle(BodyEntry& b, float dt) {
+    btRigidBody& body = *b.body;
+    const btTransform& t = body.getWorldTransform();
+    const Placement now{toVec(t.getOrigin()), toQuat(t.getRotation())};
+    const bool asleep = body.getActivationState() == ISLAND_SLEEPING || b.applied.kinematic;
+    const float turned = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now.rotation, b.restAnchor.rotation))));
+    if (asleep || glm::length(now.position - b.restAnchor.position) > kRestDistance || turned > kRestAngle) {
+        b.restAnchor = now;
+        b.restQuiet = 0.0f;
+        if (b.restCalm) body.setSleepingThresholds(kLinearSleep, kAngularSleep);
+        b.restCalm = false;
+        return;
+    }
+    b.restQuiet += dt;
+    if (!b.restCalm && b.restQuiet >= kRestWindow) {
+        body.setSleepingThresholds(1e6f, 1e6f);
+        body.setDeactivationTime(gDeactivationTime);
+        b.restCalm = true;
+    }
+}
+
+void Physics::Impl::writeBack(float dt) {
     for (BodyEntry* b : active) {
         RigidBody* rb = b->rb.get();
         if (!b->inWorld || !rb) continue;
@@ -708,6 +786,7 @@ void Physics::Impl::writeBack() {
             b->written = placementOf(o);
         }
         b->kinematicMoved = false;
+        settle(*b, dt);
         RigidBody::Motion& m = rb->motion_;
         m.velocity = toVec(body.getLinearVelocity());
         m.angularVelocity = toVec(body.getAngularVelocity());
@@ -826,7 +905,7 @@ void Physics::step(float dt) {
     m.lastDt = dt;
     m.sync(dt);
     m.world->stepSimulation(dt, 0, dt);
-    m.writeBack();
+    m.writeBack(dt);
     m.updateTriggers();
 }
 

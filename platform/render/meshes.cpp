@@ -109,11 +109,27 @@ struct Stroke {
     bool closed = false;
 };
 
+// How finely swept shapes are cut.
+struct SweepDetail {
+    int cornerSegments;  // per rounded corner of the cross-section
+    float arcStep;       // degrees between rings along arcs
+    int capSteps;        // rings per round cap
+    int loopSteps;       // rings around a closed loop
+    int curveSteps;      // rings along a cubic curve
+};
+
+const SweepDetail& sweepDetail(Detail d) {
+    static const SweepDetail full{3, 12.0f, 4, 32, 10};
+    static const SweepDetail coarse{1, 30.0f, 2, 14, 5};
+    return d == Detail::Full ? full : coarse;
+}
+
 // Centre lines of a glyph. A turn sharper than kMaxTurn ends the stroke and starts the next one
 // at the corner: the two round caps overlap there and make a round join.
 class StrokePath {
 public:
-    explicit StrokePath(Vec2 offset = Vec2(0.0f)) : offset_(offset) {}
+    explicit StrokePath(Vec2 offset = Vec2(0.0f), Detail detail = Detail::Full)
+        : offset_(offset), detail_(sweepDetail(detail)) {}
 
     // Starts a new stroke; the next point added is its first.
     StrokePath& begin() {
@@ -135,7 +151,7 @@ public:
         return arc(center, Vec2(radius), fromDeg, toDeg);
     }
     StrokePath& arc(Vec2 center, Vec2 radii, float fromDeg, float toDeg) {
-        const int steps = std::max(2, static_cast<int>(std::ceil(std::abs(toDeg - fromDeg) / 9.0f)));
+        const int steps = std::max(2, static_cast<int>(std::ceil(std::abs(toDeg - fromDeg) / detail_.arcStep)));
         for (int k = 0; k <= steps; ++k) {
             const float t = static_cast<float>(k) / static_cast<float>(steps);
             add(center + radii * polar(fromDeg + (toDeg - fromDeg) * t));
@@ -144,21 +160,20 @@ public:
     }
     StrokePath& cubicTo(Vec2 c1, Vec2 c2, Vec2 end) {
         const Vec2 start = strokes.back().points.back() - offset_;
-        constexpr int kSteps = 14;
-        for (int k = 1; k <= kSteps; ++k) {
-            const float t = static_cast<float>(k) / kSteps, s = 1.0f - t;
+        for (int k = 1; k <= detail_.curveSteps; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(detail_.curveSteps);
+            const float s = 1.0f - t;
             add(start * (s * s * s) + c1 * (3 * s * s * t) + c2 * (3 * s * t * t) + end * (t * t * t));
         }
         return *this;
     }
     // A closed ellipse as a stroke of its own.
     StrokePath& loop(Vec2 center, Vec2 radii) {
-        constexpr int kSteps = 40;
         Stroke s;
         s.closed = true;
-        for (int k = 0; k < kSteps; ++k) {
-            s.points.push_back(offset_ + center +
-                               radii * polar(360.0f * static_cast<float>(k) / kSteps));
+        const auto steps = static_cast<float>(detail_.loopSteps);
+        for (int k = 0; k < detail_.loopSteps; ++k) {
+            s.points.push_back(offset_ + center + radii * polar(360.0f * static_cast<float>(k) / steps));
         }
         strokes.push_back(std::move(s));
         return *this;
@@ -187,13 +202,14 @@ private:
     }
 
     Vec2 offset_;
+    const SweepDetail& detail_;
 };
 
 enum class Cap { Round, Flat };
 
 // Sweeps the profile along the stroke. Rings are joined (j, j+1) x (i, i+1) so that faces point
 // outward: the profile runs counter-clockwise seen from ahead along the stroke.
-void sweep(MeshData& m, const Stroke& stroke, const Profile& profile, Cap cap) {
+void sweep(MeshData& m, const Stroke& stroke, const Profile& profile, Cap cap, int capSteps) {
     const std::vector<Vec2>& pts = stroke.points;
     const size_t n = pts.size();
     if (n < 2) return;
@@ -227,22 +243,21 @@ void sweep(MeshData& m, const Stroke& stroke, const Profile& profile, Cap cap) {
     };
     auto sideOf = [](Vec2 t) { return Vec2(-t.y, t.x); };
 
-    constexpr int kCapSteps = 6;
     std::vector<uint32_t> rings;
     const bool round = cap == Cap::Round && !stroke.closed;
     if (round) {
-        for (int k = kCapSteps; k >= 1; --k) {
+        for (int k = capSteps; k >= 1; --k) {
             rings.push_back(ring(pts[0], -tangents[0], sideOf(tangents[0]),
-                                 90.0f * static_cast<float>(k) / kCapSteps, 1.0f));
+                                 90.0f * static_cast<float>(k) / capSteps, 1.0f));
         }
     }
     for (size_t i = 0; i < n; ++i) {
         rings.push_back(ring(pts[i], tangents[i], sideOf(tangents[i]), 0.0f, miter[i]));
     }
     if (round) {
-        for (int k = 1; k <= kCapSteps; ++k) {
+        for (int k = 1; k <= capSteps; ++k) {
             rings.push_back(ring(pts[n - 1], tangents[n - 1], sideOf(tangents[n - 1]),
-                                 90.0f * static_cast<float>(k) / kCapSteps, 1.0f));
+                                 90.0f * static_cast<float>(k) / capSteps, 1.0f));
         }
     }
     const size_t joins = stroke.closed ? rings.size() : rings.size() - 1;
@@ -273,22 +288,25 @@ void sweep(MeshData& m, const Stroke& stroke, const Profile& profile, Cap cap) {
     }
 }
 
-MeshData sweepAll(const StrokePath& path, const Profile& profile, Cap cap) {
+MeshData sweepAll(const StrokePath& path, const Profile& profile, Cap cap, Detail detail) {
     MeshData m;
-    for (const Stroke& s : path.strokes) sweep(m, s, profile, cap);
+    for (const Stroke& s : path.strokes) sweep(m, s, profile, cap, sweepDetail(detail).capSteps);
     return m;
 }
 
-const Profile& digitProfile() {
-    static const Profile p = roundedRectProfile(kStrokeWidth, kDigitDepth, kEdgeRadius, 4);
-    return p;
+const Profile& digitProfile(Detail detail) {
+    static const Profile full = roundedRectProfile(kStrokeWidth, kDigitDepth, kEdgeRadius,
+                                                   sweepDetail(Detail::Full).cornerSegments);
+    static const Profile coarse = roundedRectProfile(kStrokeWidth, kDigitDepth, kEdgeRadius,
+                                                     sweepDetail(Detail::Coarse).cornerSegments);
+    return detail == Detail::Full ? full : coarse;
 }
 
 // Glyph centre lines. Strokes are kStrokeWidth wide, so centre lines keep 0.11 inside the glyph's
 // outline: y within +-0.39 makes the glyph 1 unit high. 6 and 9 differ in more than rotation
 // (a curved tail against a straight stem) so that a piece lying upside down is still told apart.
-StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f)) {
-    StrokePath p(offset);
+StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f), Detail detail = Detail::Full) {
+    StrokePath p(offset, detail);
     switch (digit) {
         case 0:
             p.loop({0.0f, 0.0f}, {0.23f, 0.39f});
@@ -503,14 +521,15 @@ MeshData makePlane() {
     return m;
 }
 
-MeshData makeDigit(int digit) {
+MeshData makeDigit(int digit, Detail detail) {
     if (digit < 1 || digit > 9) return {};
-    return sweepAll(digitPath(digit), digitProfile(), Cap::Round);
+    return sweepAll(digitPath(digit, Vec2(0.0f), detail), digitProfile(detail), Cap::Round, detail);
 }
 
-MeshData makeTen() {
-    MeshData m = sweepAll(digitPath(1, kTenOne), digitProfile(), Cap::Round);
-    append(m, sweepAll(digitPath(0, kTenZero), digitProfile(), Cap::Round), Mat4(1.0f));
+MeshData makeTen(Detail detail) {
+    MeshData m = sweepAll(digitPath(1, kTenOne, detail), digitProfile(detail), Cap::Round, detail);
+    append(m, sweepAll(digitPath(0, kTenZero, detail), digitProfile(detail), Cap::Round, detail),
+           Mat4(1.0f));
     return m;
 }
 
@@ -547,27 +566,28 @@ MeshData makeDiamond() {
 
 namespace {
 
-const Profile& magnetProfile() {
-    static const Profile p = roundedRectProfile(0.22f, 0.22f, 0.05f, 3);
-    return p;
+const Profile& magnetProfile(Detail detail) {
+    static const Profile full = roundedRectProfile(0.22f, 0.22f, 0.05f, 3);
+    static const Profile coarse = roundedRectProfile(0.22f, 0.22f, 0.05f, 1);
+    return detail == Detail::Full ? full : coarse;
 }
 
 constexpr float kMagnetX = 0.27f, kMagnetLegEnd = -0.24f, kMagnetTipEnd = -0.45f;
 
 }  // namespace
 
-MeshData makeMagnet() {
-    StrokePath p;
+MeshData makeMagnet(Detail detail) {
+    StrokePath p(Vec2(0.0f), detail);
     p.moveTo({-kMagnetX, kMagnetLegEnd}).lineTo({-kMagnetX, 0.1f});
     p.arc({0.0f, 0.1f}, kMagnetX, 180.0f, 0.0f).lineTo({kMagnetX, kMagnetLegEnd});
-    return sweepAll(p, magnetProfile(), Cap::Flat);
+    return sweepAll(p, magnetProfile(detail), Cap::Flat, detail);
 }
 
-MeshData makeMagnetTips() {
-    StrokePath p;
+MeshData makeMagnetTips(Detail detail) {
+    StrokePath p(Vec2(0.0f), detail);
     p.moveTo({-kMagnetX, kMagnetLegEnd}).lineTo({-kMagnetX, kMagnetTipEnd});
     p.moveTo({kMagnetX, kMagnetLegEnd}).lineTo({kMagnetX, kMagnetTipEnd});
-    return sweepAll(p, magnetProfile(), Cap::Flat);
+    return sweepAll(p, magnetProfile(detail), Cap::Flat, detail);
 }
 
 MeshData makeDoor() {
@@ -588,7 +608,7 @@ MeshData makeDoor() {
     return m;
 }
 
-MeshData makeMesh(MeshKind kind, int digit) {
+MeshData makeMesh(MeshKind kind, int digit, Detail detail) {
     switch (kind) {
         case MeshKind::Box: return makeBox();
         case MeshKind::RoundedBox: return makeRoundedBox();
@@ -597,11 +617,11 @@ MeshData makeMesh(MeshKind kind, int digit) {
         case MeshKind::Cone: return makeCone();
         case MeshKind::Torus: return makeTorus();
         case MeshKind::Plane: return makePlane();
-        case MeshKind::Digit: return makeDigit(digit);
-        case MeshKind::Ten: return makeTen();
+        case MeshKind::Digit: return makeDigit(digit, detail);
+        case MeshKind::Ten: return makeTen(detail);
         case MeshKind::Diamond: return makeDiamond();
-        case MeshKind::Magnet: return makeMagnet();
-        case MeshKind::MagnetTips: return makeMagnetTips();
+        case MeshKind::Magnet: return makeMagnet(detail);
+        case MeshKind::MagnetTips: return makeMagnetTips(detail);
         case MeshKind::Door: return makeDoor();
     }
     return {};

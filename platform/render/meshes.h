@@ -30,6 +30,10 @@ struct Box {
     Vec3 halfExtents{0.0f};
 };
 
+// Coarse versions of the swept shapes (digits, "10", magnet) keep their outline with a fraction
+// of the triangles, for shadow maps and distant pieces; other shapes have one detail only.
+enum class Detail : uint8_t { Full, Coarse };
+
 inline constexpr float kDigitHeight = 1.0f;
 inline constexpr float kDigitDepth = 0.3f;
 
@@ -40,13 +44,13 @@ MeshData makeCylinder();              // diameter 1, y from -0.5 to 0.5
 MeshData makeCone();                  // base diameter 1 at y = -0.5, apex at y = 0.5
 MeshData makeTorus();                 // in the x-z plane; outer diameter 1, tube diameter 0.3
 MeshData makePlane();                 // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
-MeshData makeDigit(int digit);        // 1..9; other values give an empty mesh
-MeshData makeTen();                   // "10", about 1.15 wide
+MeshData makeDigit(int digit, Detail detail = Detail::Full);  // 1..9; others give an empty mesh
+MeshData makeTen(Detail detail = Detail::Full);               // "10", about 1.2 wide
 MeshData makeDiamond();               // girdle diameter 1 at y = 0.1, table up, culet at y = -0.5
-MeshData makeMagnet();                // horseshoe, about 0.76 wide and 0.93 high, 0.22 deep
-MeshData makeMagnetTips();            // the pole tips that continue Magnet's legs downwards
+MeshData makeMagnet(Detail detail = Detail::Full);  // horseshoe, 0.76 wide, 0.93 high, 0.22 deep
+MeshData makeMagnetTips(Detail detail = Detail::Full);  // the pole tips below Magnet's legs
 MeshData makeDoor();  // x from 0 (hinge) to 0.5, y from -0.5 to 0.5, 0.1 deep, knobs to 0.18
-MeshData makeMesh(MeshKind kind, int digit = 0);
+MeshData makeMesh(MeshKind kind, int digit = 0, Detail detail = Detail::Full);
 
 // Boxes approximating a digit's glyph for a compound collider, at most seven, in the mesh's
 // local units; 10 gives the boxes of the "10" glyph. Other values give none.

@@ -77,11 +77,13 @@ float shadowFactor() {
     if (uShadows == 0) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.z >= 1.0) return 1.0;
+    // Four bilinear comparisons a texel apart: a soft edge about three texels wide.
     float s = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z));
-    return s / 9.0;
+    for (int i = 0; i < 4; ++i) {
+        vec2 o = vec2(i & 1, i >> 1) * 2.0 - 1.0;
+        s += texture(uShadowMap, vec3(p.xy + o * uShadowTexel, p.z));
+    }
+    return s * 0.25;
 }
 
 // 0 or 1 in alternate half periods of t, blurred over a pixel so that it does not shimmer.
@@ -389,7 +391,8 @@ struct Renderer::Impl {
     GLuint uiVao = 0, uiVbo = 0, lineVao = 0, lineVbo = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     GLuint fontTexture = 0, spriteTexture = 0;
-    std::array<SubMesh, kSubMeshCount> subMeshes{};
+    // Each sub-mesh at full detail, then again coarse for the shadow pass.
+    std::array<SubMesh, 2 * kSubMeshCount> subMeshes{};
 
     Font font;
     SpriteAtlas sprites;
@@ -412,9 +415,9 @@ struct Renderer::Impl {
     void release();
     void uploadMeshes();
     void bindInstanceAttributes(size_t firstInstance) const;
-    void drawBatches(const std::vector<Batch>& batches);
+    void drawBatches(const std::vector<Batch>& batches, Detail detail);
     void buildInstances(const RenderList& list);
-    bool fitShadow(const RenderList& list, Mat4& lightViewProj) const;
+    bool fitShadow(const RenderList& list, Mat4& lightViewProj, float& texelSize) const;
     void addQuad(std::vector<UiVertex>& out, const std::array<Vec3, 4>& corners,
                  const std::array<Vec2, 4>& uvs, const UiVertex& style) const;
     void addUiQuad(const UiQuad& q);
@@ -519,10 +522,12 @@ bool Renderer::Impl::init() {
 void Renderer::Impl::uploadMeshes() {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
-    for (int i = 0; i < kSubMeshCount; ++i) {
-        const MeshData m = i < kMeshKindCount ? makeMesh(static_cast<MeshKind>(i))
-                                              : makeDigit(i - kMeshKindCount + 1);
-        SubMesh& s = subMeshes[static_cast<size_t>(i)];
+    for (int slot = 0; slot < 2 * kSubMeshCount; ++slot) {
+        const int i = slot % kSubMeshCount;
+        const Detail detail = slot < kSubMeshCount ? Detail::Full : Detail::Coarse;
+        const MeshData m = i < kMeshKindCount ? makeMesh(static_cast<MeshKind>(i), 0, detail)
+                                              : makeDigit(i - kMeshKindCount + 1, detail);
+        SubMesh& s = subMeshes[static_cast<size_t>(slot)];
         s.baseVertex = static_cast<GLint>(vertices.size());
         s.firstIndex = indices.size();
         s.indexCount = static_cast<GLsizei>(m.indices.size());
@@ -569,9 +574,10 @@ void Renderer::Impl::bindInstanceAttributes(size_t firstInstance) const {
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, params)));
 }
 
-void Renderer::Impl::drawBatches(const std::vector<Batch>& batches) {
+void Renderer::Impl::drawBatches(const std::vector<Batch>& batches, Detail detail) {
+    const int offset = detail == Detail::Full ? 0 : kSubMeshCount;
     for (const Batch& b : batches) {
-        const SubMesh& s = subMeshes[static_cast<size_t>(b.subMesh)];
+        const SubMesh& s = subMeshes[static_cast<size_t>(b.subMesh + offset)];
         if (s.indexCount == 0) continue;
         bindInstanceAttributes(b.first);
         glFrontFace(b.mirrored ? GL_CW : GL_CCW);
@@ -607,7 +613,9 @@ void Renderer::Impl::buildInstances(const RenderList& list) {
             const MeshInstance& m = list.meshes[i];
             const int sub = subMeshOf(m);
             if (sub < 0 || !accept(m)) continue;
-            float key = static_cast<float>(sub * 2 + (mirrored(m) ? 1 : 0));
+            // Floors go last, so that the pieces on them hide their pixels before they shade.
+            const int rank = m.mesh == MeshKind::Plane ? kSubMeshCount : sub;
+            float key = static_cast<float>(rank * 2 + (mirrored(m) ? 1 : 0));
             if (!sortBySubMesh) {
                 key = -glm::distance(Vec3(m.model[3]), list.camera.position);
             }
@@ -634,7 +642,8 @@ void Renderer::Impl::buildInstances(const RenderList& list) {
 }
 
 // An orthographic light frustum around the casters, deep enough to reach every receiver.
-bool Renderer::Impl::fitShadow(const RenderList& list, Mat4& lightViewProj) const {
+bool Renderer::Impl::fitShadow(const RenderList& list, Mat4& lightViewProj,
+                               float& texelSize) const {
     Vec3 dir = list.lightDirection;
     if (glm::length(dir) < 1e-6f) return false;
     dir = glm::normalize(dir);
@@ -663,6 +672,7 @@ bool Renderer::Impl::fitShadow(const RenderList& list, Mat4& lightViewProj) cons
     // View space looks down -z: nearest is the largest z.
     const float nearZ = -casterHi.z - 1.0f, farZ = -allLo.z + 1.0f;
     lightViewProj = glm::ortho(lo.x, hi.x, lo.y, hi.y, nearZ, farZ) * view;
+    texelSize = std::max(hi.x - lo.x, hi.y - lo.y) / kShadowSize;
     return true;
 }
 
@@ -829,7 +839,8 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     glBindVertexArray(r.meshVao);
 
     Mat4 lightViewProj(1.0f);
-    const bool shadows = !r.casters.empty() && r.fitShadow(list, lightViewProj);
+    float shadowTexelSize = 0.0f;
+    const bool shadows = !r.casters.empty() && r.fitShadow(list, lightViewProj, shadowTexelSize);
     if (shadows) {
         glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
         glViewport(0, 0, kShadowSize, kShadowSize);
@@ -840,7 +851,7 @@ void Renderer::draw(const RenderList& list, int width, int height) {
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(r.shadowProgram);
         glUniformMatrix4fv(r.shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-        r.drawBatches(r.casters);
+        r.drawBatches(r.casters, Detail::Coarse);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
@@ -865,18 +876,16 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     glUniform1i(r.mesh.shadowMap, 2);
     const float texel = 1.0f / kShadowSize;
     glUniform1f(r.mesh.shadowTexel, texel);
-    // One shadow texel in world units, from the light frustum's width.
-    const float worldTexel = shadows ? 2.0f / (lightViewProj[0][0] * kShadowSize) : 0.0f;
-    glUniform1f(r.mesh.normalOffset, std::abs(worldTexel) * 1.5f);
+    glUniform1f(r.mesh.normalOffset, shadowTexelSize * 1.5f);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
-    r.drawBatches(r.opaque);
+    r.drawBatches(r.opaque, Detail::Full);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (!r.transparent.empty()) {
         glDepthMask(GL_FALSE);
-        r.drawBatches(r.transparent);
+        r.drawBatches(r.transparent, Detail::Full);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);

@@ -117,19 +117,20 @@ struct Item {
     std::function<void()> fn;        // callback
 };
 
+// What only some kinds use.
 struct Extra {
-    std::function<void()> onComplete;
     std::vector<Vec4> path;    // [0] the start, then the waypoints; w: distance from the start
     std::vector<Quat> facing;  // path: the rotation along each segment
-    std::vector<Item> items;
-    // Creation order, so that by-target calls skip the tweens their callbacks make.
-    uint32_t serial = 0;
-    int id = 0;
+    std::vector<Item> items;   // sequence
 };
 
+// Slots in fixed blocks, so that records and callbacks stay put while callbacks make tweens.
+// Parallel arrays keep each walk over hot data dense.
 struct Chunk {
     Record rec[kChunkSize];
     std::function<void(float)> onValue[kChunkSize];
+    std::function<void()> onComplete[kChunkSize];
+    int id[kChunkSize] = {};
     Extra extra[kChunkSize];
 };
 
@@ -158,6 +159,17 @@ Quat eulerQuat(Vec3 degrees) {
 template <class T>
 T lerp(T a, T b, float v) {
     return a * (1.0f - v) + b * v;
+}
+
+// From s to e at eased progress v, shifted by n whole runs (incremental loops).
+template <class T>
+T between(T s, T e, float n, float v) {
+    if (n != 0.0f) {
+        const T step = (e - s) * n;
+        s += step;
+        e += step;
+    }
+    return lerp(s, e, v);
 }
 
 bool finiteNonNegative(float x) {
@@ -189,8 +201,8 @@ struct TweenService::Impl {
     std::vector<uint32_t> incoming;  // made since the last update
     std::vector<uint32_t> fresh;     // during update: `incoming` as it was when the update began
     std::vector<uint32_t> kept;      // the walk's survivors, becoming `running`
+    std::vector<uint32_t> dropped;   // the walk's ended tweens, released after it
     size_t liveCount = 0;
-    uint32_t serial = 0;
     int busy = 0;  // update or a callback is running: slots must not be released now
 
     Impl(TweenService& s, Scene& sc) : self(s), scene(sc) {}
@@ -207,6 +219,10 @@ struct TweenService::Impl {
 
     Record& rec(uint32_t i) const { return chunks[i >> kChunkShift]->rec[i & (kChunkSize - 1)]; }
     Extra& extra(uint32_t i) const { return chunks[i >> kChunkShift]->extra[i & (kChunkSize - 1)]; }
+    std::function<void()>& onComplete(uint32_t i) const {
+        return chunks[i >> kChunkShift]->onComplete[i & (kChunkSize - 1)];
+    }
+    int& id(uint32_t i) const { return chunks[i >> kChunkShift]->id[i & (kChunkSize - 1)]; }
     std::function<void(float)>& onValue(uint32_t i) const {
         return chunks[i >> kChunkShift]->onValue[i & (kChunkSize - 1)];
     }
@@ -234,6 +250,12 @@ struct TweenService::Impl {
         }
     }
 
+    [[gnu::noinline, gnu::cold]] float badDuration(uint8_t kind, float duration) const {
+        warn(std::string(kindName(kind)) + ": duration " + number(duration) +
+             " is not a number of seconds >= 0; using 0");
+        return 0.0f;
+    }
+
     Tween make(uint8_t kind, ObjectRef target, float duration) {
         uint32_t i;
         if (!free.empty()) {
@@ -249,16 +271,14 @@ struct TweenService::Impl {
         r.generation = generation;
         r.kind = kind;
         r.flags = kListed;
-        if (!finiteNonNegative(duration)) {
-            warn(std::string(kindName(kind)) + ": duration " + number(duration) +
-                 " is not a number of seconds >= 0; using 0");
-            duration = 0.0f;
+        r.duration = finiteNonNegative(duration) ? duration : badDuration(kind, duration);
+        if (target.scene() == &scene) {
+            r.targetIndex = target.index();
+            r.targetGeneration = target.generation();
+        } else {
+            setTarget(r, target);
         }
-        r.duration = duration;
-        setTarget(r, target);
-        Extra& e = extra(i);
-        e.serial = ++serial;
-        e.id = 0;
+        id(i) = 0;
         incoming.push_back(i);
         ++liveCount;
         return Tween(&self, i, generation);
@@ -289,31 +309,32 @@ struct TweenService::Impl {
     // Only once no list refers to the slot and no callback of it can be running.
     void release(uint32_t i) {
         Record& r = rec(i);
-        Extra& e = extra(i);
-        if (r.kind == kSeq) {
-            for (const Item& it : e.items) {
-                if (it.op != kAppend && it.op != kJoin) continue;
-                Record& m = rec(it.index);
-                if (m.flags & kListed)
-                    m.flags &= ~kMember;  // released when its list drops it
-                else
-                    release(it.index);
-            }
-            e.items.clear();
-        }
-        if (r.flags & kHasComplete) e.onComplete = nullptr;
+        if (r.kind == kSeq) releaseMembers(i);
+        if (r.flags & kHasComplete) onComplete(i) = nullptr;
         if (r.kind == kFloat) onValue(i) = nullptr;
         r.flags = kDead;
         free.push_back(i);
     }
 
-    void runComplete(uint32_t i, Record& r) {
+    [[gnu::noinline]] void releaseMembers(uint32_t i) {
+        Extra& e = extra(i);
+        for (const Item& it : e.items) {
+            if (it.op != kAppend && it.op != kJoin) continue;
+            Record& m = rec(it.index);
+            if (m.flags & kListed)
+                m.flags &= ~kMember;  // released when its list drops it
+            else
+                release(it.index);
+        }
+        e.items.clear();
+    }
+
+    // Called in place: the tween has ended, so no handle can replace the function meanwhile, and
+    // no slot is released while a callback runs.
+    void runComplete(uint32_t i, const Record& r) {
         if (!(r.flags & kHasComplete)) return;
-        r.flags &= ~kHasComplete;
-        std::function<void()> fn = std::move(extra(i).onComplete);
-        extra(i).onComplete = nullptr;
         Busy b(busy);
-        if (fn) fn();
+        onComplete(i)();
     }
 
     // Reads the start value from the target.
@@ -411,28 +432,25 @@ struct TweenService::Impl {
     }
 
     // Writes the value at raw progress p (0..1) of loop `loop`.
-    [[gnu::noinline]] void apply(uint32_t i, const Record& r, Object* o, int loop, float p) {
+    [[gnu::always_inline]] void apply(uint32_t i, const Record& r, Object* o, int loop, float p) {
         const bool backward = r.loopType == LoopType::Yoyo && (loop & 1);
         if (backward) p = 1.0f - p;
         const float v = ease(r.ease, p);
         const float n = r.loopType == LoopType::Incremental ? static_cast<float>(loop) : 0.0f;
         switch (r.kind) {
             case kFloat: {
-                const float step = (r.a.y - r.a.x) * n;
-                onValue(i)(lerp(r.a.x + step, r.a.y + step, v));
+                onValue(i)(between(r.a.x, r.a.y, n, v));
                 break;
             }
             case kMove: {
-                const Vec3 s(r.a), e(r.b), step = (e - s) * n;
-                o->setPosition(lerp(s + step, e + step, v));
+                o->setPosition(between(Vec3(r.a), Vec3(r.b), n, v));
                 break;
             }
             case kMoveX:
             case kMoveY:
             case kMoveZ: {
-                const float step = (r.b.x - r.a.x) * n;
                 Vec3 p3 = o->position();
-                p3[r.kind - kMoveX] = lerp(r.a.x + step, r.b.x + step, v);
+                p3[r.kind - kMoveX] = between(r.a.x, r.b.x, n, v);
                 o->setPosition(p3);
                 break;
             }
@@ -444,13 +462,11 @@ struct TweenService::Impl {
                 break;
             }
             case kLocalRotate: {
-                const Vec3 s(r.a), e(r.b), step = (e - s) * n;
-                o->setLocalRotation(eulerQuat(lerp(s + step, e + step, v)));
+                o->setLocalRotation(eulerQuat(between(Vec3(r.a), Vec3(r.b), n, v)));
                 break;
             }
             case kScale: {
-                const Vec3 s(r.a), e(r.b), step = (e - s) * n;
-                o->setLocalScale(lerp(s + step, e + step, v));
+                o->setLocalScale(between(Vec3(r.a), Vec3(r.b), n, v));
                 break;
             }
             case kPunch: {
@@ -503,6 +519,7 @@ struct TweenService::Impl {
             return apply(i, r, o, r.loop, 1.0f);
         }
         if (t >= r.duration) {
+            if (r.loops >= 0 && r.loop + 1 >= r.loops) return complete(i, r, o);
             const double n = std::floor(static_cast<double>(t) / r.duration);
             if (r.loops >= 0 && r.loop + n >= r.loops) return complete(i, r, o);
             addLoops(r, n);
@@ -593,8 +610,7 @@ struct TweenService::Impl {
                 Record& m = rec(it.index);
                 if (forward && from < e && e <= to && !(m.flags & kDead) &&
                     (m.flags & kHasComplete)) {
-                    const std::function<void()> fn =
-                        extra(it.index).onComplete;  // it may replace itself
+                    const std::function<void()> fn = onComplete(it.index);  // it may replace itself
                     Busy b(busy);
                     fn();
                 }
@@ -730,7 +746,8 @@ struct TweenService::Impl {
     // The common case, kept lean: started, playing, and still within its loop. False: take the
     // full step.
     [[gnu::always_inline]] bool stepWithin(uint32_t i, Record& r, float dt) {
-        if ((r.flags & (kStarted | kPaused)) != kStarted || r.loopType != LoopType::Restart) return false;
+        if ((r.flags & (kStarted | kPaused)) != kStarted || r.loopType != LoopType::Restart)
+            return false;
         const float t = r.time + dt;
         if (!(t < r.duration)) return false;
         if (r.kind == kFloat && r.targetIndex == 0) {
@@ -776,34 +793,43 @@ struct TweenService::Impl {
         }
         running.swap(kept);
         fresh.clear();
+        // Only now: a slot reused during the walk would be met again through its old list entry.
+        releaseDropped();
     }
 
+    // Takes a tween off the lists; its slot is released by releaseDropped().
     void drop(uint32_t i, Record& r) {
         r.flags &= ~kListed;
-        if (!(r.flags & kMember)) release(i);
+        if (!(r.flags & kMember)) dropped.push_back(i);
+    }
+
+    void releaseDropped() {
+        for (const uint32_t i : dropped) release(i);
+        dropped.clear();
     }
 
     // Visits the live tweens (sequence members too) that `match`, in creation order, skipping any
-    // that callbacks make meanwhile.
+    // that callbacks make meanwhile (they are past the lists' sizes at the start).
     template <class Match, class Fn>
     int forEachLive(Match match, Fn fn) {
-        const uint32_t newest = serial;
+        const std::vector<uint32_t>* lists[] = {&running, &fresh, &incoming};
+        const size_t sizes[] = {running.size(), fresh.size(), incoming.size()};
         int count = 0;
         auto visit = [&](uint32_t i) {
             Record& r = rec(i);
-            if ((r.flags & kDead) || extra(i).serial > newest || !match(i, r)) return;
+            if ((r.flags & kDead) || !match(i, r)) return;
             ++count;
             fn(i, r);
         };
-        for (const std::vector<uint32_t>* list : {&running, &fresh, &incoming}) {
-            const size_t n = list->size();
-            for (size_t k = 0; k < n; ++k) {
-                const uint32_t i = (*list)[k];
+        for (int l = 0; l < 3; ++l) {
+            for (size_t k = 0; k < sizes[l]; ++k) {
+                const uint32_t i = (*lists[l])[k];
                 if (rec(i).flags & kMember) continue;  // through its sequence
+                const bool sequence = rec(i).kind == kSeq;
+                const size_t members = sequence ? extra(i).items.size() : 0;
                 visit(i);
-                if (rec(i).kind != kSeq) continue;
                 const std::vector<Item>& items = extra(i).items;
-                for (size_t m = 0; m < items.size(); ++m)
+                for (size_t m = 0; m < members; ++m)
                     if (items[m].op == kAppend || items[m].op == kJoin) visit(items[m].index);
             }
         }
@@ -828,6 +854,7 @@ struct TweenService::Impl {
             for (uint32_t i : *list) drop(i, rec(i));
             list->clear();
         }
+        releaseDropped();
     }
 };
 
@@ -871,12 +898,8 @@ Tween& Tween::setRelative(bool relative) {
 Tween& Tween::setDelay(float seconds) {
     if (Record* r = TweenService::Impl::record(*this)) {
         TweenService::Impl& s = *service_->impl_;
-        if (r->flags & (kStarted | kMember)) {
-            if (r->flags & kStarted)
-                s.warn(std::string(kindName(r->kind)) + ": setDelay after the start is ignored");
-            else
-                s.warn(std::string(kindName(r->kind)) +
-                       ": setDelay on a sequence member is ignored");
+        if (r->flags & kStarted) {
+            s.warn(std::string(kindName(r->kind)) + ": setDelay after the start is ignored");
         } else if (!finiteNonNegative(seconds)) {
             s.warn(std::string(kindName(r->kind)) + ": delay " + number(seconds) +
                    " is not a number of seconds >= 0; using 0");
@@ -894,13 +917,13 @@ Tween& Tween::onComplete(std::function<void()> fn) {
             r->flags |= kHasComplete;
         else
             r->flags &= ~kHasComplete;
-        service_->impl_->extra(index_).onComplete = std::move(fn);
+        service_->impl_->onComplete(index_).swap(fn);
     }
     return *this;
 }
 
 Tween& Tween::setId(int id) {
-    if (TweenService::Impl::record(*this)) service_->impl_->extra(index_).id = id;
+    if (TweenService::Impl::record(*this)) service_->impl_->id(index_) = id;
     return *this;
 }
 
@@ -1048,7 +1071,7 @@ int TweenService::kill(ObjectRef target, bool complete) {
 
 int TweenService::killById(int id, bool complete) {
     if (id == 0) return 0;
-    return impl_->forEachLive([&](uint32_t i, const Record&) { return impl_->extra(i).id == id; },
+    return impl_->forEachLive([&](uint32_t i, const Record&) { return impl_->id(i) == id; },
                               [&](uint32_t i, Record& r) { impl_->kill(i, r, complete); });
 }
 

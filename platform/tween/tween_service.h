@@ -1,8 +1,7 @@
 // Tweens: values that move from a start to an end over a duration, on an object's transform or
 // through a callback, updated once per frame by the world (phase 6, see world.h).
 //
-//   world().tweens().scale(objectRef(), target, 0.2f).setEase(Ease::Linear).onComplete([this] { ...
-//   });
+//   world().tweens().scale(objectRef(), to, 0.2f).setEase(Ease::Linear).onComplete([this] { ... });
 //
 // Rules every kind follows:
 // - the start value is read when the tween first updates after its delay, not when it is created;
@@ -52,8 +51,7 @@ float easeValue(Ease ease, float t);
 enum class LoopType : uint8_t {
     Restart,      // every loop starts again from the start value
     Yoyo,         // every other loop runs backwards
-    Incremental,  // every loop continues from where the last ended (start and end move by end -
-                  // start)
+    Incremental,  // every loop goes on from where the last ended
 };
 
 enum class PathOrient : uint8_t {
@@ -101,11 +99,12 @@ class Tween {
     uint32_t generation_ = 0;
 };
 
-// Items play one after another; join() runs a tween together with the previous item. A sequence
-// starts at the next update() after it was made; build it before then (later additions are
-// refused). The sequence drives its member tweens: their own pause() and setTarget do not apply,
-// an endless member loops once. setEase does not apply to a sequence. LoopType::Incremental
-// counts as Restart for a sequence.
+// Items play one after another; join() runs a tween together with the previous item, from the
+// same time. A sequence starts at the next update() after it was made: build it before then (later
+// additions are refused), from tweens that have not updated yet. The sequence drives its members
+// and reads their options when it starts; a member's pause() does not apply, an endless member
+// loops once, and its onComplete runs at each pass. setEase does not apply to a sequence, and
+// LoopType::Incremental counts as Restart.
 class Sequence : public Tween {
   public:
     Sequence() = default;

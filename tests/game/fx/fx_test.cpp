@@ -77,7 +77,8 @@ TEST(OnEnableDisableScale, WithNoDurationOpensAtItsScaleAfterTheTwoSteps) {
 }
 
 TEST(RotateAround, AFullTurnSpinsSeamlesslyForEver) {
-    Fx f(R"({"name": "Spinner", "components": {"RotateAround": {"rotation": [0, 360, 0], "rotationTime": 1}}})");
+    Fx f(
+        R"({"name": "Spinner", "components": {"RotateAround": {"rotation": [0, 360, 0], "rotationTime": 1}}})");
     ASSERT_TRUE(f.loaded);
     Object& o = f.at("Spinner");
     f.w.frame(kDt);
@@ -86,7 +87,8 @@ TEST(RotateAround, AFullTurnSpinsSeamlesslyForEver) {
     for (int i = 0; i < 200; ++i) {  // over three loop restarts
         f.w.frame(kDt);
         const Quat now = o.localRotation();
-        const float step = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(last, now)))));
+        const float step =
+            glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(last, now)))));
         smallest = std::min(smallest, step);
         largest = std::max(largest, step);
         last = now;
@@ -97,7 +99,8 @@ TEST(RotateAround, AFullTurnSpinsSeamlesslyForEver) {
 }
 
 TEST(PunchScaleConstant, PulsesBackToBack) {
-    Fx f(R"({"name": "Pulse", "components": {"PunchScaleConstant": {"punchScale": [0.3, 0.3, 0.3], "punchTime": 0.5}}})");
+    Fx f(
+        R"({"name": "Pulse", "components": {"PunchScaleConstant": {"punchScale": [0.3, 0.3, 0.3], "punchTime": 0.5}}})");
     ASSERT_TRUE(f.loaded);
     Object& o = f.at("Pulse");
     auto& pulse = *o.get<PunchScaleConstant>();
@@ -115,7 +118,8 @@ TEST(PunchScaleConstant, PulsesBackToBack) {
 }
 
 TEST(LookAtCamera, FacesTheMainCamera) {
-    Fx f(R"({"name": "Cam", "tag": "MainCamera", "position": [2, 8, 6], "components": {"Camera": {}}},
+    Fx f(
+        R"({"name": "Cam", "tag": "MainCamera", "position": [2, 8, 6], "components": {"Camera": {}}},
            {"name": "Sign", "position": [-1, 1, -3], "components": {"LookAtCamera": {}}})");
     ASSERT_TRUE(f.loaded);
     Object& sign = f.at("Sign");
@@ -127,13 +131,17 @@ TEST(LookAtCamera, FacesTheMainCamera) {
 }
 
 TEST(DisableAfterSeconds, HidesAtTheFirstPressOutsideTheMainMenu) {
-    Fx f(R"({"name": "Menu"}, {"name": "Hint", "components": {"DisableAfterSeconds": {"mainMenu": "Menu"}}})");
+    Fx f(
+        R"({"name": "Menu"}, {"name": "Hint", "components": {"DisableAfterSeconds": {"mainMenu": "Menu"}}})");
     ASSERT_TRUE(f.loaded);
     auto tap = [&] {
-        f.w.input().push({InputEvent::Kind::PointerDown, {100, 100}});
-        f.w.frame(kDt);
-        f.w.input().push({InputEvent::Kind::PointerUp, {100, 100}});
-        f.w.frame(kDt);
+        for (const auto kind : {InputEvent::Kind::PointerDown, InputEvent::Kind::PointerUp}) {
+            InputEvent e;
+            e.kind = kind;
+            e.position = {100, 100};
+            f.w.input().push(e);
+            f.w.frame(kDt);
+        }
     };
     for (int i = 0; i < 3; ++i) tap();
     EXPECT_TRUE(f.at("Hint").activeSelf()) << "the menu is open";
@@ -160,13 +168,15 @@ TEST(TargetFPS, SetsTheFrameRateTargetWhenTheSceneStarts) {
         {R"("fps": 45)", 90, -1, 1, false},  // neither flag: left alone
     };
     for (const Case& c : cases) {
-        Fx f(std::string(R"({"name": "Settings", "components": {"TargetFPS": {)") + c.fields + "}}}");
+        Fx f(std::string(R"({"name": "Settings", "components": {"TargetFPS": {)") + c.fields +
+             "}}}");
         ASSERT_TRUE(f.loaded) << c.fields;
         f.w.frameRate().refreshRate = c.refreshRate;
         f.w.frame(kDt);
         EXPECT_EQ(f.w.frameRate().targetFrameRate, c.target) << c.fields;
         EXPECT_EQ(f.w.frameRate().vSyncCount, c.vSync) << c.fields;
-        EXPECT_EQ(f.w.log().contains("refresh rate is unknown; using 60"), c.fallbackLine) << c.fields;
+        EXPECT_EQ(f.w.log().contains("refresh rate is unknown; using 60"), c.fallbackLine)
+            << c.fields;
     }
 }
 

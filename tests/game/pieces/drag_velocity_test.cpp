@@ -45,9 +45,9 @@ TEST(DragVelocity, LimitVelocityCapsTheSpeedKeepingItsDirection) {
         Vec3 expected;
     };
     const Case cases[] = {
-        {{3, 4, 0}, 5.0f, {3, 4, 0}},    // exactly at the cap: unchanged
-        {{6, 0, 8}, 5.0f, {3, 0, 4}},    // above: scaled down
-        {{1, 2, 2}, 30.0f, {1, 2, 2}},   // below: unchanged
+        {{3, 4, 0}, 5.0f, {3, 4, 0}},   // exactly at the cap: unchanged
+        {{6, 0, 8}, 5.0f, {3, 0, 4}},   // above: scaled down
+        {{1, 2, 2}, 30.0f, {1, 2, 2}},  // below: unchanged
         {{0, -6, 8}, 0.0f, {0, 0, 0}},  // a cap of 0 stops it
     };
     Play p;

@@ -30,11 +30,16 @@ TEST(SlotPlay, PiecesGoIntoTheFirstFreeSlotAndATenSchedulesItsMerge) {
     const ObjectRef six = p.ref("Heap/F1_6");
 
     // Held over the slot area, the first piece chooses the family but is not taken yet.
-    p.carry(four, kOverSlots);
+    p.carry(four, kOverSlots, 0.0f);
+    bool takenWhileHeld = false;
+    for (int i = 0; i < 36; ++i) {
+        p.w.frame(kDt);
+        takenWhileHeld |= p.slot(1).isFull || p.drag(four).hasPlacedToSlot;
+    }
+    EXPECT_FALSE(takenWhileHeld);
     EXPECT_TRUE(insideSlotArea(four->position()));
     EXPECT_EQ(p.manager().modelID, 1);
     EXPECT_TRUE(p.w.log().contains("1"));
-    EXPECT_FALSE(p.drag(four).hasPlacedToSlot);
     EXPECT_EQ(p.logCount("model aynı bir şey yap"), 0u);
 
     p.release();
@@ -98,7 +103,8 @@ TEST_P(SumDetection, FollowsTheSlotPatterns) {
         EXPECT_EQ(p.w.scheduler().isInvoking(m, merge), c.merge && std::string(c.merge) == merge)
             << merge;
     EXPECT_EQ(p.logCount(kPairLine, cursor), c.line && std::string(c.line) == kPairLine ? 1u : 0u);
-    EXPECT_EQ(p.logCount(kTripleLine, cursor), c.line && std::string(c.line) == kTripleLine ? 1u : 0u);
+    EXPECT_EQ(p.logCount(kTripleLine, cursor),
+              c.line && std::string(c.line) == kTripleLine ? 1u : 0u);
     EXPECT_EQ(m.not10ShownOnce, c.not10);
     EXPECT_EQ(p.sign().object().activeSelf(), c.not10);
 }
@@ -117,15 +123,27 @@ INSTANTIATE_TEST_SUITE_P(
         SumCase{"TripleNine", {2, 3, 4}, {1, 1, 1}, 1, kLive, nullptr, nullptr, true},
         SumCase{"TripleTwelve", {5, 4, 3}, {1, 1, 1}, 1, kLive, nullptr, nullptr, true},
         SumCase{"TenWithAnotherFamily", {4, 6, 0}, {1, 2, 0}, 1, kLive, nullptr, nullptr, false},
-        SumCase{"TripleTenWithAnotherFamily", {2, 3, 5}, {1, 1, 2}, 1, kLive, nullptr, nullptr,
-                false},
+        SumCase{
+            "TripleTenWithAnotherFamily", {2, 3, 5}, {1, 1, 2}, 1, kLive, nullptr, nullptr, false},
         SumCase{"TenWithNoFamilyChosen", {4, 6, 0}, {1, 1, 0}, 0, kLive, nullptr, nullptr, false},
         SumCase{"AboveTenOfAnotherFamily", {9, 0, 5}, {2, 0, 1}, 1, kLive, nullptr, nullptr, true},
         SumCase{"OneFullSlot", {9, 0, 0}, {1, 0, 0}, 1, kLive, nullptr, nullptr, false},
-        SumCase{"DestroyedPieceBlocksPair", {7, 5, 0}, {1, 1, 0}, 1, {false, true, false}, nullptr,
-                nullptr, false},
-        SumCase{"DestroyedPieceBlocksTriple", {2, 3, 5}, {1, 1, 1}, 1, {true, false, false},
-                nullptr, nullptr, false}),
+        SumCase{"DestroyedPieceBlocksPair",
+                {7, 5, 0},
+                {1, 1, 0},
+                1,
+                {false, true, false},
+                nullptr,
+                nullptr,
+                false},
+        SumCase{"DestroyedPieceBlocksTriple",
+                {2, 3, 5},
+                {1, 1, 1},
+                1,
+                {true, false, false},
+                nullptr,
+                nullptr,
+                false}),
     [](const testing::TestParamInfo<SumCase>& i) { return std::string(i.param.name); });
 
 // Counts the frames in which the not-ten sign went from inactive to active.
@@ -261,7 +279,8 @@ TEST(SlotRay, FollowsWhatLiesOnTheSlot) {
     EXPECT_TRUE(slot.isFull);
     EXPECT_EQ(p.drag(piece).thisObjectsSlot, slot.objectRef());
     const auto lines = p.w.debugLines().lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const DebugLine& l) { return l.color == Vec4(0, 1, 0, 1); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const DebugLine& l) { return l.color == Vec4(0, 1, 0, 1); }));
 
     // Moved off the slot, the piece is let go as soon as the ray reaches the marker.
     p.body(piece).setConstraints(RigidbodyConstraints::FreezeAll);
@@ -323,6 +342,38 @@ TEST(SlotManager, MultiplierLineStandsStillWhileThePauseMenuIsOpen) {
     pause->setActive(false);
     p.w.run(0.5f);
     EXPECT_LT(fill.fillAmount, running - 0.05f);
+}
+
+TEST(SlotManager, MissingAuthoredPartsAreNamedOnceAndSkipped) {
+    World w;
+    registerGameTypes(w.types());
+    ASSERT_TRUE(loadSceneFromString(w, R"({"objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "scale": [10, 1, 10], "components": {"Collider": {}}},
+        {"name": "SlotArea", "layer": 2, "position": [0, 1, 0], "components": {
+            "Collider": {"size": [4, 2, 4], "isTrigger": true},
+            "SlotManager": {"slot1": "Slot1", "modelID": 1}}},
+        {"name": "Slot1", "components": {"Slot": {}}},
+        {"name": "Piece", "tag": "Number", "layer": 7, "position": [0, 0.5, 0], "components": {
+            "RigidBody": {}, "Collider": {}, "Number": {"numberValue": 9, "modelID": 2},
+            "DragVelocity": {"maxSpeed": -1}}}]})",
+                                    "bad.json"));
+    SlotManager& m = *w.scene().findByPath("SlotArea")->get<SlotManager>();
+    w.run(0.5f);  // the piece of another family sits in the area, bounced every step
+    m.Not10();
+    m.slot(1)->fill(w.scene().findByPath("Piece"));
+    m.fixedUpdate();
+
+    for (const char* line : {
+             "DragVelocity on Piece: maxSpeed is -1; expected 0 or more, using 0",
+             "SlotManager on SlotArea: slot2 does not name an object with a Slot",
+             "SlotManager on SlotArea: slot3 does not name an object with a Slot",
+             "SlotManager on SlotArea: not10Image does not name an object with an "
+             "OnEnableDisableScale",
+             "Slot on Slot1: raycastCenter is not set; the slot ray is skipped",
+             "DragVelocity on Piece: rb is not set; expected the piece's RigidBody",
+         })
+        EXPECT_EQ(w.log().count(line), 1u) << line;
+    EXPECT_FALSE(w.log().contains("slot1 does not"));
 }
 
 }  // namespace

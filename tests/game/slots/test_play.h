@@ -2,9 +2,8 @@
 // and a pointer that presses pieces, carries them and lets them go, as a finger would.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "game/fx/on_enable_disable_scale.h"
@@ -27,16 +26,15 @@ inline constexpr Vec3 kOverSlots{0.0f, 2.0f, 2.5f};
 inline constexpr Vec3 kOverFloor{0.0f, 2.0f, -3.6f};
 
 class Play {
-public:
+  public:
     World w;
+    bool loaded = false;
 
     Play() {
         registerGameTypes(w.types());
         loaded = loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/test_scene.json");
         w.frame(kDt);
     }
-
-    bool loaded = false;
 
     Object& at(const std::string& path) {
         const ObjectRef o = w.scene().findByPath(path);
@@ -67,7 +65,9 @@ public:
         return Vec3(piece->localToWorld() * Vec4(c.boxes.at(0).center, 1.0f));
     }
 
-    void press(ObjectRef piece) { pointer(InputEvent::Kind::PointerDown, screenOf(grabPoint(piece))); }
+    void press(ObjectRef piece) {
+        pointer(InputEvent::Kind::PointerDown, screenOf(grabPoint(piece)));
+    }
     void moveTo(Vec3 world) { pointer(InputEvent::Kind::PointerMove, screenOf(world)); }
     void release() { pointer(InputEvent::Kind::PointerUp, w.input().pointerPosition()); }
     void pointer(InputEvent::Kind kind, Vec2 at) {

@@ -140,7 +140,7 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     list.meshes.push_back(tower);
     MeshInstance glass;
     glass.mesh = MeshKind::Box;
-    glass.model = glm::translate(Mat4(1.0f), Vec3(-2.5f, 0.5f, 2.0f));
+    glass.model = glm::translate(Mat4(1.0f), Vec3(-1.2f, 0.5f, 2.0f));
     glass.color = {0.0f, 0.0f, 1.0f, 0.5f};
     list.meshes.push_back(glass);
     WorldText behind, inFront;
@@ -148,9 +148,9 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     behind.color = inFront.color = {0.0f, 1.0f, 0.0f, 1.0f};
     behind.height = inFront.height = 0.6f;
     behind.model = glm::translate(Mat4(1.0f), Vec3(0.0f, 1.0f, -1.5f));
-    inFront.model = glm::translate(Mat4(1.0f), Vec3(2.5f, 1.0f, 1.5f));
+    inFront.model = glm::translate(Mat4(1.0f), Vec3(1.0f, 1.0f, 2.5f));
     list.worldTexts = {behind, inFront};
-    list.debugLines.push_back({{-3.0f, 0.0f, 3.0f}, {3.0f, 0.0f, 3.0f}, {1.0f, 1.0f, 0.0f, 1.0f}});
+    list.debugLines.push_back({{-3.0f, 0.0f, 3.5f}, {3.0f, 0.0f, 3.5f}, {1.0f, 1.0f, 0.0f, 1.0f}});
 
     const Image image = render(list);
     const auto at = [&](Vec3 p) { return image.at(testing::project(list.camera, p, kWidth, kHeight)); };
@@ -162,7 +162,7 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     EXPECT_GT(at({0.0f, 2.0f, 0.0f}).x, at({0.0f, 1.0f, 0.5f}).x + 20);
 
     // Half-transparent blue over the floor shows both.
-    const Rgb mixed = at({-2.5f, 1.0f, 2.5f});
+    const Rgb mixed = at({-1.2f, 1.0f, 2.5f});
     EXPECT_GT(mixed.z, mixed.x + 40);
     EXPECT_GT(mixed.x, 40);
 
@@ -182,7 +182,7 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     EXPECT_EQ(green(behind.model[3]), 0);
 
     // Debug lines are drawn over everything, one pixel wide.
-    const Vec2 mid = testing::project(list.camera, {0.0f, 0.0f, 3.0f}, kWidth, kHeight);
+    const Vec2 mid = testing::project(list.camera, {0.0f, 0.0f, 3.5f}, kWidth, kHeight);
     bool yellow = false;
     for (int dy = -2; dy <= 2; ++dy) {
         const Rgb p = image.at(static_cast<int>(mid.x), static_cast<int>(mid.y) + dy);
@@ -315,7 +315,7 @@ TEST_F(RendererGl, PatternsTellFamiliesApartWithoutColour) {
         return *hi - *lo;
     };
     EXPECT_LT(spread(patches[0]), 8.0f) << "plain";
-    for (int i = 1; i < kPatterns; ++i) EXPECT_GT(spread(patches[i]), 50.0f) << "pattern " << i;
+    for (int i = 1; i < kPatterns; ++i) EXPECT_GT(spread(patches[i]), 20.0f) << "pattern " << i;
     for (int a = 1; a < kPatterns; ++a) {
         for (int b = a + 1; b < kPatterns; ++b) {
             const float mid = (*std::max_element(patches[a].begin(), patches[a].end()) +

@@ -1,0 +1,240 @@
+#include "platform/render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/camera/camera.h"
+#include "platform/render/sprites.h"
+#include "platform/ui/ui.h"
+#include "platform/visual/mesh_renderer.h"
+
+namespace th {
+
+namespace {
+
+// The pole tips of a magnet: the bare metal of a horseshoe magnet.
+constexpr Vec4 kMagnetTipColor{0.86f, 0.87f, 0.9f, 1.0f};
+// A button that cannot be pressed shows its image greyed and faded.
+constexpr Vec4 kDisabledTint{0.6f, 0.6f, 0.6f, 0.6f};
+// World labels (the multiplier) get a thin dark rim so that they read on any background.
+constexpr float kWorldTextOutline = 0.06f;
+
+// Each fault is named once per object (and the missing camera once).
+enum class Fault : uint64_t { NoRect, BadSprite, BadDigit };
+uint64_t faultKey(const Object& o, Fault f) { return o.id() * 4 + static_cast<uint64_t>(f); }
+constexpr uint64_t kNoCameraKey = ~uint64_t{0};
+
+gfx::MeshKind toGfx(MeshKind kind) {
+    switch (kind) {
+        case MeshKind::Box: return gfx::MeshKind::Box;
+        case MeshKind::Sphere: return gfx::MeshKind::Sphere;
+        case MeshKind::Cylinder: return gfx::MeshKind::Cylinder;
+        case MeshKind::Plane: return gfx::MeshKind::Plane;
+        case MeshKind::Digit: return gfx::MeshKind::Digit;
+        case MeshKind::Ten: return gfx::MeshKind::Ten;
+        case MeshKind::Diamond: return gfx::MeshKind::Diamond;
+        case MeshKind::Magnet: return gfx::MeshKind::Magnet;
+        case MeshKind::Door: return gfx::MeshKind::Door;
+    }
+    return gfx::MeshKind::Box;
+}
+
+gfx::Pattern toGfx(SurfacePattern pattern) {
+    switch (pattern) {
+        case SurfacePattern::Plain: return gfx::Pattern::Plain;
+        case SurfacePattern::Stripes: return gfx::Pattern::Stripes;
+        case SurfacePattern::Dots: return gfx::Pattern::Dots;
+        case SurfacePattern::Checker: return gfx::Pattern::Checker;
+        case SurfacePattern::Rings: return gfx::Pattern::Rings;
+    }
+    return gfx::Pattern::Plain;
+}
+
+gfx::TextAlign toGfx(TextAlign align) {
+    switch (align) {
+        case TextAlign::Left: return gfx::TextAlign::Left;
+        case TextAlign::Center: return gfx::TextAlign::Center;
+        case TextAlign::Right: return gfx::TextAlign::Right;
+    }
+    return gfx::TextAlign::Center;
+}
+
+// 0..1; NaN counts as empty.
+float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
+
+// The scale a widget's content is drawn at: its own and its UI ancestors' local scale, as the
+// layout of ui.h applies it to the rect.
+Vec2 uiScale(const Object& o) {
+    const Vec2 own(o.localScale());
+    for (const Object* p = o.parent().get(); p; p = p->parent().get())
+        if (p->get<UiRect>()) return own * uiScale(*p);
+    return own;
+}
+
+bool knownSprite(const std::string& name) {
+    return name.empty() || name == "rounded" || name == "circle" || gfx::spriteIndex(name) >= 0;
+}
+
+}  // namespace
+
+void SceneRenderer::warnOnce(World& world, uint64_t key, const std::string& message) {
+    if (warned_.insert(key).second) world.log()(message);
+}
+
+void SceneRenderer::build(World& world, gfx::RenderList& out) {
+    out.clear();
+    if (Camera* cam = world.mainCamera()) {
+        out.camera.view = cam->view();
+        out.camera.projection = cam->projection(world.screenSize());
+        out.camera.position = cam->object().position();
+        out.clearColor = cam->backgroundColor;
+        addMeshes(world, out);
+        addDebugLines(world, out);
+    } else {
+        warnOnce(world, kNoCameraKey,
+                 "no active Camera in the scene (tag one \"MainCamera\"); the 3D scene is not drawn");
+        lines_.clear();
+        world.debugLines().clear();
+    }
+    addUi(world, out);
+}
+
+void SceneRenderer::addMeshes(World& world, gfx::RenderList& out) {
+    Scene& scene = world.scene();
+    for (Component* c : scene.componentsOfType(MeshRenderer::Type())) {
+        if (!c->isActiveAndEnabled()) continue;
+        const auto& r = static_cast<const MeshRenderer&>(*c);
+        const Object& o = r.object();
+        if (r.mesh == MeshKind::Digit && (r.digit < 1 || r.digit > 9)) {
+            warnOnce(world, faultKey(o, Fault::BadDigit),
+                     "MeshRenderer on " + o.path() + ": digit is " + std::to_string(r.digit) +
+                         "; expected 1 to 9, not drawn");
+            continue;
+        }
+        gfx::MeshInstance m;
+        m.mesh = toGfx(r.mesh);
+        m.digit = r.digit;
+        m.model = o.localToWorld();
+        m.color = r.color;
+        m.pattern = toGfx(r.pattern);
+        m.castsShadow = r.castShadows;
+        out.meshes.push_back(m);
+        if (r.mesh == MeshKind::Magnet) {
+            m.mesh = gfx::MeshKind::MagnetTips;
+            m.color = Vec4(Vec3(kMagnetTipColor), r.color.w);
+            m.pattern = gfx::Pattern::Plain;
+            out.meshes.push_back(m);
+        }
+    }
+    for (Component* c : scene.componentsOfType(WorldText::Type())) {
+        if (!c->isActiveAndEnabled()) continue;
+        const auto& t = static_cast<const WorldText&>(*c);
+        if (t.text.empty()) continue;
+        gfx::WorldText w;
+        w.text = t.text;
+        w.model = t.object().localToWorld();
+        w.color = t.color;
+        w.height = t.height;
+        w.outlineColor = Vec4(0.0f, 0.0f, 0.0f, t.color.w);
+        w.outline = kWorldTextOutline;
+        out.worldTexts.push_back(std::move(w));
+    }
+}
+
+void SceneRenderer::addDebugLines(World& world, gfx::RenderList& out) {
+    const double now = world.time().time;
+    for (const DebugLine& l : world.debugLines().lines())
+        lines_.push_back({{l.from, l.to, l.color}, now + std::max(l.duration, 0.0f)});
+    world.debugLines().clear();
+    // Lines kept for a long time must not pile up without bound either.
+    if (lines_.size() > DebugLines::kDefaultCapacity)
+        lines_.erase(lines_.begin(), lines_.end() - static_cast<ptrdiff_t>(DebugLines::kDefaultCapacity));
+    if (showDebugLines)
+        for (const KeptLine& k : lines_) out.debugLines.push_back(k.line);
+    std::erase_if(lines_, [now](const KeptLine& k) { return k.until <= now; });
+}
+
+void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
+    const Vec2 screen = world.screenSize();
+    world.scene().visit([&](Object& o) {
+        const Image* image = o.get<Image>();
+        const Slider* slider = o.get<Slider>();
+        const Text* text = o.get<Text>();
+        if (image && !image->enabled()) image = nullptr;
+        if (slider && !slider->enabled()) slider = nullptr;
+        if (text && !text->enabled()) text = nullptr;
+        if ((!image && !slider && !text) || !o.activeInHierarchy()) return;
+        if (!o.get<UiRect>()) {
+            warnOnce(world, faultKey(o, Fault::NoRect),
+                     o.path() + ": an Image, Slider or Text needs a UiRect to be placed on the "
+                                "screen; not drawn");
+            return;
+        }
+        const ScreenRect rect = screenRectOf(o, screen);
+        const float rotation = quatToEuler(o.rotation()).z;
+
+        if (image) {
+            gfx::UiQuad q;
+            q.min = rect.min;
+            q.max = rect.max;
+            q.color = image->color;
+            if (const Button* b = o.get<Button>(); b && !(b->interactable && b->enabled()))
+                q.color *= kDisabledTint;
+            if (knownSprite(image->sprite)) {
+                q.sprite = image->sprite;
+            } else {
+                warnOnce(world, faultKey(o, Fault::BadSprite),
+                         "Image on " + o.path() + ": unknown sprite \"" + image->sprite +
+                             "\"; drawn as a plain rectangle");
+            }
+            switch (image->fillMethod) {
+                case FillMethod::None: break;
+                case FillMethod::Horizontal: q.fillDirection = gfx::Fill::Horizontal; break;
+                case FillMethod::Vertical: q.fillDirection = gfx::Fill::Vertical; break;
+                case FillMethod::Radial: q.fillDirection = gfx::Fill::Radial; break;
+            }
+            if (image->fillMethod != FillMethod::None) q.fill = unit(image->fillAmount);
+            q.rotation = rotation;
+            out.ui.emplace_back(std::move(q));
+        }
+
+        if (slider) {
+            gfx::UiQuad q;
+            q.min = rect.min;
+            q.max = rect.max;
+            q.sprite = "rounded";
+            q.cornerRadius = 0.5f * std::min(rect.size().x, rect.size().y);
+            q.rotation = rotation;
+            q.color = slider->backgroundColor;
+            out.ui.emplace_back(q);
+            const float span = slider->maxValue - slider->minValue;
+            // An empty range shows an empty bar rather than dividing by zero.
+            q.fill = std::abs(span) > 1e-6f ? unit((slider->value() - slider->minValue) / span) : 0.0f;
+            q.color = slider->fillColor;
+            out.ui.emplace_back(std::move(q));
+        }
+
+        if (text && !text->text.empty()) {
+            const Vec2 k = glm::abs(uiScale(o));
+            const float size = text->fontSize * std::min(k.x, k.y);
+            if (!(size > 0.0f) || !std::isfinite(size)) return;
+            gfx::UiText t;
+            t.text = text->text;
+            t.size = size;
+            t.color = text->color;
+            t.align = toGfx(text->alignment);
+            t.valign = gfx::TextVAlign::Middle;
+            t.wrapWidth = rect.size().x;
+            const float y = 0.5f * (rect.min.y + rect.max.y);
+            switch (text->alignment) {
+                case TextAlign::Left: t.position = {rect.min.x, y}; break;
+                case TextAlign::Center: t.position = {0.5f * (rect.min.x + rect.max.x), y}; break;
+                case TextAlign::Right: t.position = {rect.max.x, y}; break;
+            }
+            out.ui.emplace_back(std::move(t));
+        }
+    });
+}
+
+}  // namespace th
