@@ -52,7 +52,7 @@ struct Piece {
 };
 
 class Bot {
-public:
+  public:
     Bot(World& world, int level) : world_(world), level_(level) {}
 
     int run() {
@@ -88,7 +88,7 @@ public:
                     " s of game time");
     }
 
-private:
+  private:
     template <class T>
     T* find() {
         for (Component* c : world_.scene().componentsOfType(T::Type()))
@@ -97,7 +97,9 @@ private:
     }
 
     Timer* timer() const { return ui_->timer ? ui_->timer->get<Timer>() : nullptr; }
-    SlotManager* slots() const { return ui_->slotManager ? ui_->slotManager->get<SlotManager>() : nullptr; }
+    SlotManager* slots() const {
+        return ui_->slotManager ? ui_->slotManager->get<SlotManager>() : nullptr;
+    }
 
     bool won() const { return ui_->levelClearedMenu && ui_->levelClearedMenu->activeSelf(); }
     bool timeUp() const {
@@ -108,9 +110,8 @@ private:
     int finishWon() {
         const Timer* t = timer();
         say("level cleared" +
-            (t && t->object().activeInHierarchy()
-                 ? " with " + seconds(t->timeRemaining) + " left"
-                 : std::string()) +
+            (t && t->object().activeInHierarchy() ? " with " + seconds(t->timeRemaining) + " left"
+                                                  : std::string()) +
             ", " + (ui_->levelClearedDiamondText ? ui_->levelClearedDiamondText->text : "?") +
             " diamonds");
         wait(0.5f);  // the panel pops in
@@ -190,14 +191,16 @@ private:
         if (s.z <= 0 || at.x < 0 || at.y < 0 || at.x > world_.screenSize().x ||
             at.y > world_.screenSize().y)
             return std::nullopt;
-        const auto hit = world_.physics().raycast(camera->screenPointToRay(at, world_.screenSize()));
+        const auto hit =
+            world_.physics().raycast(camera->screenPointToRay(at, world_.screenSize()));
         if (!hit || !(hit->object == o)) return std::nullopt;
         return at;
     }
 
     // Free pieces of `family` that can be picked up, and whose values complete `need` with
     // `count` pieces; the first such choice.
-    std::optional<std::vector<Piece>> complete(const std::vector<Piece>& free, int need, int count) {
+    std::optional<std::vector<Piece>> complete(const std::vector<Piece>& free, int need,
+                                               int count) {
         if (count == 1) {
             for (const Piece& p : free)
                 if (p.value == need) return std::vector<Piece>{p};
@@ -205,7 +208,8 @@ private:
         }
         for (size_t i = 0; i < free.size(); ++i)
             for (size_t j = i + 1; j < free.size(); ++j)
-                if (free[i].value + free[j].value == need) return std::vector<Piece>{free[i], free[j]};
+                if (free[i].value + free[j].value == need)
+                    return std::vector<Piece>{free[i], free[j]};
         return std::nullopt;
     }
 
@@ -280,7 +284,8 @@ private:
         }
         const int steps = static_cast<int>(kCarryTime / kFrame);
         for (int i = 1; i <= steps && p.object; ++i) {
-            world_.input().push(pointer(InputEvent::Kind::PointerMove, glm::mix(*from, to, float(i) / steps)));
+            world_.input().push(
+                pointer(InputEvent::Kind::PointerMove, glm::mix(*from, to, float(i) / steps)));
             step();
         }
         wait(0.3f);  // let it catch up with the pointer over the slot row

@@ -36,7 +36,9 @@ double residentMB() {
 }
 
 // Bytes handed out by malloc and not yet freed: growth here is memory the game keeps.
-double heapInUseMB() { return static_cast<double>(mallinfo2().uordblks) / 1048576.0; }
+double heapInUseMB() {
+    return static_cast<double>(mallinfo2().uordblks) / 1048576.0;
+}
 
 double peakMB() {
     rusage u{};
@@ -46,7 +48,7 @@ double peakMB() {
 
 // The device sinks keep nothing; the recording ones of a test world would grow with every event.
 class DiscardAnalytics final : public Analytics {
-public:
+  public:
     void gameStarted(const std::string&) override {}
     void gameFinished(bool, int, const std::string&) override {}
 };

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +21,13 @@ namespace {
 using namespace th;
 
 constexpr float kStep = 0.02f;
+
+// This thread's processor time: a busy machine's other work does not count.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 constexpr int kPieces = 70;
 
 // Seven-segment boxes of a piece about 1 x 1.4 x 0.3: a top, b top right, c bottom right,
@@ -125,10 +132,9 @@ void BM_DroppedHeapStep(benchmark::State& state) {
     const int steps = static_cast<int>(1.0f / kStep);
     for (auto _ : state) {
         heap.lift(2.0f);  // lands after about 0.6 s
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (int i = 0; i < steps; ++i) heap.step();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count() / steps);
+        state.SetIterationTime((threadSeconds() - start) / steps);
     }
 }
 BENCHMARK(BM_DroppedHeapStep)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);

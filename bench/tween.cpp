@@ -17,6 +17,7 @@ namespace {
 size_t allocations = 0;
 }
 
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer brings its own allocator: nothing is counted
 // g++ 12 takes the malloc/free inside replaced new/delete for a mismatch once inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -32,6 +33,7 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 #pragma GCC diagnostic pop
+#endif
 
 namespace th {
 namespace {

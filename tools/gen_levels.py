@@ -27,17 +27,18 @@ TUTORIAL_LEVELS = (0, 3)
 FAMILIES = 4
 MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 
-# The heap is spawned over the floor between the slot row and the back wall (each coordinate is
-# drawn from min to max + 1), a little above it so that the pieces settle before the drop.
+# The heap is spawned over the back of the floor, away from the slot row (each coordinate is drawn
+# from min to max + 1), a little above it so that the pieces settle before the drop. Nearer the
+# slot row, pieces bouncing after the drop land in the slots more often.
 SPAWN_BOX = {
     "minXPosition": -3.5, "maxXPosition": 2.5,
     "minYPosition": 1.0, "maxYPosition": 3.0,
-    "minZPosition": 0.0, "maxZPosition": 5.0,
+    "minZPosition": 1.5, "maxZPosition": 5.5,
 }
 
 # The first tutorial: two pairs of one family lying face up in the middle of the play area.
-TUTORIAL_PIECES = [(1, 1, [-1.2, 0.22, 1.2]), (1, 9, [1.2, 0.22, 1.2]),
-                   (1, 3, [-1.2, 0.22, 3.4]), (1, 7, [1.2, 0.22, 3.4])]
+TUTORIAL_PIECES = [(1, 1, [-1.2, 0.22, 2.2]), (1, 9, [1.2, 0.22, 2.2]),
+                   (1, 3, [-1.2, 0.22, 4.4]), (1, 7, [1.2, 0.22, 4.4])]
 FACE_UP = [-90, 180, 0]
 
 

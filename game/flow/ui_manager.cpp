@@ -34,7 +34,9 @@ void setActive(ObjectRef o, bool active) {
     if (o) o->setActive(active);
 }
 
-bool activeInHierarchy(ObjectRef o) { return o && o->activeInHierarchy(); }
+bool activeInHierarchy(ObjectRef o) {
+    return o && o->activeInHierarchy();
+}
 
 // Panels pop in and out when they carry OnEnableDisableScale, else switch plainly.
 void popIn(ObjectRef panel) {
@@ -52,8 +54,8 @@ void popOut(ObjectRef panel) {
 }
 
 int saturate(long long v) {
-    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // The power-up component is reached by its declared names, so that the flow needs nothing of
@@ -138,7 +140,6 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .op("UseFreeze", &UIManager::UseFreeze)
         .op("TutorialObjectsSpawn", &UIManager::TutorialObjectsSpawn)
         .op("Tutorial2ObjectsSpawn", &UIManager::Tutorial2ObjectsSpawn)
-        .op("DiamondAnimationMainMenu", &UIManager::DiamondAnimationMainMenu)
         .op("PauseCheck", &UIManager::PauseCheck)
         .op("ShowPauseMenu", &UIManager::ShowPauseMenu)
         .op("HidePauseMenu", &UIManager::HidePauseMenu)
@@ -204,11 +205,13 @@ void UIManager::update() {
     WinCheck();
 }
 
-void UIManager::Play(HapticType vibrationType) { world().haptics().play(vibrationType); }
+void UIManager::Play(HapticType vibrationType) {
+    world().haptics().play(vibrationType);
+}
 
 std::string UIManager::startProblem(int level) const {
-    const std::string where = "UIManager on " + object().path() + ": level " +
-                              std::to_string(level) + " cannot start: ";
+    const std::string where =
+        "UIManager on " + object().path() + ": level " + std::to_string(level) + " cannot start: ";
     if (!levelSettings) return where + "field levelSettings is not set";
     if (level == kTutorialLevel) {
         if (!tutorialObjects) return where + "field tutorialObjects is not set";
@@ -216,7 +219,8 @@ std::string UIManager::startProblem(int level) const {
     }
     if (level == kSecondTutorialLevel) {
         for (size_t i = 0; i < level2Objects.size(); ++i)
-            if (!level2Objects[i]) return where + "level2Objects[" + std::to_string(i) + "] is not set";
+            if (!level2Objects[i])
+                return where + "level2Objects[" + std::to_string(i) + "] is not set";
         return {};
     }
     const auto* settings = componentOn<LevelSettings>(levelSettings);
@@ -247,6 +251,9 @@ void UIManager::HideMainMenu() {
     setActive(blackness, false);
     setActive(loadingMenu, true);
     if (auto* slots = componentOn<SlotManager>(slotManager)) {
+        // By name: the multiplier line belongs to the payout, which declares this operation.
+        if (slots->type().findOperation("killMultiplierMotion"))
+            slots->call("killMultiplierMotion");
         slots->modelID = 0;
         slots->sumOnce = false;
         // Only the first slot: the others re-detect their content every frame.
@@ -286,7 +293,9 @@ void UIManager::ShowMainMenu() {
     invoke("HideLoading", kLoadingTime);
 }
 
-void UIManager::HideLoading() { setActive(loadingMenu, false); }
+void UIManager::HideLoading() {
+    setActive(loadingMenu, false);
+}
 
 void UIManager::WinCheck() {
     const bool piecesLeft = static_cast<bool>(scene().findWithTag("Number"));
@@ -328,7 +337,8 @@ void UIManager::LevelClearedNext() {
     clearLevelRoot();
 
     SettingsStore& store = world().store();
-    const std::string label = levelClearedDiamondText ? levelClearedDiamondText->text : std::string();
+    const std::string label =
+        levelClearedDiamondText ? levelClearedDiamondText->text : std::string();
     std::optional<int> gained = parseDecimal(label);
     if (!gained) {
         world().log()("UIManager on " + object().path() + ": level-cleared diamond label \"" +
@@ -395,13 +405,17 @@ void UIManager::forwardToPowerUps(const char* operation) {
         powerUps->call(operation);
         return;
     }
-    world().log()("UIManager on " + object().path() + ": field powerUpManager has no PowerUpManager; " +
-                  operation + " not used");
+    world().log()("UIManager on " + object().path() +
+                  ": field powerUpManager has no PowerUpManager; " + operation + " not used");
 }
 
-void UIManager::UseMagnet() { forwardToPowerUps("Magnet"); }
+void UIManager::UseMagnet() {
+    forwardToPowerUps("Magnet");
+}
 
-void UIManager::UseFreeze() { forwardToPowerUps("Freeze"); }
+void UIManager::UseFreeze() {
+    forwardToPowerUps("Freeze");
+}
 
 bool UIManager::freezeRunning() const {
     Component* powerUps = powerUpComponent(powerUpManager);
@@ -429,8 +443,8 @@ void UIManager::Tutorial2ObjectsSpawn() {
         const int b = random.range(0, 361);
         const int c = random.range(0, 361);
         if (!piece) continue;
-        const Quat rotation = eulerToQuat(
-            Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
+        const Quat rotation =
+            eulerToQuat(Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
         ObjectRef copy = scene().instantiate(piece, Vec3(x, y, z), rotation);
         copy->setParent(levelSettings, true);
     }

@@ -23,7 +23,7 @@ namespace th {
 class Text;
 
 class UIManager : public ComponentOf<UIManager> {
-public:
+  public:
     static constexpr int kLastLevel = 100;  // clearing it replays it
     static constexpr int kAddTimeSeconds = 30;
 
@@ -43,19 +43,19 @@ public:
     Ref<Text> mainMenuLevelText;  // level number on the main menu; where a level start reads it
     Ref<Text> levelClearedDiamondText;  // the level's diamonds, as banked by LevelClearedNext
     Ref<Text> diamondText;              // in-level diamond counter
-    ObjectRef tutorialObjects;  // template: the hand-made set of level 0
-    ObjectRef levelSettings;    // the level root, with LevelSettings
-    ObjectRef pool;             // read by no operation
-    ObjectRef levelClearedMenu;  // with OnEnableDisableScale
-    ObjectRef slotManager;       // with SlotManager
-    ObjectRef bloockerWall;      // switched on by every level start, never off
+    ObjectRef tutorialObjects;          // template: the hand-made set of level 0
+    ObjectRef levelSettings;            // the level root, with LevelSettings
+    ObjectRef pool;                     // read by no operation
+    ObjectRef levelClearedMenu;         // with OnEnableDisableScale
+    ObjectRef slotManager;              // with SlotManager
+    ObjectRef bloockerWall;             // switched on by every level start, never off
     ObjectRef loadingMenu;
     bool levelClearedShowedOnce = false;
     ObjectRef movingDiamond, movingDiamondParent, chest, movingCoin, movingCoinParent;
     Vec3 chestPunchScale{0.0f}, coinPunchScale{0.0f};
     bool punchScaledChest = false, punchScaledCoin = false;
     int randomChest = 0;
-    ObjectRef addTimeButtonDeactivate;  // the blocker over the add-time button
+    ObjectRef addTimeButtonDeactivate;     // the blocker over the add-time button
     std::vector<ObjectRef> level2Objects;  // templates of the level-3 set
     // Box in which the level-3 set is scattered; each coordinate from min to max + 1.
     float minXPosition = 0.0f, maxXPosition = 0.0f, minYPosition = 0.0f, maxYPosition = 0.0f,
@@ -100,7 +100,7 @@ public:
     // Why level `level` cannot be started now, or empty.
     std::string startProblem(int level) const;
 
-private:
+  private:
     void clearLevelRoot();
     void forwardToPowerUps(const char* operation);
     bool freezeRunning() const;

@@ -112,7 +112,8 @@ bool LevelSettings::InstantiateWithSettings(int levelNum) {
     return true;
 }
 
-void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup, int combinationNum) {
+void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup,
+                                      int combinationNum) {
     const std::span<const CombinationRow> rows = combinationRows(combinationNum);
     if (rows.empty()) return;
     const int n = maxPiecesPerRow(combinationNum);
@@ -126,8 +127,8 @@ void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup, 
     const int a = random.range(0, 361);
     const int b = random.range(0, 361);
     const int c = random.range(0, 361);
-    const Quat rotation = eulerToQuat(Vec3(static_cast<float>(a), static_cast<float>(b),
-                                           static_cast<float>(c)));
+    const Quat rotation =
+        eulerToQuat(Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
     const CombinationRow& row = rows[random.range(1, static_cast<int>(rows.size()) + 1) - 1];
 
     for (int s = 0; s < row.tenSetCount; ++s)
@@ -158,8 +159,12 @@ void LevelSettings::FakeDrop() {
     });
 }
 
-void LevelSettings::MoveToZero() { object().setPosition(Vec3(0.0f)); }
+void LevelSettings::MoveToZero() {
+    object().setPosition(Vec3(0.0f));
+}
 
-void LevelSettings::Play(HapticType vibrationType) { world().haptics().play(vibrationType); }
+void LevelSettings::Play(HapticType vibrationType) {
+    world().haptics().play(vibrationType);
+}
 
 }  // namespace th

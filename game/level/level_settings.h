@@ -16,10 +16,10 @@ namespace th {
 class Text;
 
 class LevelSettings : public ComponentOf<LevelSettings> {
-public:
+  public:
     // One model family of a level.
     struct ModelGroup {
-        std::string modelGroupName;  // authoring label
+        std::string modelGroupName;    // authoring label
         int numberOfCombinations = 0;  // ten-sets contributed: 1, 2 or 3; anything else spawns none
         std::vector<ObjectRef> models;  // piece templates indexed by face value (entries 1 to 9)
 
@@ -28,8 +28,8 @@ public:
 
     // One level.
     struct Levels {
-        std::string levelDifficulty;  // authoring label
-        float timer = 0.0f;           // countdown in seconds
+        std::string levelDifficulty;          // authoring label
+        float timer = 0.0f;                   // countdown in seconds
         std::vector<ModelGroup> modelGroups;  // spawned in list order
 
         static void describe(RecordBuilder<Levels>& b);
@@ -42,8 +42,8 @@ public:
     float maxYPosition = 0.0f;
     float minZPosition = 0.0f;
     float maxZPosition = 0.0f;
-    Ref<Text> levelText;  // read by no operation
-    ObjectRef timer;      // the object carrying Timer
+    Ref<Text> levelText;                  // read by no operation
+    ObjectRef timer;                      // the object carrying Timer
     std::vector<Levels> perLevelOptions;  // entry N is level N
 
     static const TypeInfo& Type();

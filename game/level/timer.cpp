@@ -69,8 +69,7 @@ std::string Timer::setTimeProblem() const {
     const std::string where = "Timer on " + object().path() + ": ";
     if (!levelText) return where + "field levelText is not set";
     const std::optional<int> level = parseDecimal(levelText->text);
-    if (!level)
-        return where + "level label \"" + levelText->text + "\" is not a decimal integer";
+    if (!level) return where + "level label \"" + levelText->text + "\" is not a decimal integer";
     const LevelSettings* settings = levelSettings ? levelSettings->get<LevelSettings>() : nullptr;
     if (!settings) return where + "field levelSettings has no LevelSettings";
     if (*level < 0 || *level >= settings->levelCount())
@@ -136,7 +135,8 @@ void Timer::AddTime(int seconds) {
     SettingsStore& store = world().store();
     // Saturating: a stored count near the int range must not overflow.
     const long long coins = static_cast<long long>(store.getInt("Coin", 0)) - kAddTimePrice;
-    store.setInt("Coin", static_cast<int>(std::max<long long>(coins, std::numeric_limits<int>::min())));
+    store.setInt("Coin",
+                 static_cast<int>(std::max<long long>(coins, std::numeric_limits<int>::min())));
     timeRemaining = static_cast<float>(seconds);
     timerIsRunning = true;
     if (timesUpUI) {
@@ -155,6 +155,8 @@ void Timer::CoinCheck() {
         addTimeButtonDeactivate->setActive(coins < kAddTimePrice);
 }
 
-void Timer::Play(HapticType vibrationType) { world().haptics().play(vibrationType); }
+void Timer::Play(HapticType vibrationType) {
+    world().haptics().play(vibrationType);
+}
 
 }  // namespace th

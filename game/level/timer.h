@@ -18,7 +18,7 @@ namespace th {
 class Text;
 
 class Timer : public ComponentOf<Timer> {
-public:
+  public:
     static constexpr int kAddTimePrice = 100;  // coins
     static constexpr float kLowTime = 30.0f;   // seconds; the clock pulses below this
 
@@ -31,8 +31,8 @@ public:
     Vec3 timePunchScale{0.0f};
     float timePunchTime = 1.0f;
     bool punchScaled = false;
-    ObjectRef pauseMenu;  // read by no operation
-    ObjectRef levelSettings;  // carries LevelSettings
+    ObjectRef pauseMenu;                // read by no operation
+    ObjectRef levelSettings;            // carries LevelSettings
     ObjectRef addTimeButtonDeactivate;  // active: the player cannot buy time
     ObjectRef blackness;
 

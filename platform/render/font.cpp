@@ -28,9 +28,9 @@ std::vector<char32_t> bakedCodepoints() {
     for (char32_t c = 32; c < 127; ++c) cps.push_back(c);
     for (char32_t c = 0xA0; c <= 0xFF; ++c) cps.push_back(c);
     // Turkish letters beyond Latin-1, and the punctuation that game texts tend to use.
-    for (char32_t c : {0x11E, 0x11F, 0x130, 0x131, 0x15E, 0x15F, 0x2013, 0x2014, 0x2018, 0x2019,
-                       0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2605, 0x2764,
-                       0xFFFD}) {
+    for (char32_t c :
+         {0x11E,  0x11F,  0x130,  0x131,  0x15E,  0x15F,  0x2013, 0x2014, 0x2018, 0x2019,
+          0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2605, 0x2764, 0xFFFD}) {
         cps.push_back(c);
     }
     return cps;
@@ -158,9 +158,8 @@ bool Font::load(const std::string& path) {
     auto impl = std::make_unique<Impl>();
     std::ifstream in(path, std::ios::binary);
     impl->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (impl->file.empty() ||
-        !stbtt_InitFont(&impl->info, impl->file.data(),
-                        stbtt_GetFontOffsetForIndex(impl->file.data(), 0))) {
+    if (impl->file.empty() || !stbtt_InitFont(&impl->info, impl->file.data(),
+                                              stbtt_GetFontOffsetForIndex(impl->file.data(), 0))) {
         return false;
     }
     stbtt_fontinfo* info = &impl->info;
@@ -241,16 +240,24 @@ bool Font::load(const std::string& path) {
     return true;
 }
 
-bool Font::loaded() const { return impl_ != nullptr; }
-int Font::atlasWidth() const { return impl_ ? kAtlasWidth : 0; }
-int Font::atlasHeight() const { return impl_ ? impl_->atlasHeight : 0; }
+bool Font::loaded() const {
+    return impl_ != nullptr;
+}
+int Font::atlasWidth() const {
+    return impl_ ? kAtlasWidth : 0;
+}
+int Font::atlasHeight() const {
+    return impl_ ? impl_->atlasHeight : 0;
+}
 
 const std::vector<uint8_t>& Font::atlas() const {
     static const std::vector<uint8_t> empty;
     return impl_ ? impl_->atlas : empty;
 }
 
-float Font::texelsPerEm() const { return kBakePx; }
+float Font::texelsPerEm() const {
+    return kBakePx;
+}
 
 bool Font::hasGlyph(char32_t codepoint) const {
     return impl_ && impl_->glyphs.count(codepoint) > 0;

@@ -19,14 +19,15 @@ std::u32string decodeUtf8(std::string_view text);
 inline constexpr float kSdfUnitsPerTexel = 15.0f;
 
 // One glyph to draw: a rectangle in the units of the size passed to layout() (y up, origin at
-// the anchor) and where it is in the atlas (0..1, v down, so the top-left corner has the smaller v).
+// the anchor) and where it is in the atlas (0..1, v down, so the top-left corner has the smaller
+// v).
 struct GlyphQuad {
     Vec2 min{0.0f}, max{0.0f};
     Vec2 uvTopLeft{0.0f}, uvBottomRight{0.0f};
 };
 
 class Font {
-public:
+  public:
     Font();
     ~Font();
     Font(const Font&) = delete;
@@ -52,7 +53,7 @@ public:
     Vec2 measure(std::string_view text, float size, float wrapWidth = 0.0f) const;
     float lineHeight(float size) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -14,7 +14,9 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kStrokeWidth = 0.22f;
 constexpr float kEdgeRadius = 0.07f;
 
-Vec2 polar(float degrees) { return {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)}; }
+Vec2 polar(float degrees) {
+    return {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)};
+}
 
 uint32_t addVertex(MeshData& m, Vec3 p, Vec3 n) {
     m.vertices.push_back({p, glm::normalize(n)});
@@ -40,8 +42,8 @@ void append(MeshData& dst, const MeshData& src, const Mat4& transform) {
     const bool mirrored = glm::determinant(linear) < 0.0f;
     const auto base = static_cast<uint32_t>(dst.vertices.size());
     for (const Vertex& v : src.vertices) {
-        dst.vertices.push_back({Vec3(transform * Vec4(v.position, 1.0f)),
-                                glm::normalize(normalMatrix * v.normal)});
+        dst.vertices.push_back(
+            {Vec3(transform * Vec4(v.position, 1.0f)), glm::normalize(normalMatrix * v.normal)});
     }
     for (size_t i = 0; i < src.indices.size(); i += 3) {
         const uint32_t a = base + src.indices[i], b = base + src.indices[i + 1],
@@ -88,8 +90,9 @@ Profile roundedRectProfile(float width, float depth, float radius, int cornerSeg
     for (int corner = 0; corner < 2; ++corner) {
         const Vec2 c{hw - radius, corner == 0 ? -hd + radius : hd - radius};
         for (int k = 0; k <= cornerSegments; ++k) {
-            const Vec2 dir = polar(-90.0f + 90.0f * static_cast<float>(corner * cornerSegments + k) /
-                                                static_cast<float>(cornerSegments));
+            const Vec2 dir =
+                polar(-90.0f + 90.0f * static_cast<float>(corner * cornerSegments + k) /
+                                   static_cast<float>(cornerSegments));
             right.points.push_back(c + dir * radius);
             right.normals.push_back(dir);
         }
@@ -127,7 +130,7 @@ const SweepDetail& sweepDetail(Detail d) {
 // Centre lines of a glyph. A turn sharper than kMaxTurn ends the stroke and starts the next one
 // at the corner: the two round caps overlap there and make a round join.
 class StrokePath {
-public:
+  public:
     explicit StrokePath(Vec2 offset = Vec2(0.0f), Detail detail = Detail::Full)
         : offset_(offset), detail_(sweepDetail(detail)) {}
 
@@ -145,13 +148,16 @@ public:
         add(p);
         return *this;
     }
-    static Vec2 onCircle(Vec2 center, float radius, float deg) { return center + radius * polar(deg); }
+    static Vec2 onCircle(Vec2 center, float radius, float deg) {
+        return center + radius * polar(deg);
+    }
     // Counter-clockwise when toDeg > fromDeg. Joins from the current point with a line.
     StrokePath& arc(Vec2 center, float radius, float fromDeg, float toDeg) {
         return arc(center, Vec2(radius), fromDeg, toDeg);
     }
     StrokePath& arc(Vec2 center, Vec2 radii, float fromDeg, float toDeg) {
-        const int steps = std::max(2, static_cast<int>(std::ceil(std::abs(toDeg - fromDeg) / detail_.arcStep)));
+        const int steps =
+            std::max(2, static_cast<int>(std::ceil(std::abs(toDeg - fromDeg) / detail_.arcStep)));
         for (int k = 0; k <= steps; ++k) {
             const float t = static_cast<float>(k) / static_cast<float>(steps);
             add(center + radii * polar(fromDeg + (toDeg - fromDeg) * t));
@@ -163,7 +169,8 @@ public:
         for (int k = 1; k <= detail_.curveSteps; ++k) {
             const float t = static_cast<float>(k) / static_cast<float>(detail_.curveSteps);
             const float s = 1.0f - t;
-            add(start * (s * s * s) + c1 * (3 * s * s * t) + c2 * (3 * s * t * t) + end * (t * t * t));
+            add(start * (s * s * s) + c1 * (3 * s * s * t) + c2 * (3 * s * t * t) +
+                end * (t * t * t));
         }
         return *this;
     }
@@ -173,7 +180,8 @@ public:
         s.closed = true;
         const auto steps = static_cast<float>(detail_.loopSteps);
         for (int k = 0; k < detail_.loopSteps; ++k) {
-            s.points.push_back(offset_ + center + radii * polar(360.0f * static_cast<float>(k) / steps));
+            s.points.push_back(offset_ + center +
+                               radii * polar(360.0f * static_cast<float>(k) / steps));
         }
         strokes.push_back(std::move(s));
         return *this;
@@ -181,7 +189,7 @@ public:
 
     std::vector<Stroke> strokes;
 
-private:
+  private:
     void add(Vec2 p) {
         static const float kMaxTurn = std::cos(40.0f * kDegToRad);
         p += offset_;
@@ -321,7 +329,9 @@ StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f), Detail detail = Detail
             break;
         case 3:
             p.begin().arc({0.0f, 0.2f}, 0.19f, 150.0f, -90.0f);
-            p.moveTo({-0.08f, 0.01f}).lineTo({0.0f, 0.01f}).arc({0.0f, -0.19f}, 0.2f, 90.0f, -150.0f);
+            p.moveTo({-0.08f, 0.01f})
+                .lineTo({0.0f, 0.01f})
+                .arc({0.0f, -0.19f}, 0.2f, 90.0f, -150.0f);
             break;
         case 4:
             p.moveTo({0.26f, -0.12f}).lineTo({-0.23f, -0.12f}).lineTo({0.11f, 0.39f});
@@ -356,7 +366,8 @@ StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f), Detail detail = Detail
 // Where the two glyphs of "10" sit.
 constexpr Vec2 kTenOne{-0.33f, 0.0f}, kTenZero{0.3f, 0.0f};
 
-// ---- Other shapes --------------------------------------------------------------------------------
+// ---- Other shapes
+// --------------------------------------------------------------------------------
 
 // Flat-shaded triangle facing away from `inside` (the shapes using it are convex).
 void addFacet(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 inside) {
@@ -483,9 +494,13 @@ MeshData makeRevolved(float topRadius) {
 
 }  // namespace
 
-MeshData makeCylinder() { return makeRevolved(0.5f); }
+MeshData makeCylinder() {
+    return makeRevolved(0.5f);
+}
 
-MeshData makeCone() { return makeRevolved(0.0f); }
+MeshData makeCone() {
+    return makeRevolved(0.0f);
+}
 
 MeshData makeTorus() {
     constexpr int kAround = 40, kTube = 16;
@@ -610,19 +625,32 @@ MeshData makeDoor() {
 
 MeshData makeMesh(MeshKind kind, int digit, Detail detail) {
     switch (kind) {
-        case MeshKind::Box: return makeBox();
-        case MeshKind::RoundedBox: return makeRoundedBox();
-        case MeshKind::Sphere: return makeSphere();
-        case MeshKind::Cylinder: return makeCylinder();
-        case MeshKind::Cone: return makeCone();
-        case MeshKind::Torus: return makeTorus();
-        case MeshKind::Plane: return makePlane();
-        case MeshKind::Digit: return makeDigit(digit, detail);
-        case MeshKind::Ten: return makeTen(detail);
-        case MeshKind::Diamond: return makeDiamond();
-        case MeshKind::Magnet: return makeMagnet(detail);
-        case MeshKind::MagnetTips: return makeMagnetTips(detail);
-        case MeshKind::Door: return makeDoor();
+        case MeshKind::Box:
+            return makeBox();
+        case MeshKind::RoundedBox:
+            return makeRoundedBox();
+        case MeshKind::Sphere:
+            return makeSphere();
+        case MeshKind::Cylinder:
+            return makeCylinder();
+        case MeshKind::Cone:
+            return makeCone();
+        case MeshKind::Torus:
+            return makeTorus();
+        case MeshKind::Plane:
+            return makePlane();
+        case MeshKind::Digit:
+            return makeDigit(digit, detail);
+        case MeshKind::Ten:
+            return makeTen(detail);
+        case MeshKind::Diamond:
+            return makeDiamond();
+        case MeshKind::Magnet:
+            return makeMagnet(detail);
+        case MeshKind::MagnetTips:
+            return makeMagnetTips(detail);
+        case MeshKind::Door:
+            return makeDoor();
     }
     return {};
 }
@@ -632,7 +660,7 @@ namespace {
 // The glyph's area on a grid, with prefix sums so that the glyph cells inside any box count in
 // constant time.
 class GlyphCoverage {
-public:
+  public:
     explicit GlyphCoverage(const StrokePath& path) : sums_((kCells + 1) * (kCells + 1), 0) {
         for (int y = 0; y < kCells; ++y) {
             for (int x = 0; x < kCells; ++x) {
@@ -642,7 +670,8 @@ public:
                     const size_t n = s.points.size();
                     for (size_t i = 0; i + 1 < n + (s.closed ? 1 : 0) && !inside; ++i) {
                         const Vec2 a = s.points[i], b = s.points[(i + 1) % n], ab = b - a;
-                        const float h = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+                        const float h =
+                            std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
                         if (glm::distance(p, a + ab * h) <= kStrokeWidth * 0.5f) inside = 1;
                     }
                 }
@@ -659,7 +688,7 @@ public:
         return (b.x - a.x) * (b.y - a.y) - glyph;
     }
 
-private:
+  private:
     static constexpr int kCells = 160;
     static constexpr float kCell = 0.01f;
     static constexpr Vec2 kOrigin{-0.8f, -0.8f};
@@ -699,11 +728,13 @@ std::vector<Box> strokeBoxes(const StrokePath& path, size_t maxBoxes) {
         for (size_t start = 0; start < starts; ++start) {
             std::vector<Vec2> pts;
             const size_t offset = start * base.size() / starts;
-            for (size_t i = 0; i < base.size(); ++i) pts.push_back(base[(i + offset) % base.size()]);
+            for (size_t i = 0; i < base.size(); ++i)
+                pts.push_back(base[(i + offset) % base.size()]);
             if (s.closed) pts.push_back(pts.front());
             const size_t m = pts.size();
             std::vector<std::vector<int>> cost(m, std::vector<int>(m, 0));
-            std::vector<std::vector<std::pair<Vec2, Vec2>>> box(m, std::vector<std::pair<Vec2, Vec2>>(m));
+            std::vector<std::vector<std::pair<Vec2, Vec2>>> box(
+                m, std::vector<std::pair<Vec2, Vec2>>(m));
             for (size_t i = 0; i < m; ++i) {
                 Vec2 lo = pts[i], hi = pts[i];
                 for (size_t j = i + 1; j < m; ++j) {
@@ -749,9 +780,9 @@ std::vector<Box> strokeBoxes(const StrokePath& path, size_t maxBoxes) {
         float gain = 0.0f;
         for (size_t s = 0; s < plans.size(); ++s) {
             for (size_t m = 1; used + m <= maxBoxes && extra[s] + m < maxBoxes; ++m) {
-                const float g = static_cast<float>(plans[s][extra[s]].waste -
-                                                   plans[s][extra[s] + m].waste) /
-                                static_cast<float>(m);
+                const float g =
+                    static_cast<float>(plans[s][extra[s]].waste - plans[s][extra[s] + m].waste) /
+                    static_cast<float>(m);
                 if (g > gain) gain = g, pick = s, step = m;
             }
         }
@@ -762,7 +793,8 @@ std::vector<Box> strokeBoxes(const StrokePath& path, size_t maxBoxes) {
     std::vector<Box> boxes;
     for (size_t s = 0; s < plans.size(); ++s) {
         for (const auto& [lo, hi] : plans[s][extra[s]].boxes) {
-            boxes.push_back({Vec3((lo + hi) * 0.5f, 0.0f), Vec3((hi - lo) * 0.5f, kDigitDepth * 0.5f)});
+            boxes.push_back(
+                {Vec3((lo + hi) * 0.5f, 0.0f), Vec3((hi - lo) * 0.5f, kDigitDepth * 0.5f)});
         }
     }
     return boxes;
@@ -777,7 +809,8 @@ std::vector<Box> digitColliderBoxes(int digit) {
     // Worked out once per digit: the search takes a few milliseconds.
     static const std::array<std::vector<Box>, 10> cache = [] {
         std::array<std::vector<Box>, 10> all;
-        for (int d = 1; d <= 9; ++d) all[static_cast<size_t>(d - 1)] = strokeBoxes(digitPath(d), kMaxColliderBoxes);
+        for (int d = 1; d <= 9; ++d)
+            all[static_cast<size_t>(d - 1)] = strokeBoxes(digitPath(d), kMaxColliderBoxes);
         // Three boxes for the 1 and four for the 0, so that the 0 keeps its hole.
         std::vector<Box> ten = strokeBoxes(digitPath(1, kTenOne), 3);
         const std::vector<Box> zero = strokeBoxes(digitPath(0, kTenZero), 4);

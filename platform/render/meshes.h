@@ -37,16 +37,16 @@ enum class Detail : uint8_t { Full, Coarse };
 inline constexpr float kDigitHeight = 1.0f;
 inline constexpr float kDigitDepth = 0.3f;
 
-MeshData makeBox();                   // unit cube
-MeshData makeRoundedBox();            // unit cube, edges rounded with radius 0.12
-MeshData makeSphere();                // diameter 1
-MeshData makeCylinder();              // diameter 1, y from -0.5 to 0.5
-MeshData makeCone();                  // base diameter 1 at y = -0.5, apex at y = 0.5
-MeshData makeTorus();                 // in the x-z plane; outer diameter 1, tube diameter 0.3
-MeshData makePlane();                 // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
+MeshData makeBox();         // unit cube
+MeshData makeRoundedBox();  // unit cube, edges rounded with radius 0.12
+MeshData makeSphere();      // diameter 1
+MeshData makeCylinder();    // diameter 1, y from -0.5 to 0.5
+MeshData makeCone();        // base diameter 1 at y = -0.5, apex at y = 0.5
+MeshData makeTorus();       // in the x-z plane; outer diameter 1, tube diameter 0.3
+MeshData makePlane();       // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
 MeshData makeDigit(int digit, Detail detail = Detail::Full);  // 1..9; others give an empty mesh
 MeshData makeTen(Detail detail = Detail::Full);               // "10", about 1.2 wide
-MeshData makeDiamond();               // girdle diameter 1 at y = 0.1, table up, culet at y = -0.5
+MeshData makeDiamond();  // girdle diameter 1 at y = 0.1, table up, culet at y = -0.5
 MeshData makeMagnet(Detail detail = Detail::Full);  // horseshoe, 0.76 wide, 0.93 high, 0.22 deep
 MeshData makeMagnetTips(Detail detail = Detail::Full);  // the pole tips below Magnet's legs
 MeshData makeDoor();  // x from 0 (hinge) to 0.5, y from -0.5 to 0.5, 0.1 deep, knobs to 0.18

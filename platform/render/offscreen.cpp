@@ -31,7 +31,9 @@ GLuint makeRenderbuffer(GLenum format, int width, int height, int samples) {
 
 }  // namespace
 
-OffscreenTarget::~OffscreenTarget() { destroy(); }
+OffscreenTarget::~OffscreenTarget() {
+    destroy();
+}
 
 bool OffscreenTarget::create(int width, int height, int samples) {
     destroy();

@@ -10,7 +10,7 @@ namespace th::gfx {
 // A framebuffer of its own, optionally multisampled. Needs a current OpenGL context for every
 // call, the destructor included.
 class OffscreenTarget {
-public:
+  public:
     OffscreenTarget() = default;
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
@@ -25,7 +25,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     unsigned resolveFbo_ = 0, resolveColor_ = 0;  // only when multisampled

@@ -43,8 +43,8 @@ struct MeshInstance {
     Mat4 model{1.0f};
     Vec4 color{1.0f};  // alpha < 1 is drawn blended, after the opaque meshes
     Pattern pattern = Pattern::Plain;
-    float emissive = 0.0f;  // 0 lit as usual .. 1 flat colour (flashes, highlights)
-    bool castsShadow = true;
+    float emissive = 0.0f;    // 0 lit as usual .. 1 flat colour (flashes, highlights)
+    bool castsShadow = true;  // a Plane never casts: floors only receive
 };
 
 enum class TextAlign : uint8_t { Left, Center, Right };

@@ -318,7 +318,9 @@ GLuint makeR8Texture(int width, int height, const uint8_t* texels) {
     return t;
 }
 
-const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+const void* byteOffset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
 
 void setFloatAttribute(GLuint index, int components, size_t stride, size_t offset) {
     glEnableVertexAttribArray(index);
@@ -337,12 +339,12 @@ static_assert(sizeof(Instance) == 33 * sizeof(float));
 
 struct UiVertex {
     Vec3 pos;
-    Vec2 local;
-    Vec2 uv;
+    Vec2 local;  // 0..1 across the quad, for fills and analytic shapes
+    Vec2 uv;     // in the font or sprite atlas
     Vec4 color;
     Vec4 outline;
-    Vec4 params;
-    Vec4 params2;
+    Vec4 params;   // mode, fill, fill direction, corner radius (pixels)
+    Vec4 params2;  // quad size (pixels), outline width (atlas texels)
 };
 
 struct LineVertex {
@@ -366,7 +368,8 @@ struct Batch {
 };
 
 int subMeshOf(const MeshInstance& m) {
-    if (m.mesh == MeshKind::Digit) return m.digit >= 1 && m.digit <= 9 ? kMeshKindCount + m.digit - 1 : -1;
+    if (m.mesh == MeshKind::Digit)
+        return m.digit >= 1 && m.digit <= 9 ? kMeshKindCount + m.digit - 1 : -1;
     return static_cast<int>(m.mesh);
 }
 
@@ -546,8 +549,9 @@ void Renderer::Impl::uploadMeshes() {
     setFloatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, position));
     setFloatAttribute(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (GLuint a = 2; a <= 10; ++a) {
         glEnableVertexAttribArray(a);
@@ -567,11 +571,16 @@ void Renderer::Impl::bindInstanceAttributes(size_t firstInstance) const {
         glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, kStride,
                               byteOffset(base + offsetof(Instance, model) + c * sizeof(Vec4)));
     }
-    glVertexAttribPointer(6, 3, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, normal0)));
-    glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, normal1)));
-    glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, normal2)));
-    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, color)));
-    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kStride, byteOffset(base + offsetof(Instance, params)));
+    glVertexAttribPointer(6, 3, GL_FLOAT, GL_FALSE, kStride,
+                          byteOffset(base + offsetof(Instance, normal0)));
+    glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, kStride,
+                          byteOffset(base + offsetof(Instance, normal1)));
+    glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, kStride,
+                          byteOffset(base + offsetof(Instance, normal2)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kStride,
+                          byteOffset(base + offsetof(Instance, color)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kStride,
+                          byteOffset(base + offsetof(Instance, params)));
 }
 
 void Renderer::Impl::drawBatches(const std::vector<Batch>& batches, Detail detail) {
@@ -599,12 +608,10 @@ void Renderer::Impl::buildInstances(const RenderList& list) {
     transparent.clear();
     auto instanceOf = [](const MeshInstance& m) {
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
-        return Instance{m.model,
-                        normal[0],
-                        normal[1],
-                        normal[2],
-                        m.color,
-                        {static_cast<float>(m.pattern), std::clamp(m.emissive, 0.0f, 1.0f), 0, 0}};
+        return Instance{
+            m.model,   normal[0],
+            normal[1], normal[2],
+            m.color,   {static_cast<float>(m.pattern), std::clamp(m.emissive, 0.0f, 1.0f), 0, 0}};
     };
     auto mirrored = [](const MeshInstance& m) { return glm::determinant(glm::mat3(m.model)) < 0; };
     auto addRun = [&](std::vector<Batch>& batches, bool sortBySubMesh, auto&& accept) {
@@ -627,7 +634,8 @@ void Renderer::Impl::buildInstances(const RenderList& list) {
             const MeshInstance& m = list.meshes[i];
             const int sub = subMeshOf(m);
             const bool mirror = mirrored(m);
-            if (batches.empty() || batches.back().subMesh != sub || batches.back().mirrored != mirror) {
+            if (batches.empty() || batches.back().subMesh != sub ||
+                batches.back().mirrored != mirror) {
                 batches.push_back({sub, mirror, instances.size(), 0});
             }
             instances.push_back(instanceOf(m));
@@ -649,7 +657,7 @@ bool Renderer::Impl::fitShadow(const RenderList& list, Mat4& lightViewProj,
     dir = glm::normalize(dir);
     const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     const Mat4 view = glm::lookAt(Vec3(0.0f), dir, up);
-    Vec3 casterLo(1e30f), casterHi(-1e30f), allLo(1e30f), allHi(-1e30f);
+    Vec3 casterLo(1e30f), casterHi(-1e30f), allLo(1e30f);
     bool any = false;
     for (const MeshInstance& m : list.meshes) {
         const int sub = subMeshOf(m);
@@ -657,7 +665,6 @@ bool Renderer::Impl::fitShadow(const RenderList& list, Mat4& lightViewProj,
         const Box world = transformBox(subMeshes[static_cast<size_t>(sub)].bounds, m.model);
         const Box light = transformBox(world, view);
         allLo = glm::min(allLo, light.center - light.halfExtents);
-        allHi = glm::max(allHi, light.center + light.halfExtents);
         if (m.castsShadow && m.mesh != MeshKind::Plane) {
             casterLo = glm::min(casterLo, light.center - light.halfExtents);
             casterHi = glm::max(casterHi, light.center + light.halfExtents);
@@ -694,7 +701,8 @@ void Renderer::Impl::addUiQuad(const UiQuad& q) {
     if (size.x <= 0.0f || size.y <= 0.0f || q.fill <= 0.0f) return;
     UiVertex style{};
     style.color = q.color;
-    style.params = {0.0f, std::min(q.fill, 1.0f), static_cast<float>(q.fillDirection), q.cornerRadius};
+    style.params = {0.0f, std::min(q.fill, 1.0f), static_cast<float>(q.fillDirection),
+                    q.cornerRadius};
     style.params2 = {size.x, size.y, 0.0f, 0.0f};
     std::array<Vec2, 4> uvs{};
     if (q.sprite == "rounded") {
@@ -721,9 +729,8 @@ void Renderer::Impl::addUiQuad(const UiQuad& q) {
 }
 
 void Renderer::Impl::addText(std::vector<UiVertex>& out, std::string_view text, float size,
-                             TextAlign align, TextVAlign valign, float wrap,
-                             const Mat4& transform, Vec4 color, Vec4 outlineColor,
-                             float outlineTexels) const {
+                             TextAlign align, TextVAlign valign, float wrap, const Mat4& transform,
+                             Vec4 color, Vec4 outlineColor, float outlineTexels) const {
     UiVertex style{};
     style.color = color;
     style.outline = outlineColor;
@@ -762,7 +769,8 @@ void Renderer::Impl::drawUiVertices(const std::vector<UiVertex>& vertices, const
 }
 
 void Renderer::Impl::release() {
-    const std::array<GLuint*, 4> programs = {&meshProgram, &shadowProgram, &uiProgram, &lineProgram};
+    const std::array<GLuint*, 4> programs = {&meshProgram, &shadowProgram, &uiProgram,
+                                             &lineProgram};
     for (GLuint* p : programs) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
@@ -788,7 +796,9 @@ void Renderer::Impl::release() {
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
-Renderer::~Renderer() { shutdown(); }
+Renderer::~Renderer() {
+    shutdown();
+}
 
 bool Renderer::init(int width, int height) {
     shutdown();
@@ -808,11 +818,17 @@ void Renderer::shutdown() {
     impl_->ready = false;
 }
 
-bool Renderer::ready() const { return impl_->ready; }
+bool Renderer::ready() const {
+    return impl_->ready;
+}
 
-const std::string& Renderer::error() const { return impl_->error; }
+const std::string& Renderer::error() const {
+    return impl_->error;
+}
 
-const RenderStats& Renderer::stats() const { return impl_->stats; }
+const RenderStats& Renderer::stats() const {
+    return impl_->stats;
+}
 
 Vec2 Renderer::measureText(std::string_view text, float size, float wrapWidth) const {
     return impl_->font.measure(text, size, wrapWidth);
@@ -866,7 +882,7 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     glUniformMatrix4fv(r.mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniformMatrix4fv(r.mesh.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
     const Vec3 dir = glm::length(list.lightDirection) > 1e-6f ? glm::normalize(list.lightDirection)
-                                                               : Vec3(0, -1, 0);
+                                                              : Vec3(0, -1, 0);
     const Vec3 toLight = -dir;
     glUniform3fv(r.mesh.toLight, 1, &toLight[0]);
     glUniform3fv(r.mesh.lightColor, 1, &list.lightColor[0]);
@@ -895,7 +911,8 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     glDisable(GL_CULL_FACE);
     r.order.clear();
     for (size_t i = 0; i < list.worldTexts.size(); ++i) {
-        r.order.emplace_back(-glm::distance(Vec3(list.worldTexts[i].model[3]), list.camera.position), i);
+        r.order.emplace_back(
+            -glm::distance(Vec3(list.worldTexts[i].model[3]), list.camera.position), i);
     }
     std::stable_sort(r.order.begin(), r.order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -935,7 +952,8 @@ void Renderer::draw(const RenderList& list, int width, int height) {
                       t->color, t->outlineColor, t->outline * perPixel);
         }
     }
-    const Mat4 pixels = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+    const Mat4 pixels =
+        glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
     r.drawUiVertices(r.uiVertices, pixels);
 
     glDisable(GL_BLEND);

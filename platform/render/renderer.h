@@ -16,7 +16,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     Renderer();
     ~Renderer();  // calls shutdown(): the context must still be current
     Renderer(const Renderer&) = delete;
@@ -37,7 +37,7 @@ public:
     const std::string& error() const;
     const RenderStats& stats() const;  // of the last draw
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,7 +12,9 @@ namespace th::gfx {
 namespace {
 
 // Signed distances in sprite units: the cell spans -1..1 on both axes, y up; negative inside.
-float circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+float circle(Vec2 p, Vec2 c, float r) {
+    return glm::length(p - c) - r;
+}
 
 float box(Vec2 p, Vec2 c, Vec2 half, float round = 0.0f) {
     const Vec2 q = glm::abs(p - c) - half + round;
@@ -36,7 +38,7 @@ float polygon(Vec2 p, const std::vector<Vec2>& v) {
         const Vec2 e = v[j] - v[i], w = p - v[i];
         const Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
         d = std::min(d, glm::dot(b, b));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -56,8 +58,12 @@ std::vector<Vec2> starPoints(float outer, float inner, Vec2 center = Vec2(0.0f))
     return v;
 }
 
-float unite(float a, float b) { return std::min(a, b); }
-float cut(float a, float b) { return std::max(a, -b); }
+float unite(float a, float b) {
+    return std::min(a, b);
+}
+float cut(float a, float b) {
+    return std::max(a, -b);
+}
 
 float heart(Vec2 p) {
     // Unit heart from (0, 0) at the tip to about y = 1.1 at the lobes; scaled to the cell.
@@ -79,11 +85,14 @@ struct Sprite {
 
 const std::vector<Sprite>& sprites() {
     static const std::vector<Sprite> list = {
-        {"ring", [](Vec2 p) { return ring(p, {0, 0}, 0.8f, 0.3f); }},
+        {"ring",
+         [](Vec2 p) {
+             return ring(p, {0, 0}, 0.8f, 0.3f);
+         }},
         {"diamond",
          [](Vec2 p) {
-             const float gem = polygon(p, {{-0.95f, 0.3f}, {0.0f, -0.9f}, {0.95f, 0.3f},
-                                           {0.55f, 0.8f}, {-0.55f, 0.8f}});
+             const float gem = polygon(
+                 p, {{-0.95f, 0.3f}, {0.0f, -0.9f}, {0.95f, 0.3f}, {0.55f, 0.8f}, {-0.55f, 0.8f}});
              float facets = segment(p, {-0.95f, 0.3f}, {0.95f, 0.3f}, 0.04f);
              const std::array<Vec2, 5> crown = {
                  {{-0.55f, 0.8f}, {-0.25f, 0.3f}, {0.0f, 0.8f}, {0.25f, 0.3f}, {0.55f, 0.8f}}};
@@ -94,7 +103,8 @@ const std::vector<Sprite>& sprites() {
              facets = unite(facets, segment(p, {0.25f, 0.3f}, {0.0f, -0.9f}, 0.035f));
              return cut(gem, facets);
          }},
-        {"star", [](Vec2 p) { return polygon(p - Vec2(0, -0.06f), starPoints(0.9f, 0.4f)) - 0.05f; }},
+        {"star",
+         [](Vec2 p) { return polygon(p - Vec2(0, -0.06f), starPoints(0.9f, 0.4f)) - 0.05f; }},
         {"heart", heart},
         {"lock",
          [](Vec2 p) {
@@ -129,8 +139,8 @@ const std::vector<Sprite>& sprites() {
                  const Vec2 dir = rotate({0.0f, 1.0f}, 60.0f * static_cast<float>(k));
                  d = unite(d, segment(p, {0, 0}, dir * 0.88f, 0.075f));
                  for (float side : {-40.0f, 40.0f}) {
-                     d = unite(d, segment(p, dir * 0.48f, dir * 0.48f + rotate(dir, side) * 0.3f,
-                                          0.06f));
+                     d = unite(
+                         d, segment(p, dir * 0.48f, dir * 0.48f + rotate(dir, side) * 0.3f, 0.06f));
                  }
              }
              return d;

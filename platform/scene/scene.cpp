@@ -494,11 +494,16 @@ void Scene::endOfFrame() {
         for (const ObjectRef& r : objs)
             if (Object* o = r.get()) freeObject(*o);
     }
-    // Drop stale handles from the iteration lists now and then, not every frame.
-    if (ordered_.size() > 64 && ordered_.size() > 2 * (components_.size() - freeComponents_.size())) {
+    // Drop stale handles from the iteration lists now and then, not every frame. The by-type
+    // lists are counted on their own: forEachComponent already trims ordered_ after every
+    // creation, so ordered_ alone would never show their growth.
+    const size_t live = components_.size() - freeComponents_.size();
+    if (ordered_.size() > 64 && ordered_.size() > 2 * live)
         std::erase_if(ordered_, [](const ComponentRef& r) { return !r; });
+    size_t typed = 0;
+    for (const auto& [type, list] : byType_) typed += list.size();
+    if (typed > 64 && typed > 2 * live)
         for (auto& [type, list] : byType_) std::erase_if(list, [](const ComponentRef& r) { return !r; });
-    }
 }
 
 void Scene::indexTag(Object& o, const std::string& oldTag) {

@@ -52,14 +52,6 @@ namespace {
     return t;
 }
 
-}  // namespace
-
-float easeValue(Ease e, float t) {
-    return ease(e, t);
-}
-
-namespace {
-
 enum Kind : uint8_t {
     kFloat,
     kMove,
@@ -191,6 +183,10 @@ std::string number(float x) {
 
 }  // namespace
 
+float easeValue(Ease e, float t) {
+    return ease(e, t);
+}
+
 struct TweenService::Impl {
     TweenService& self;
     Scene& scene;
@@ -284,7 +280,7 @@ struct TweenService::Impl {
         return Tween(&self, i, generation);
     }
 
-    // Null when the tween must end silently; `o` is null for a tween without a target.
+    // False when the tween must end silently; `o` is null for a tween without a target.
     bool targetAlive(const Record& r, Object*& o) const {
         o = nullptr;
         if (r.targetIndex == 0) return r.kind == kFloat || r.kind == kSeq;

@@ -9,7 +9,7 @@
 namespace th {
 
 class SdlRumble final : public Haptics {
-public:
+  public:
     SdlRumble();
     ~SdlRumble() override;
     SdlRumble(const SdlRumble&) = delete;
@@ -21,7 +21,7 @@ public:
     // Each preset as a short rumble of its own strength and length.
     void play(HapticType type) override;
 
-private:
+  private:
     bool started_ = false;
     SDL_GameController* controller_ = nullptr;
     SDL_Haptic* haptic_ = nullptr;

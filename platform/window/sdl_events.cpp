@@ -6,24 +6,37 @@ namespace th {
 
 std::string sdlKeyName(SDL_Keycode key) {
     switch (key) {
-        case SDLK_LEFT: return "left";
-        case SDLK_RIGHT: return "right";
-        case SDLK_UP: return "up";
-        case SDLK_DOWN: return "down";
-        case SDLK_SPACE: return "space";
+        case SDLK_LEFT:
+            return "left";
+        case SDLK_RIGHT:
+            return "right";
+        case SDLK_UP:
+            return "up";
+        case SDLK_DOWN:
+            return "down";
+        case SDLK_SPACE:
+            return "space";
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return "escape";
+        case SDLK_AC_BACK:
+            return "escape";
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return "enter";
-        case SDLK_BACKSPACE: return "backspace";
-        case SDLK_TAB: return "tab";
+        case SDLK_KP_ENTER:
+            return "enter";
+        case SDLK_BACKSPACE:
+            return "backspace";
+        case SDLK_TAB:
+            return "tab";
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return "shift";
+        case SDLK_RSHIFT:
+            return "shift";
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return "ctrl";
+        case SDLK_RCTRL:
+            return "ctrl";
         case SDLK_LALT:
-        case SDLK_RALT: return "alt";
-        default: break;
+        case SDLK_RALT:
+            return "alt";
+        default:
+            break;
     }
     if (key >= SDLK_F1 && key <= SDLK_F12) return "f" + std::to_string(key - SDLK_F1 + 1);
     if (key > ' ' && key < 127) return std::string(1, static_cast<char>(key));
@@ -46,10 +59,12 @@ Vec2 SdlEventTranslator::fromMouse(int x, int y) const {
 }
 
 Vec2 SdlEventTranslator::fromFinger(float x, float y) const {
-    return {x * static_cast<float>(drawableWidth_), (1.0f - y) * static_cast<float>(drawableHeight_)};
+    return {x * static_cast<float>(drawableWidth_),
+            (1.0f - y) * static_cast<float>(drawableHeight_)};
 }
 
-void SdlEventTranslator::pointer(InputEvent::Kind kind, Vec2 position, std::vector<InputEvent>& out) {
+void SdlEventTranslator::pointer(InputEvent::Kind kind, Vec2 position,
+                                 std::vector<InputEvent>& out) {
     last_ = position;
     InputEvent e;
     e.kind = kind;
@@ -126,7 +141,9 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<InputEven
                     releasePointer(out);
                     app(Kind::FocusLost);
                     break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: app(Kind::FocusGained); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    app(Kind::FocusGained);
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     minimized_ = true;
                     releasePointer(out);
@@ -146,17 +163,23 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<InputEven
                     out.push_back(std::move(e));
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             releasePointer(out);
             app(Kind::Background);
             break;
-        case SDL_APP_DIDENTERFOREGROUND: app(Kind::Foreground); break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            app(Kind::Foreground);
+            break;
         case SDL_QUIT:
-        case SDL_APP_TERMINATING: app(Kind::Quit); break;
-        default: break;
+        case SDL_APP_TERMINATING:
+            app(Kind::Quit);
+            break;
+        default:
+            break;
     }
 }
 

@@ -17,13 +17,13 @@ namespace th {
 std::string sdlKeyName(SDL_Keycode key);
 
 class SdlEventTranslator {
-public:
+  public:
     // Window size (SDL's mouse units) and drawable size (pixels); they differ on high-DPI screens.
     void setSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
     void translate(const SDL_Event& event, std::vector<InputEvent>& out);
     bool pointerDown() const { return owner_ != Owner::None; }
 
-private:
+  private:
     enum class Owner { None, Mouse, Finger };
 
     void pointer(InputEvent::Kind kind, Vec2 position, std::vector<InputEvent>& out);

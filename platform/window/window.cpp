@@ -2,11 +2,17 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace th {
 
-Window::~Window() { close(); }
+Window::~Window() {
+    close();
+}
 
-bool Window::open(const std::string& title, int width, int height, bool resizable, bool hidden) {
+bool Window::open(const std::string& title, int width, int height, bool resizable, bool hidden,
+                  int samples) {
     close();
     error_.clear();
     // Touches arrive as finger events only, and mouse clicks as mouse events only.
@@ -19,7 +25,9 @@ bool Window::open(const std::string& title, int width, int height, bool resizabl
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
-    for (int samples : {4, 0}) {
+    std::vector<int> attempts = {std::max(samples, 0)};
+    if (attempts[0] > 0) attempts.push_back(0);
+    for (const int tried : attempts) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -28,14 +36,14 @@ bool Window::open(const std::string& title, int width, int height, bool resizabl
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, tried > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, tried);
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, flags);
         if (!window_) continue;
         context_ = SDL_GL_CreateContext(window_);
         if (context_) {
-            samples_ = samples;
+            samples_ = tried;
             break;
         }
         SDL_DestroyWindow(window_);
@@ -63,6 +71,7 @@ void Window::close() {
     SDL_DestroyWindow(window_);
     context_ = nullptr;
     window_ = nullptr;
+    samples_ = 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -10,16 +10,17 @@
 namespace th {
 
 class Window final : public InputSource {
-public:
+  public:
     Window() = default;
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Asks for 4x multisampling first and goes without it if that fails. A hidden window still
-    // has a working context (for offscreen rendering). On failure error() says why.
+    // Asks for `samples` x multisampling first and goes without it if that fails (software
+    // renderers draw markedly faster without). A hidden window still has a working context, for
+    // offscreen rendering. On failure error() says why.
     bool open(const std::string& title, int width = 720, int height = 1280, bool resizable = true,
-              bool hidden = false);
+              bool hidden = false, int samples = 4);
     void close();
     bool isOpen() const { return window_ != nullptr; }
     const std::string& error() const { return error_; }
@@ -36,7 +37,7 @@ public:
     // Pumps SDL's queue into `out`.
     void poll(double now, std::vector<InputEvent>& out) override;
 
-private:
+  private:
     void updateSizes();
 
     SDL_Window* window_ = nullptr;

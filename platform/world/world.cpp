@@ -23,7 +23,8 @@ World::World(WorldOptions options)
 
 World::~World() {
     // Tweens and routines may hold callbacks into components: drop them before the scene goes.
-    tweens_.reset();
+    // The tween service itself stays, for tween handles used in onDestroy.
+    tweens_->clear();
     scene_.clear();
 }
 

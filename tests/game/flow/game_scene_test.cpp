@@ -25,8 +25,8 @@ struct GameScene {
 
     GameScene() {
         registerGameTypes(world.types());
-        const bool loaded = loadScene(
-            world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json");
+        const bool loaded =
+            loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json");
         EXPECT_TRUE(loaded) << (world.log().since(0).empty() ? "" : world.log().since(0).back());
         auto flows = world.scene().componentsOfType(UIManager::Type());
         auto roots = world.scene().componentsOfType(LevelSettings::Type());

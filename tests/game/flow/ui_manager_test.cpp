@@ -13,7 +13,9 @@ namespace {
 
 constexpr float kFrame = FlowFixture::kFrame;
 
-AnalyticsEvent started(std::string level) { return {"game_started", std::move(level), false, 0}; }
+AnalyticsEvent started(std::string level) {
+    return {"game_started", std::move(level), false, 0};
+}
 AnalyticsEvent finished(bool completed, int score, std::string level) {
     return {"game_finished", std::move(level), completed, score};
 }
@@ -36,8 +38,10 @@ TEST(LevelFlow, LevelUpAndDownStopAtTheDefinitionsAndZero) {
         bool up;
         int shown;
     } cases[] = {
-        {4, true, 5}, {10, true, 10},  // 10 is the last of the 11 definitions
-        {4, false, 3}, {0, false, 0},
+        {4, true, 5},
+        {10, true, 10},  // 10 is the last of the 11 definitions
+        {4, false, 3},
+        {0, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + (c.up ? " up" : " down"));
@@ -273,8 +277,8 @@ TEST(LevelFlow, TimesUpButtonsBuyTimeOnlyWithCoinsAndGiveUpKeepsTheLevel) {
 }
 
 TEST(LevelFlow, ProgressKeysSurviveARestart) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tenheap_flow_" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tenheap_flow_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     {
         Log log;

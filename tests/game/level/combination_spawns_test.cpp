@@ -46,8 +46,8 @@ TEST(CombinationTable, SectionsHoldTenSetsNamedOneToSixtyEight) {
             // Rows 45 and 46 of the two-set section share "57".
             const bool secondOfPair = section == 2 && i == 45;
             if (secondOfPair) --expectedName;
-            EXPECT_EQ(row.groupName, std::to_string(expectedName++)) << "section " << section
-                                                                     << " case " << i + 1;
+            EXPECT_EQ(row.groupName, std::to_string(expectedName++))
+                << "section " << section << " case " << i + 1;
         }
     }
     EXPECT_EQ(expectedName, 69);

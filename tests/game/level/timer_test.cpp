@@ -51,8 +51,8 @@ TEST(Timer, ClockShowsTheTimePlusOneSecondCutToWholeSeconds) {
         float remaining;
         const char* shown;
     } cases[] = {
-        {29.5f, "00:30"}, {30.0f, "00:31"},  {0.2f, "00:01"},    {61.0f, "01:02"},
-        {90.0f, "01:31"}, {-0.5f, "00:00"},  {5999.0f, "100:00"}, {0.0f, "00:01"},
+        {29.5f, "00:30"}, {30.0f, "00:31"}, {0.2f, "00:01"},     {61.0f, "01:02"},
+        {90.0f, "01:31"}, {-0.5f, "00:00"}, {5999.0f, "100:00"}, {0.0f, "00:01"},
     };
     for (const auto& c : cases) EXPECT_EQ(clockText(c.remaining), c.shown) << c.remaining;
 }
@@ -81,8 +81,11 @@ TEST(Timer, LowTimePulsesFromTheFirstFrameAndAgainAfterEachPulse) {
 
 TEST(Timer, TimeUpLogsOpensThePanelOnceAndStopsAtExactlyZero) {
     ClockFixture f;
-    f.start(0.0f);
-    f.world.frame(1.0f / 60);
+    f.start(0.05f);
+    f.world.frame(1.0f / 60);  // a twentieth of a second is still time to count
+    EXPECT_EQ(f.world.log().count("Time has run out!"), 0u);
+    EXPECT_FALSE(f.timesUp->activeSelf());
+    f.world.run(0.1f);  // the frame after the one that reaches zero
     EXPECT_EQ(f.world.log().count("Time has run out!"), 1u);
     EXPECT_TRUE(f.timesUp->activeSelf());
     EXPECT_TRUE(f.blackness->activeSelf());

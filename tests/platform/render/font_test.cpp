@@ -17,18 +17,20 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
         {"\xC3\xA7\xC4\x9F\xC4\xB1\xC4\xB0\xC3\xB6\xC5\x9F\xC3\xBC", U"çğıİöşü"},
         {"\xE2\x82\xAC!", U"€!"},
         {"\xF0\x9F\x98\x80", U"\U0001F600"},
-        {"a\xFF" "b", U"a\uFFFDb"},           // not a lead byte
-        {"\xC3", U"\uFFFD"},                    // cut short at the end
-        {"\xE2\x82z", U"\uFFFD\uFFFDz"},        // cut short before another character
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},          // overlong '/'
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"a\xFF"
+         "b",
+         U"a\uFFFDb"},                                      // not a lead byte
+        {"\xC3", U"\uFFFD"},                                // cut short at the end
+        {"\xE2\x82z", U"\uFFFD\uFFFDz"},                    // cut short before another character
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong '/'
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
     };
     for (const Case& c : cases) EXPECT_EQ(decodeUtf8(c.text), c.expected) << c.text;
 }
 
 class FontTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         font_ = new Font;
         ASSERT_TRUE(font_->load(std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf"));
@@ -63,7 +65,8 @@ TEST_F(FontTest, LoadFailsForMissingFile) {
 
 TEST_F(FontTest, HasEveryAsciiAndTurkishLetter) {
     for (char32_t c = 33; c < 127; ++c) EXPECT_TRUE(font_->hasGlyph(c)) << static_cast<int>(c);
-    for (char32_t c : std::u32string(U"çÇğĞıİöÖşŞüÜ")) EXPECT_TRUE(font_->hasGlyph(c)) << static_cast<int>(c);
+    for (char32_t c : std::u32string(U"çÇğĞıİöÖşŞüÜ"))
+        EXPECT_TRUE(font_->hasGlyph(c)) << static_cast<int>(c);
     // One quad per visible character; spaces take room but draw nothing.
     EXPECT_EQ(font_->layout("Çığ düşü", 20.0f, TextAlign::Left, TextVAlign::Baseline).size(), 7u);
 }
@@ -76,9 +79,10 @@ TEST_F(FontTest, TurkishLettersShowTheirMarks) {
         const char* base;
         bool below;
     };
-    const Case cases[] = {{"ç", "c", true},  {"Ç", "C", true},  {"ş", "s", true}, {"Ş", "S", true},
-                          {"ğ", "g", false}, {"Ğ", "G", false}, {"ö", "o", false}, {"Ö", "O", false},
-                          {"ü", "u", false}, {"Ü", "U", false}, {"İ", "I", false}, {"i", "ı", false}};
+    const Case cases[] = {{"ç", "c", true},  {"Ç", "C", true},  {"ş", "s", true},
+                          {"Ş", "S", true},  {"ğ", "g", false}, {"Ğ", "G", false},
+                          {"ö", "o", false}, {"Ö", "O", false}, {"ü", "u", false},
+                          {"Ü", "U", false}, {"İ", "I", false}, {"i", "ı", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marked);
         const auto [markedLo, markedHi] = ink(c.marked);

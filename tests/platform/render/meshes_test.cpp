@@ -64,7 +64,8 @@ TEST(Meshes, AreValidClosedAndOutwardFacing) {
             volume += glm::dot(a.position, glm::cross(b.position, c.position)) / 6.0f;
             const std::array<Key, 3> k = {keyOf(a.position), keyOf(b.position), keyOf(c.position)};
             for (int e = 0; e < 3; ++e) {
-                const Key from = k[static_cast<size_t>(e)], to = k[static_cast<size_t>((e + 1) % 3)];
+                const Key from = k[static_cast<size_t>(e)],
+                          to = k[static_cast<size_t>((e + 1) % 3)];
                 if (from < to) {
                     ++edges[{from, to}];
                 } else {
@@ -134,12 +135,16 @@ Silhouette silhouette(const MeshData& m) {
     for (size_t t = 0; t < m.indices.size(); t += 3) {
         const Vec2 a(m.vertices[m.indices[t]].position), b(m.vertices[m.indices[t + 1]].position),
             c(m.vertices[m.indices[t + 2]].position);
-        auto edge = [](Vec2 p, Vec2 q, Vec2 r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+        auto edge = [](Vec2 p, Vec2 q, Vec2 r) {
+            return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+        };
         const float area = edge(a, b, c);
         if (std::abs(area) < 1e-9f) continue;
         const float cell = 2.0f * kExtent / kGrid;
-        const glm::ivec2 lo = glm::clamp(glm::ivec2(glm::floor((glm::min(a, glm::min(b, c)) + kExtent) / cell)), 0, kGrid - 1);
-        const glm::ivec2 hi = glm::clamp(glm::ivec2(glm::ceil((glm::max(a, glm::max(b, c)) + kExtent) / cell)), 0, kGrid - 1);
+        const glm::ivec2 lo = glm::clamp(
+            glm::ivec2(glm::floor((glm::min(a, glm::min(b, c)) + kExtent) / cell)), 0, kGrid - 1);
+        const glm::ivec2 hi = glm::clamp(
+            glm::ivec2(glm::ceil((glm::max(a, glm::max(b, c)) + kExtent) / cell)), 0, kGrid - 1);
         for (int y = lo.y; y <= hi.y; ++y) {
             for (int x = lo.x; x <= hi.x; ++x) {
                 const Vec2 p = cellCenter(x, y);
@@ -152,7 +157,9 @@ Silhouette silhouette(const MeshData& m) {
     return s;
 }
 
-Silhouette turnedHalfway(const Silhouette& s) { return Silhouette(s.rbegin(), s.rend()); }
+Silhouette turnedHalfway(const Silhouette& s) {
+    return Silhouette(s.rbegin(), s.rend());
+}
 
 float difference(const Silhouette& a, const Silhouette& b) {
     int differ = 0, filled = 0;
@@ -186,8 +193,10 @@ TEST(Meshes, ColliderBoxesFollowTheGlyph) {
         const Box bounds = meshBounds(mesh);
         for (const Box& b : boxes) {
             for (int i = 0; i < 3; ++i) {
-                EXPECT_GE(b.center[i] - b.halfExtents[i], bounds.center[i] - bounds.halfExtents[i] - 0.02f);
-                EXPECT_LE(b.center[i] + b.halfExtents[i], bounds.center[i] + bounds.halfExtents[i] + 0.02f);
+                EXPECT_GE(b.center[i] - b.halfExtents[i],
+                          bounds.center[i] - bounds.halfExtents[i] - 0.02f);
+                EXPECT_LE(b.center[i] + b.halfExtents[i],
+                          bounds.center[i] + bounds.halfExtents[i] + 0.02f);
             }
         }
         // The boxes cover the glyph, and are mostly glyph rather than air.
@@ -199,7 +208,8 @@ TEST(Meshes, ColliderBoxesFollowTheGlyph) {
                 ++glyphCells;
                 const Vec2 p = cellCenter(x, y);
                 for (const Box& b : boxes) {
-                    if (glm::all(glm::lessThanEqual(glm::abs(p - Vec2(b.center)), Vec2(b.halfExtents) + 0.01f))) {
+                    if (glm::all(glm::lessThanEqual(glm::abs(p - Vec2(b.center)),
+                                                    Vec2(b.halfExtents) + 0.01f))) {
                         ++covered;
                         break;
                     }
@@ -211,7 +221,9 @@ TEST(Meshes, ColliderBoxesFollowTheGlyph) {
             int inside = 0, filled = 0;
             for (int y = 0; y < kGrid; ++y) {
                 for (int x = 0; x < kGrid; ++x) {
-                    if (!glm::all(glm::lessThanEqual(glm::abs(cellCenter(x, y) - Vec2(b.center)), Vec2(b.halfExtents)))) continue;
+                    if (!glm::all(glm::lessThanEqual(glm::abs(cellCenter(x, y) - Vec2(b.center)),
+                                                     Vec2(b.halfExtents))))
+                        continue;
                     ++inside;
                     filled += glyph[static_cast<size_t>(y * kGrid + x)] ? 1 : 0;
                 }

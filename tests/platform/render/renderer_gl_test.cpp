@@ -15,10 +15,24 @@
 #include "platform/window/window.h"
 #include "tests/platform/render/sample_scene.h"
 
+// Mesa's drivers, and the D-Bus client that SDL uses under X11, keep a few allocations to the
+// end of the process. For LeakSanitizer to know
+// them by library, the driver has to stay loaded until then (see keepDriverLoaded).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libLLVM\nleak:swrast_dri\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_"
+           "mesa\nleak:libdbus\n";
+}
+
 namespace th::gfx {
 namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
+
+void keepDriverLoaded() {
+    static const bool loaded =
+        SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)loaded;
+}
 
 using Rgb = glm::ivec3;
 
@@ -27,7 +41,8 @@ struct Image {
 
     // (x, y) in UI pixels: origin at the bottom-left.
     Rgb at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
+        const size_t i =
+            (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
     Rgb at(Vec2 p) const { return at(static_cast<int>(p.x), static_cast<int>(p.y)); }
@@ -38,13 +53,17 @@ int distance(Rgb a, Rgb b) {
     return std::max(d.x, std::max(d.y, d.z));
 }
 
-Rgb toRgb(Vec4 c) { return Rgb(glm::round(Vec3(c) * 255.0f)); }
+Rgb toRgb(Vec4 c) {
+    return Rgb(glm::round(Vec3(c) * 255.0f));
+}
 
 std::string str(Rgb c) {
     return std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z);
 }
 
-float luminance(Rgb c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+float luminance(Rgb c) {
+    return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+}
 
 double threadSeconds() {
     timespec t{};
@@ -53,8 +72,9 @@ double threadSeconds() {
 }
 
 class RendererGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
+        keepDriverLoaded();
         if (!window_.open("tenheap test", 64, 64, false, true)) {
             GTEST_SKIP() << "no display or OpenGL 3.3: " << window_.error();
         }
@@ -88,8 +108,7 @@ TEST_F(RendererGl, SampleSceneShowsFloorPiecesAndLabels) {
     const Vec2 open = testing::project(list.camera, {0.0f, 0.0f, -4.2f}, kWidth, kHeight);
     ASSERT_GT(open.y, 0.0f);
     ASSERT_LT(open.y, kHeight - 140.0f);
-    EXPECT_LT(distance(image.at(open), toRgb(testing::floorColor())), 24)
-        << str(image.at(open));
+    EXPECT_LT(distance(image.at(open), toRgb(testing::floorColor())), 24) << str(image.at(open));
 
     // The heap covers its part of the screen with colours other than the floor's.
     const Vec2 heapLo = testing::project(list.camera, {-1.2f, 0.0f, 0.0f}, kWidth, kHeight);
@@ -126,7 +145,8 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     RenderList list;
     list.camera.position = {0.0f, 6.0f, 7.0f};
     list.camera.view = glm::lookAt(list.camera.position, Vec3(0.0f), Vec3(0, 1, 0));
-    list.camera.projection = glm::perspective(50.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
+    list.camera.projection =
+        glm::perspective(50.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
     list.lightDirection = {1.0f, -1.0f, 0.0f};
     MeshInstance floor;
     floor.mesh = MeshKind::Plane;
@@ -153,7 +173,9 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     list.debugLines.push_back({{-3.0f, 0.0f, 3.5f}, {3.0f, 0.0f, 3.5f}, {1.0f, 1.0f, 0.0f, 1.0f}});
 
     const Image image = render(list);
-    const auto at = [&](Vec3 p) { return image.at(testing::project(list.camera, p, kWidth, kHeight)); };
+    const auto at = [&](Vec3 p) {
+        return image.at(testing::project(list.camera, p, kWidth, kHeight));
+    };
     // The tower's shadow falls toward +x.
     const float shadowed = luminance(at({1.6f, 0.0f, 0.0f}));
     const float lit = luminance(at({-1.6f, 0.0f, 0.0f}));
@@ -193,7 +215,8 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     // Without castsShadow the floor there is as bright as elsewhere.
     list.meshes[1].castsShadow = false;
     const Image unshadowed = render(list);
-    const float after = luminance(unshadowed.at(testing::project(list.camera, {1.6f, 0.0f, 0.0f}, kWidth, kHeight)));
+    const float after = luminance(
+        unshadowed.at(testing::project(list.camera, {1.6f, 0.0f, 0.0f}, kWidth, kHeight)));
     EXPECT_NEAR(after, lit, lit * 0.06f);
 }
 
@@ -283,7 +306,8 @@ TEST_F(RendererGl, PatternsTellFamiliesApartWithoutColour) {
     RenderList list;
     list.camera.position = {0.0f, 12.0f, 0.0f};
     list.camera.view = glm::lookAt(list.camera.position, Vec3(0.0f), Vec3(0, 0, -1));
-    list.camera.projection = glm::perspective(40.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
+    list.camera.projection =
+        glm::perspective(40.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
     list.lightDirection = {0.0f, -1.0f, 0.0f};
     constexpr int kPatterns = 6;
     std::vector<Vec2> centers;
@@ -305,7 +329,8 @@ TEST_F(RendererGl, PatternsTellFamiliesApartWithoutColour) {
         std::vector<float> patch;
         for (int y = -60; y < 60; ++y) {
             for (int x = -60; x < 60; ++x) {
-                patch.push_back(luminance(image.at(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y)));
+                patch.push_back(
+                    luminance(image.at(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y)));
             }
         }
         patches.push_back(std::move(patch));
@@ -319,7 +344,8 @@ TEST_F(RendererGl, PatternsTellFamiliesApartWithoutColour) {
     for (int a = 1; a < kPatterns; ++a) {
         for (int b = a + 1; b < kPatterns; ++b) {
             const float mid = (*std::max_element(patches[a].begin(), patches[a].end()) +
-                               *std::min_element(patches[a].begin(), patches[a].end())) * 0.5f;
+                               *std::min_element(patches[a].begin(), patches[a].end())) *
+                              0.5f;
             int differ = 0;
             for (size_t i = 0; i < patches[a].size(); ++i) {
                 differ += (patches[a][i] > mid) != (patches[b][i] > mid) ? 1 : 0;
@@ -358,10 +384,11 @@ TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
     const Image last = render(list);
     EXPECT_TRUE(first.rgba == last.rgba);
     EXPECT_GT(renderer_.stats().triangles, 70 * 1000);
-    std::printf("draw(): %.2f ms CPU on the calling thread, %.2f ms wall; frame with GPU finish "
-                "%.2f ms (%d draw calls, %d triangles)\n",
-                cpu / kFrames * 1e3, wall / kFrames * 1e3, frame / kFrames * 1e3,
-                renderer_.stats().drawCalls, renderer_.stats().triangles);
+    std::printf(
+        "draw(): %.2f ms CPU on the calling thread, %.2f ms wall; frame with GPU finish "
+        "%.2f ms (%d draw calls, %d triangles)\n",
+        cpu / kFrames * 1e3, wall / kFrames * 1e3, frame / kFrames * 1e3,
+        renderer_.stats().drawCalls, renderer_.stats().triangles);
     RecordProperty("draw_cpu_ms", std::to_string(cpu / kFrames * 1e3));
     RecordProperty("frame_ms", std::to_string(frame / kFrames * 1e3));
 }

@@ -15,9 +15,8 @@ inline Camera3D sampleCamera(int width, int height) {
     Camera3D c;
     c.position = {0.0f, 9.6f, 6.4f};
     c.view = glm::lookAt(c.position, Vec3(0.0f, 0.0f, 0.55f), Vec3(0, 1, 0));
-    c.projection = glm::perspective(44.0f * kDegToRad,
-                                    static_cast<float>(width) / static_cast<float>(height), 0.3f,
-                                    100.0f);
+    c.projection = glm::perspective(
+        44.0f * kDegToRad, static_cast<float>(width) / static_cast<float>(height), 0.3f, 100.0f);
     return c;
 }
 
@@ -44,14 +43,14 @@ struct Family {
 };
 
 inline const Family kFamilies[] = {
-    {{0.95f, 0.36f, 0.33f, 1.0f}, Pattern::Plain},
-    {{0.27f, 0.56f, 0.96f, 1.0f}, Pattern::Stripes},
-    {{0.99f, 0.78f, 0.22f, 1.0f}, Pattern::Dots},
-    {{0.36f, 0.80f, 0.45f, 1.0f}, Pattern::Checker},
+    {{0.95f, 0.36f, 0.33f, 1.0f}, Pattern::Plain}, {{0.27f, 0.56f, 0.96f, 1.0f}, Pattern::Stripes},
+    {{0.99f, 0.78f, 0.22f, 1.0f}, Pattern::Dots},  {{0.36f, 0.80f, 0.45f, 1.0f}, Pattern::Checker},
     {{0.70f, 0.45f, 0.92f, 1.0f}, Pattern::Rings},
 };
 
-inline Vec4 floorColor() { return {0.86f, 0.82f, 0.94f, 1.0f}; }
+inline Vec4 floorColor() {
+    return {0.86f, 0.82f, 0.94f, 1.0f};
+}
 
 // A deterministic heap: `count` digits on a spiral, the first ones lying on top of the others.
 inline void addHeap(RenderList& list, int count) {
@@ -131,8 +130,9 @@ inline RenderList sampleScene(int width, int height) {
     MeshInstance gem;
     gem.mesh = MeshKind::Diamond;
     gem.color = {0.45f, 0.9f, 1.0f, 1.0f};
-    gem.model = glm::rotate(glm::scale(glm::translate(Mat4(1.0f), Vec3(-1.3f, 2.9f, 1.0f)), Vec3(0.5f)),
-                            20.0f * kDegToRad, Vec3(0, 0, 1));
+    gem.model =
+        glm::rotate(glm::scale(glm::translate(Mat4(1.0f), Vec3(-1.3f, 2.9f, 1.0f)), Vec3(0.5f)),
+                    20.0f * kDegToRad, Vec3(0, 0, 1));
     list.meshes.push_back(gem);
 
     WorldText label;

@@ -22,9 +22,9 @@ std::vector<bool> mask(const SpriteAtlas& atlas, int index) {
 TEST(Sprites, EveryNamedSpriteIsADistinctShapeInsideItsCell) {
     const SpriteAtlas atlas = bakeSpriteAtlas(64);
     ASSERT_EQ(atlas.texels.size(), static_cast<size_t>(atlas.width * atlas.height));
-    for (const char* name : {"ring", "diamond", "star", "heart", "lock", "chest", "magnet",
-                             "snowflake", "coin", "clock", "check", "cross", "pause", "play",
-                             "gear", "arrow"}) {
+    for (const char* name :
+         {"ring", "diamond", "star", "heart", "lock", "chest", "magnet", "snowflake", "coin",
+          "clock", "check", "cross", "pause", "play", "gear", "arrow"}) {
         EXPECT_GE(spriteIndex(name), 0) << name;
     }
     EXPECT_EQ(spriteIndex("no such sprite"), -1);
@@ -52,7 +52,8 @@ TEST(Sprites, EveryNamedSpriteIsADistinctShapeInsideItsCell) {
     for (size_t a = 0; a < masks.size(); ++a) {
         for (size_t b = a + 1; b < masks.size(); ++b) {
             int differ = 0;
-            for (size_t i = 0; i < masks[a].size(); ++i) differ += masks[a][i] != masks[b][i] ? 1 : 0;
+            for (size_t i = 0; i < masks[a].size(); ++i)
+                differ += masks[a][i] != masks[b][i] ? 1 : 0;
             EXPECT_GT(differ, cell * cell / 20) << spriteNames()[a] << " vs " << spriteNames()[b];
         }
     }

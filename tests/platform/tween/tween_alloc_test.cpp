@@ -1,4 +1,5 @@
-// Counts heap allocations through a replaced operator new, for this test binary only.
+// Counts heap allocations through a replaced operator new, for this test binary only. Under
+// AddressSanitizer, which brings its own allocator, the count is not taken and the test is skipped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@ namespace {
 size_t allocations = 0;
 }
 
+#ifndef __SANITIZE_ADDRESS__
 // g++ 12 takes the malloc/free inside replaced new/delete for a mismatch once inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -26,13 +28,18 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
+#endif
 
 namespace th {
 namespace {
 
 // The game's pattern: a scale tween per piece per physics step, some lasting a few frames, plus
-// callbacks and UI fills.
+// callbacks and a UI fill.
 TEST(TweenAllocation, SteadyStartAndCompleteAllocatesNothing) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#endif
     Scene scene;
     TweenService tweens(scene);
     std::vector<ObjectRef> pieces;
@@ -42,15 +49,13 @@ TEST(TweenAllocation, SteadyStartAndCompleteAllocatesNothing) {
     auto frame = [&](int n) {
         for (int step = 0; step < 3; ++step) {
             for (ObjectRef p : pieces) {
-                tweens.scale(p, Vec3(1.2f), (n + step) % 4 == 0 ? 0.2f : 0.0f)
-                    .onComplete([&completed] { ++completed; });
+                const float duration = (n + step) % 4 == 0 ? 0.2f : 0.0f;
+                tweens.scale(p, Vec3(1.2f), duration).onComplete([&completed] { ++completed; });
                 tweens.moveY(p, 1.0f, 0.05f);
             }
         }
-        tweens
-            .floatTo(
-                0.0f, 1.0f, 0.1f, [&fill](float v) { fill = v; }, pieces[0])
-            .setEase(Ease::Linear);
+        auto toFill = [&fill](float v) { fill = v; };
+        tweens.floatTo(0.0f, 1.0f, 0.1f, toFill, pieces[0]).setEase(Ease::Linear);
         tweens.update(1.0f / 60.0f);
     };
     for (int n = 0; n < 100; ++n) frame(n);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,11 @@ TEST_F(TweenTest, KillRunsCallbackOnlyWhenCompleting) {
     EXPECT_EQ(obj->localScale(), left);
     EXPECT_EQ(done, 110);
     EXPECT_EQ(tweens.activeCount(), 0u);
+    Tween last = tweens.moveX(obj, 1.0f, 0.0f).onComplete([&] { ++done; });
+    tweens.clear();
+    tweens.update(0.1f);
+    EXPECT_FALSE(last.isActive());
+    EXPECT_EQ(done, 110);
 }
 
 TEST_F(TweenTest, PauseAndPlayByTargetKeepProgress) {
@@ -288,6 +294,67 @@ TEST_F(TweenTest, SequenceLoopRestartsItsMembers) {
     EXPECT_FALSE(seq.isActive());
 }
 
+TEST_F(TweenTest, YoyoSequenceFiresEachCallbackOncePerPass) {
+    std::vector<std::string> log;
+    Sequence seq = tweens.sequence();
+    seq.appendCallback([&] { log.push_back("a"); })
+        .append(tweens.moveX(obj, 1.0f, 0.5f).setEase(Ease::Linear))
+        .appendCallback([&] { log.push_back("b"); })
+        .setLoops(3, LoopType::Yoyo)
+        .onComplete([&] { log.push_back("done"); });
+    const float dt = 1.0f / 64.0f;
+    for (int i = 1; i <= 100; ++i) {
+        tweens.update(dt);
+        if (i == 56) {
+            EXPECT_NEAR(obj->position().x, 0.25f, kEps);  // 0.875 s: on the way back
+        } else if (i == 80) {
+            EXPECT_NEAR(obj->position().x, 0.5f, kEps);  // 1.25 s: forwards again
+        }
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a", "b", "done"}));
+    EXPECT_EQ(obj->position().x, 1.0f);
+}
+
+TEST_F(TweenTest, SequenceKillEndsMembersAndFreesEachSlotOnce) {
+    int calls = 0, done = 0;
+    Tween early = tweens.moveX(obj, 1.0f, 0.5f);  // made before its sequence
+    Sequence a = tweens.sequence();
+    a.append(early).appendCallback([&] { ++calls; }).append(tweens.scale(obj, Vec3(2.0f), 0.5f));
+    a.onComplete([&] { ++done; });
+    // A paused sequence gains a member in a callback and is killed there, while that member still
+    // waits for its first update.
+    Sequence b;
+    tweens.floatTo(0.0f, 1.0f, 0.0f, nullptr).setDelay(0.15f).onComplete([&] {
+        b.append(tweens.moveZ(obj, 5.0f, 1.0f));
+        b.kill();
+    });
+    b = tweens.sequence();
+    b.pause();
+    tweens.update(0.1f);
+    tweens.update(0.1f);
+    EXPECT_FALSE(b.isActive());
+    a.kill(true);
+    EXPECT_EQ(obj->position().x, 1.0f);
+    EXPECT_EQ(obj->localScale(), Vec3(2.0f));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(early.isActive());
+    EXPECT_EQ(tweens.activeCount(), 0u);
+    tweens.update(0.1f);
+    tweens.update(0.1f);
+    // Freed slots come back once each: every new tween has its own and runs once per update.
+    std::vector<std::pair<Tween, ObjectRef>> fresh;
+    for (int i = 0; i < 6; ++i) {
+        ObjectRef o = scene.create("o");
+        fresh.emplace_back(tweens.moveY(o, 1.0f, 1.0f).setEase(Ease::Linear), o);
+    }
+    tweens.update(0.25f);
+    for (const auto& [t, o] : fresh) {
+        EXPECT_TRUE(t.isActive());
+        EXPECT_NEAR(o->position().y, 0.25f, kEps);
+    }
+}
+
 TEST_F(TweenTest, DestroyedTargetOrOwnerEndsSilently) {
     ObjectRef owner = scene.create("owner");
     ObjectRef later = scene.create("later");
@@ -340,6 +407,25 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweens) {
     EXPECT_EQ(values, 1);
 }
 
+TEST_F(TweenTest, KillByTargetSparesTweensItsCallbacksStart) {
+    // A pulse that starts the next one when it completes.
+    std::function<void()> pulse;
+    pulse = [&] { tweens.punchScale(obj, Vec3(0.5f), 1.0f).onComplete(pulse); };
+    pulse();
+    tweens.update(0.1f);
+    EXPECT_EQ(tweens.kill(obj, true), 1);
+    EXPECT_TRUE(tweens.isTweening(obj));
+    // The same from a callback during update, after another tween has ended in that update.
+    ObjectRef other = scene.create("other");
+    tweens.moveX(other, 1.0f, 0.0f);
+    int killed = 0;
+    tweens.moveY(other, 1.0f, 0.0f).onComplete([&] { killed = tweens.kill(obj, true); });
+    tweens.update(0.1f);
+    EXPECT_EQ(killed, 1);
+    EXPECT_TRUE(tweens.isTweening(obj));
+    EXPECT_EQ(tweens.activeCount(), 1u);
+}
+
 TEST_F(TweenTest, LaterTweenOnTheSamePropertyWins) {
     tweens.scale(obj, Vec3(3.0f), 1.0f).setEase(Ease::Linear);
     tweens.scale(obj, Vec3(5.0f), 0.5f).setEase(Ease::Linear);
@@ -365,6 +451,36 @@ TEST_F(TweenTest, StaleHandleDoesNotReachTheSlotsNextTween) {
     tweens.update(1.0f);
     EXPECT_EQ(obj->position().x, 2.0f);
     EXPECT_FALSE(fresh.isActive());
+}
+
+// Pulses while alive and stops its pulse when destroyed, also when the world shuts down.
+class Pulse : public ComponentOf<Pulse> {
+  public:
+    Tween pulse;
+    int pulses = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<Pulse>("Pulse");
+        return t;
+    }
+    static void describe(TypeBuilder<Pulse>&) {}
+    void start() override { next(); }
+    void next() {
+        ++pulses;
+        pulse = world().tweens().punchScale(objectRef(), Vec3(0.2f), 0.25f, 2).onComplete([this] {
+            next();
+        });
+    }
+    void onDestroy() override { pulse.kill(); }
+};
+
+TEST(TweenWorld, RunsInTheFrameLoopAndSurvivesShutdown) {
+    auto world = std::make_unique<World>();
+    ObjectRef o = world->scene().create("o");
+    Pulse& p = o->add<Pulse>();
+    world->run(1.0f, 1.0f / 64.0f);
+    EXPECT_EQ(p.pulses, 5);  // one at the start, then one each quarter second
+    EXPECT_TRUE(world->tweens().isTweening(o));
+    world.reset();  // onDestroy reaches the tweens while the scene is cleared
 }
 
 TEST(TweenWorld, BadArgumentsAreReportedOnce) {

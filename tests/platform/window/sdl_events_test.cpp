@@ -7,8 +7,7 @@ namespace {
 
 using Kind = InputEvent::Kind;
 
-SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT,
-                      Uint32 which = 0) {
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
     SDL_Event e{};
     e.type = type;
     e.button.x = x;
@@ -59,7 +58,7 @@ SDL_Event plain(Uint32 type) {
 }
 
 class SdlEvents : public ::testing::Test {
-protected:
+  protected:
     // A high-DPI window: 360 x 640 in SDL's units, 720 x 1280 pixels.
     void SetUp() override { translator_.setSizes(360, 640, 720, 1280); }
 
@@ -90,24 +89,24 @@ TEST_F(SdlEvents, MouseDrivesThePointerInPixelsFromTheBottomLeft) {
 }
 
 TEST_F(SdlEvents, IgnoresOtherButtonsAndMouseEventsMadeFromTouches) {
-    const auto out = feed({mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT),
-                           mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
-                           mouseMotion(6, 6, SDL_TOUCH_MOUSEID),
-                           mouseButton(SDL_MOUSEBUTTONUP, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
-                           mouseButton(SDL_MOUSEBUTTONUP, 5, 5)});
+    const auto out =
+        feed({mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT),
+              mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+              mouseMotion(6, 6, SDL_TOUCH_MOUSEID),
+              mouseButton(SDL_MOUSEBUTTONUP, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+              mouseButton(SDL_MOUSEBUTTONUP, 5, 5)});
     EXPECT_TRUE(out.empty());
 }
 
 TEST_F(SdlEvents, FirstFingerIsThePrimaryPointer) {
-    const auto out = feed({finger(SDL_FINGERDOWN, 7, 0.25f, 0.75f),
-                           finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f),  // a second finger: ignored
-                           finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f),
-                           mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1),  // no mouse while a finger holds
-                           mouseMotion(2, 2),
-                           finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f),
-                           finger(SDL_FINGERUP, 8, 0.8f, 0.8f),
-                           finger(SDL_FINGERUP, 7, 0.5f, 0.25f),
-                           finger(SDL_FINGERDOWN, 8, 0.1f, 0.0f)});  // free again: takes over
+    const auto out =
+        feed({finger(SDL_FINGERDOWN, 7, 0.25f, 0.75f),
+              finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f),  // a second finger: ignored
+              finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f),
+              mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1),  // no mouse while a finger holds
+              mouseMotion(2, 2), finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f),
+              finger(SDL_FINGERUP, 8, 0.8f, 0.8f), finger(SDL_FINGERUP, 7, 0.5f, 0.25f),
+              finger(SDL_FINGERDOWN, 8, 0.1f, 0.0f)});  // free again: takes over
     ASSERT_EQ(out.size(), 4u);
     expectPointer(out[0], Kind::PointerDown, {180, 320});
     expectPointer(out[1], Kind::PointerMove, {360, 640});
@@ -116,8 +115,9 @@ TEST_F(SdlEvents, FirstFingerIsThePrimaryPointer) {
 }
 
 TEST_F(SdlEvents, LeavingTheAppEndsAPressAndReportsFocusAndBackground) {
-    auto out = feed({mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
-                     mouseButton(SDL_MOUSEBUTTONUP, 60, 60)});
+    auto out =
+        feed({mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+              mouseButton(SDL_MOUSEBUTTONUP, 60, 60)});
     ASSERT_EQ(out.size(), 3u);
     expectPointer(out[1], Kind::PointerUp, {100, 1180});
     EXPECT_EQ(out[2].kind, Kind::FocusLost);
@@ -140,8 +140,8 @@ TEST_F(SdlEvents, LeavingTheAppEndsAPressAndReportsFocusAndBackground) {
 
 TEST_F(SdlEvents, ReportsResizeInPixelsAndQuit) {
     translator_.setSizes(400, 300, 800, 600);
-    const auto out = feed({windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), plain(SDL_QUIT),
-                           plain(SDL_APP_TERMINATING)});
+    const auto out = feed(
+        {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), plain(SDL_QUIT), plain(SDL_APP_TERMINATING)});
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].kind, Kind::Resize);
     EXPECT_EQ(out[0].width, 800);
@@ -154,12 +154,15 @@ TEST_F(SdlEvents, NamesKeysAndSkipsRepeats) {
     const struct {
         SDL_Keycode sym;
         const char* name;
-    } cases[] = {{SDLK_LEFT, "left"},   {SDLK_RIGHT, "right"},   {SDLK_UP, "up"},
-                 {SDLK_DOWN, "down"},   {SDLK_a, "a"},           {SDLK_w, "w"},
-                 {SDLK_s, "s"},         {SDLK_d, "d"},           {SDLK_z, "z"},
-                 {SDLK_0, "0"},         {SDLK_9, "9"},           {SDLK_SPACE, "space"},
-                 {SDLK_ESCAPE, "escape"}, {SDLK_AC_BACK, "escape"}, {SDLK_RETURN, "enter"},
-                 {SDLK_F5, "f5"},       {SDLK_LSHIFT, "shift"},  {SDLK_MINUS, "-"},
+    } cases[] = {{SDLK_LEFT, "left"},     {SDLK_RIGHT, "right"},
+                 {SDLK_UP, "up"},         {SDLK_DOWN, "down"},
+                 {SDLK_a, "a"},           {SDLK_w, "w"},
+                 {SDLK_s, "s"},           {SDLK_d, "d"},
+                 {SDLK_z, "z"},           {SDLK_0, "0"},
+                 {SDLK_9, "9"},           {SDLK_SPACE, "space"},
+                 {SDLK_ESCAPE, "escape"}, {SDLK_AC_BACK, "escape"},
+                 {SDLK_RETURN, "enter"},  {SDLK_F5, "f5"},
+                 {SDLK_LSHIFT, "shift"},  {SDLK_MINUS, "-"},
                  {SDLK_CAPSLOCK, ""}};
     for (const auto& c : cases) EXPECT_EQ(sdlKeyName(c.sym), c.name) << c.name;
 

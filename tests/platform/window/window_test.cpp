@@ -9,10 +9,21 @@
 
 #include "platform/window/rumble.h"
 
+// Mesa's drivers, and the D-Bus client that SDL uses under X11, keep a few allocations to the
+// end of the process. For LeakSanitizer to know
+// them by library, the driver has to stay loaded until then.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libLLVM\nleak:swrast_dri\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_"
+           "mesa\nleak:libdbus\n";
+}
+
 namespace th {
 namespace {
 
 TEST(Window, OpensAContextAndPumpsEvents) {
+    static const bool driverLoaded =
+        SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)driverLoaded;
     Window window;
     if (!window.open("tenheap window test", 320, 480, true, true)) {
         GTEST_SKIP() << "no display or OpenGL 3.3: " << window.error();
