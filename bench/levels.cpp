@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -95,12 +96,16 @@ void BM_LevelStart(benchmark::State& state) {
     }
     int level = 0;
     size_t pieces = 0;
+    double slowest = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         level = nextLevel(level);
         g.choose(level);
         state.ResumeTiming();
+        const auto begin = Clock::now();
         g.ui->HideMainMenu();
+        slowest = std::max(slowest,
+                           std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
         state.PauseTiming();
         pieces += g.world->scene().findAllWithTag("Number").size();
         g.playAndLeave();
@@ -108,6 +113,7 @@ void BM_LevelStart(benchmark::State& state) {
     }
     state.counters["pieces_per_start"] =
         benchmark::Counter(static_cast<double>(pieces), benchmark::Counter::kAvgIterations);
+    state.counters["slowest_start_ms"] = slowest;
 }
 BENCHMARK(BM_LevelStart)->Unit(benchmark::kMillisecond)->Iterations(198);
 

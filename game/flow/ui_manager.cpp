@@ -190,7 +190,8 @@ void UIManager::update() {
     setText(levelText.get(), text);
     store.setInt("Level", level);
 
-    // A new ring tween every frame, none replaced: the ring eases toward the level as authored.
+    // A new ring tween every frame, none killed or replaced: about half a second's worth of
+    // frames of them run at once, all easing the ring toward the level.
     if (auto* ring = componentOn<Slider>(circularSlider)) {
         ObjectRef target = circularSlider;
         world().tweens().floatTo(

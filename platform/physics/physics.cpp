@@ -547,7 +547,7 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt) {
 }
 
 void Physics::Impl::buildBodyShape(BodyEntry& b) {
-    auto shape = std::make_unique<btCompoundShape>(false, static_cast<int>(b.gathered.size()));
+    auto shape = std::make_unique<btCompoundShape>(true, static_cast<int>(b.gathered.size()));
     Leaves leaves;
     for (ColliderEntry* e : b.gathered)
         report(e->problem, "Collider on '" + e->collider->object().path() + "'",

@@ -14,7 +14,7 @@
 //   the last one created wins that frame;
 // - callbacks may start and kill tweens, the running one included.
 // A Tween handle is a small value that goes stale (isActive() false, every call a no-op) once its
-// tween has ended.
+// tween has ended; it may be used for as long as the service lives.
 #pragma once
 
 #include <cstddef>
@@ -150,7 +150,8 @@ class TweenService {
 
     void update(float dt);
 
-    // By target (see Tween::setTarget); each returns the number of tweens it touched.
+    // By target (see Tween::setTarget) or id, sequence members included; tweens that their
+    // callbacks start are left alone. Each returns the number of tweens it touched.
     int kill(ObjectRef target, bool complete = false);
     int killById(int id, bool complete = false);
     int pause(ObjectRef target);
