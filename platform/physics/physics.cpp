@@ -3,11 +3,14 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/physics/compound_pairs.h"
 
 namespace th {
 
@@ -107,50 +110,88 @@ ShapeKey keyOf(const Collider& c, Vec3 scale, const Placement& offset) {
     return {c.shape, c.center, c.size, c.radius, c.boxes, scale, offset};
 }
 
-// The same volume in fewer boxes: two boxes that line up (equal on two axes, touching or
-// overlapping on the third) become one, and a box inside another goes. A seven-segment digit
-// keeps its exact shape with up to two boxes fewer, which halves its box pairs in a heap.
-std::vector<ColliderBox> mergeBoxes(std::vector<ColliderBox> boxes) {
+// The same volume as boxes that do not overlap, as few as a greedy sweep finds. The boxes' faces
+// cut space into a grid; covered cells are joined into runs, the runs into slabs, the slabs into
+// blocks, trying each order of the axes. Overlapping leaves would report one touch twice, and
+// most seven-segment digits come out in fewer boxes than they are drawn with.
+std::vector<ColliderBox> repartition(const std::vector<ColliderBox>& boxes) {
     constexpr float eps = 1e-5f;
-    auto lo = [](const ColliderBox& b) { return b.center - b.size * 0.5f; };
-    auto hi = [](const ColliderBox& b) { return b.center + b.size * 0.5f; };
-    auto inside = [&](const ColliderBox& a, const ColliderBox& b) {  // a within b
-        return glm::all(glm::greaterThanEqual(lo(a), lo(b) - eps)) &&
-               glm::all(glm::lessThanEqual(hi(a), hi(b) + eps));
-    };
-    auto join = [&](const ColliderBox& a, const ColliderBox& b, ColliderBox& out) {
-        int differing = -1;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (std::abs(lo(a)[axis] - lo(b)[axis]) <= eps && std::abs(hi(a)[axis] - hi(b)[axis]) <= eps)
-                continue;
-            if (differing >= 0) return false;
-            differing = axis;
-        }
-        if (differing < 0) return false;
-        if (lo(a)[differing] > hi(b)[differing] + eps || lo(b)[differing] > hi(a)[differing] + eps)
-            return false;
-        const Vec3 l = glm::min(lo(a), lo(b)), h = glm::max(hi(a), hi(b));
-        out = {(l + h) * 0.5f, h - l};
-        return true;
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t i = 0; i < boxes.size() && !changed; ++i) {
-            for (size_t j = 0; j < boxes.size() && !changed; ++j) {
-                if (i == j) continue;
-                ColliderBox merged;
-                if (inside(boxes[j], boxes[i])) {
-                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                    changed = true;
-                } else if (join(boxes[i], boxes[j], merged)) {
-                    boxes[i] = merged;
-                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                    changed = true;
-                }
-            }
+    constexpr size_t kMaxCells = 4096;  // beyond that (unusual authoring) the boxes stay as given
+    std::array<std::vector<float>, 3> cuts;
+    for (const ColliderBox& b : boxes) {
+        for (int a = 0; a < 3; ++a) {
+            cuts[a].push_back(b.center[a] - b.size[a] * 0.5f);
+            cuts[a].push_back(b.center[a] + b.size[a] * 0.5f);
         }
     }
-    return boxes;
+    std::array<int, 3> n{};
+    for (int a = 0; a < 3; ++a) {
+        std::sort(cuts[a].begin(), cuts[a].end());
+        cuts[a].erase(std::unique(cuts[a].begin(), cuts[a].end(),
+                                  [&](float x, float y) { return y - x <= eps; }),
+                      cuts[a].end());
+        n[a] = static_cast<int>(cuts[a].size()) - 1;
+    }
+    if (n[0] < 1 || n[1] < 1 || n[2] < 1 ||
+        static_cast<size_t>(n[0]) * static_cast<size_t>(n[1]) * static_cast<size_t>(n[2]) > kMaxCells)
+        return boxes;
+    auto at = [&](const std::array<int, 3>& c) { return (c[2] * n[1] + c[1]) * n[0] + c[0]; };
+    std::vector<char> covered(static_cast<size_t>(n[0] * n[1] * n[2]), 0);
+    for (const ColliderBox& b : boxes) {
+        std::array<int, 3> from{}, to{};
+        for (int a = 0; a < 3; ++a) {
+            const float lo = b.center[a] - b.size[a] * 0.5f, hi = b.center[a] + b.size[a] * 0.5f;
+            from[a] = to[a] = 0;
+            while (from[a] < n[a] && cuts[a][from[a] + 1] <= lo + eps) ++from[a];
+            to[a] = from[a];
+            while (to[a] < n[a] && cuts[a][to[a]] < hi - eps) ++to[a];
+        }
+        std::array<int, 3> c{};
+        for (c[2] = from[2]; c[2] < to[2]; ++c[2])
+            for (c[1] = from[1]; c[1] < to[1]; ++c[1])
+                for (c[0] = from[0]; c[0] < to[0]; ++c[0]) covered[at(c)] = 1;
+    }
+    std::vector<ColliderBox> best;
+    std::array<int, 3> order{0, 1, 2};  // order[0] is swept first
+    do {
+        std::vector<char> free = covered;
+        std::vector<ColliderBox> out;
+        // Whether every cell of [lo, hi) is covered and not yet taken.
+        auto open = [&](std::array<int, 3> lo, const std::array<int, 3>& hi) {
+            std::array<int, 3> c{};
+            for (c[2] = lo[2]; c[2] < hi[2]; ++c[2])
+                for (c[1] = lo[1]; c[1] < hi[1]; ++c[1])
+                    for (c[0] = lo[0]; c[0] < hi[0]; ++c[0])
+                        if (!free[at(c)]) return false;
+            return true;
+        };
+        std::array<int, 3> c{};
+        for (c[order[2]] = 0; c[order[2]] < n[order[2]]; ++c[order[2]])
+            for (c[order[1]] = 0; c[order[1]] < n[order[1]]; ++c[order[1]])
+                for (c[order[0]] = 0; c[order[0]] < n[order[0]]; ++c[order[0]]) {
+                    if (!free[at(c)]) continue;
+                    std::array<int, 3> hi{c[0] + 1, c[1] + 1, c[2] + 1};
+                    for (int k = 0; k < 3; ++k) {
+                        const int a = order[k];
+                        while (hi[a] < n[a]) {
+                            std::array<int, 3> lo = c, next = hi;
+                            lo[a] = hi[a];
+                            next[a] = hi[a] + 1;
+                            if (!open(lo, next)) break;
+                            ++hi[a];
+                        }
+                    }
+                    std::array<int, 3> t{};
+                    for (t[2] = c[2]; t[2] < hi[2]; ++t[2])
+                        for (t[1] = c[1]; t[1] < hi[1]; ++t[1])
+                            for (t[0] = c[0]; t[0] < hi[0]; ++t[0]) free[at(t)] = 0;
+                    const Vec3 lo(cuts[0][c[0]], cuts[1][c[1]], cuts[2][c[2]]);
+                    const Vec3 up(cuts[0][hi[0]], cuts[1][hi[1]], cuts[2][hi[2]]);
+                    out.push_back({(lo + up) * 0.5f, up - lo});
+                }
+        if (best.empty() || out.size() < best.size()) best = std::move(out);
+    } while (std::next_permutation(order.begin(), order.end()));
+    return best;
 }
 
 using Leaves = std::vector<std::unique_ptr<btCollisionShape>>;
@@ -210,7 +251,7 @@ std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leave
             for (size_t i = 0; i < k.boxes.size(); ++i)
                 if (ColliderBox b = k.boxes[i]; valid(b, "boxes[" + std::to_string(i) + "]."))
                     boxes.push_back(b);
-            for (const ColliderBox& b : mergeBoxes(std::move(boxes))) box(b);
+            for (const ColliderBox& b : repartition(boxes)) box(b);
             break;
         }
         default:
@@ -319,6 +360,7 @@ struct Physics::Impl {
     Log& log;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<CompoundPairs> compoundPairs;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -341,6 +383,7 @@ Physics::Impl::Impl(Physics& o, Scene& s, Log& l)
       log(l),
       config(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
+      compoundPairs(std::make_unique<CompoundPairs>(*dispatcher, *config)),
       broadphase(std::make_unique<btDbvtBroadphase>()),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),

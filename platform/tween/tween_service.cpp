@@ -493,7 +493,7 @@ struct TweenService::Impl {
 
     void addLoops(Record& r, double n) {
         if (r.loops < 0 && r.loopType != LoopType::Incremental)
-            r.loop = static_cast<int32_t>((r.loop + static_cast<int64_t>(n)) & 1);
+            r.loop = (r.loop + static_cast<int32_t>(std::fmod(n, 2.0))) & 1;
         else
             r.loop = static_cast<int32_t>(
                 std::min<double>(r.loop + n, std::numeric_limits<int32_t>::max()));
@@ -516,7 +516,8 @@ struct TweenService::Impl {
         }
         if (t >= r.duration) {
             if (r.loops >= 0 && r.loop + 1 >= r.loops) return complete(i, r, o);
-            const double n = std::floor(static_cast<double>(t) / r.duration);
+            // Capped, so that an absurd dt cannot overflow the loop count.
+            const double n = std::min(std::floor(static_cast<double>(t) / r.duration), 1e9);
             if (r.loops >= 0 && r.loop + n >= r.loops) return complete(i, r, o);
             addLoops(r, n);
             t = std::clamp(static_cast<float>(t - n * r.duration), 0.0f, r.duration);
@@ -578,7 +579,7 @@ struct TweenService::Impl {
             return apply(i, m, o, 0, 0.0f);
         if (m.duration <= 0.0f || local >= m.duration * static_cast<float>(loops))
             return apply(i, m, o, loops - 1, 1.0f);
-        const int loop = std::min(static_cast<int>(local / m.duration), loops - 1);
+        const int loop = static_cast<int>(std::min<double>(local / m.duration, loops - 1));
         apply(i, m, o, loop,
               std::min(1.0f, (local - static_cast<float>(loop) * m.duration) / m.duration));
     }

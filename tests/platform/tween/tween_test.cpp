@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -137,6 +138,8 @@ TEST_F(TweenTest, LoopTypes) {
         EXPECT_NEAR(o->position().x, c.at1_25, kEps);
         for (int i = 0; i < 37; ++i) ts.update(0.25f);  // 10.5 s in all
         EXPECT_NEAR(o->position().x, c.at10_5, kEps);
+        ts.update(1e30f);  // absurd, but not undefined
+        EXPECT_TRUE(std::isfinite(o->position().x));
         EXPECT_TRUE(t.isActive());
     }
 }
