@@ -1,8 +1,10 @@
 #include "game/game_types.h"
 
 #include "game/flow/ui_manager.h"
+#include "game/fx/demo_manager.h"
 #include "game/fx/disable_after_seconds.h"
 #include "game/fx/look_at_camera.h"
+#include "game/fx/magnet.h"
 #include "game/fx/magnet_placements.h"
 #include "game/fx/on_enable_disable_scale.h"
 #include "game/fx/punch_scale_constant.h"
@@ -32,6 +34,8 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DisableAfterSeconds::Type());
     types.add(TargetFPS::Type());
     types.add(MagnetPlacements::Type());
+    types.add(magnet::Type());
+    types.add(demoManager::Type());
 }
 
 }  // namespace th
