@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -50,7 +51,7 @@ double threadCpuSeconds() {
 // out the period of targetFrameRate (none for -1: as fast as it goes). When the driver refuses
 // the swap interval, the wait stands in for it.
 class FramePacer {
-public:
+  public:
     explicit FramePacer(Window& window) : window_(window) {}
 
     void apply(const FrameRate& rate) {
@@ -70,17 +71,27 @@ public:
     void wait(RealClock& clock) {
         if (period_ <= 0.0) return;
         const double now = clock.now();
-        next_ = std::max(next_ + period_, now - period_);  // a late frame does not rush the next ones
+        next_ =
+            std::max(next_ + period_, now - period_);  // a late frame does not rush the next ones
         if (next_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(next_ - now));
     }
 
-private:
+  private:
     Window& window_;
     int interval_ = INT_MIN;
     bool swapWorks_ = false;
     double period_ = 0.0;
     double next_ = 0.0;
 };
+
+// Mesa's llvmpipe and softpipe, or any driver that says it renders in software.
+bool softwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string r = name ? name : "";
+    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
+    return r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
+           r.find("software") != std::string::npos;
+}
 
 struct Sample {
     double update = 0, list = 0, draw = 0;  // CPU seconds of the main thread
@@ -125,10 +136,12 @@ void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
     line("  update (World::frame)", stat([](const Sample& x) { return x.update; }));
     line("  render list from the scene", stat([](const Sample& x) { return x.list; }));
     line("  draw submission", stat([](const Sample& x) { return x.draw; }));
-    line("frame time (frame start to swap, no pacing)", stat([](const Sample& x) { return x.frame; }));
+    line("frame time (frame start to swap, no pacing)",
+         stat([](const Sample& x) { return x.frame; }));
     const Stat interval = stat([](const Sample& x) { return x.interval; });
     line("frame interval (paced)", interval);
-    if (interval.mean > 0) std::fprintf(stderr, "  %.1f frames per second\n", 1000.0 / interval.mean);
+    if (interval.mean > 0)
+        std::fprintf(stderr, "  %.1f frames per second\n", 1000.0 / interval.mean);
 }
 
 }  // namespace
@@ -136,13 +149,26 @@ void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
 int runWindow(World& world, const AppOptions& options) {
     const bool screenshot = !options.screenshot.empty();
     if (!displayAvailable()) {
-        std::fprintf(stderr, screenshot ? "tenheap: --screenshot needs a display to render with "
-                                          "OpenGL (DISPLAY is not set); run it under xvfb-run\n"
-                                        : "tenheap: --window needs a display (DISPLAY is not set)\n");
+        std::fprintf(
+            stderr,
+            screenshot
+                ? "tenheap: --screenshot needs a display to render with "
+                  "OpenGL (neither DISPLAY nor WAYLAND_DISPLAY is set); run it under xvfb-run\n"
+                : "tenheap: --window needs a display (neither DISPLAY nor "
+                  "WAYLAND_DISPLAY is set)\n");
         return 2;
     }
+    // A software renderer takes about half as long again per frame with multisampling: a window
+    // drawn by one goes without (a screenshot keeps its smooth edges). A small hidden window
+    // tells which renderer it is before the real one opens.
+    int multisampling = 4;
+    if (!screenshot) {
+        Window probe;
+        if (probe.open("tenheap probe", 16, 16, false, true, 0) && softwareRenderer())
+            multisampling = 0;
+    }
     Window window;
-    if (!window.open("tenheap", kWidth, kHeight, true, screenshot)) {
+    if (!window.open("tenheap", kWidth, kHeight, true, screenshot, multisampling)) {
         std::fprintf(stderr, "tenheap: cannot open the window: %s\n", window.error().c_str());
         return 1;
     }
@@ -165,7 +191,9 @@ int runWindow(World& world, const AppOptions& options) {
     if (!options.script.empty()) {
         script = ScriptedInput::load(options.script, world.log());
         if (!script) {
-            if (!options.verbose) std::fprintf(stderr, "%s\n", world.log().since(world.log().cursor() - 1).back().c_str());
+            if (!options.verbose)
+                std::fprintf(stderr, "%s\n",
+                             world.log().since(world.log().cursor() - 1).back().c_str());
             return 2;
         }
         world.input().setSource(&*script);
@@ -175,7 +203,12 @@ int runWindow(World& world, const AppOptions& options) {
     world.setPointerBlocker(&hitTester);
     if (!screenshot) world.setHaptics(std::make_unique<SdlRumble>());
     world.setScreenSize(Vec2(size));
-    world.frameRate().refreshRate = screenshot ? 0 : window.refreshRate();
+    world.frameRate().refreshRate = window.refreshRate();
+    const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    world.log()("window: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " pixels, " +
+                (screenshot ? std::to_string(targetSamples) : std::to_string(window.samples())) +
+                "x multisampling, refresh rate " + std::to_string(world.frameRate().refreshRate) +
+                " Hz, OpenGL renderer \"" + (glRenderer ? glRenderer : "?") + "\"");
 
     SceneRenderer sceneRenderer;
     sceneRenderer.showDebugLines = options.verbose;
@@ -185,11 +218,12 @@ int runWindow(World& world, const AppOptions& options) {
     std::vector<InputEvent> events;
     std::vector<Sample> samples;
     // Without a limit, a screenshot is of the first frame.
-    const int frames = options.frames >= 0 ? options.frames : (screenshot && options.seconds < 0 ? 1 : -1);
-    bool background = false, gap = false, quit = false;
+    const int frames =
+        options.frames >= 0 ? options.frames : (screenshot && options.seconds < 0 ? 1 : -1);
+    bool background = false, gap = false, quit = false, drawn = false;
     double last = clock.now();
 
-    for (int ran = 0; !quit && !world.input().quitRequested(); ) {
+    for (int ran = 0; !quit && !world.input().quitRequested();) {
         if (frames >= 0 && ran >= frames) break;
         if (options.seconds >= 0 && world.time().time >= options.seconds - 1e-9) break;
 
@@ -200,9 +234,11 @@ int runWindow(World& world, const AppOptions& options) {
             using K = InputEvent::Kind;
             if (e.kind == K::Background) background = enteringBackground = true;
             if (e.kind == K::Foreground) background = false;
-            if (e.kind == K::Background || e.kind == K::Foreground || e.kind == K::FocusGained) gap = true;
+            if (e.kind == K::Background || e.kind == K::Foreground || e.kind == K::FocusGained)
+                gap = true;
             if (e.kind == K::Quit) quit = true;
-            if (e.kind == K::Resize && !screenshot && e.width > 0 && e.height > 0) size = {e.width, e.height};
+            if (e.kind == K::Resize && !screenshot && e.width > 0 && e.height > 0)
+                size = {e.width, e.height};
             world.input().push(std::move(e));
         }
         // In the background the game is suspended, as a phone suspends it: one frame tells the
@@ -243,7 +279,8 @@ int runWindow(World& world, const AppOptions& options) {
             window.swap();
         }
         sample.frame = clock.now() - start;
-        samples.push_back(sample);
+        if (options.timings) samples.push_back(sample);
+        drawn = true;
 
         pacer.apply(world.frameRate());
         if (!screenshot) pacer.wait(clock);
@@ -251,18 +288,25 @@ int runWindow(World& world, const AppOptions& options) {
 
     int status = 0;
     if (screenshot) {
+        if (!drawn) {  // --frames 0: the scene as loaded
+            sceneRenderer.build(world, list);
+            target.bind();
+            renderer.draw(list, size.x, size.y);
+        }
         const std::vector<uint8_t> pixels = target.readPixels();
         if (gfx::writePng(options.screenshot.string(), target.width(), target.height(), pixels)) {
-            std::fprintf(stderr, "tenheap: wrote %s (%dx%d, frame %llu)\n", options.screenshot.c_str(),
-                         target.width(), target.height(),
+            std::fprintf(stderr, "tenheap: wrote %s (%dx%d, frame %llu)\n",
+                         options.screenshot.c_str(), target.width(), target.height(),
                          static_cast<unsigned long long>(world.time().frameCount));
         } else {
-            std::fprintf(stderr, "tenheap: cannot write the screenshot %s\n", options.screenshot.c_str());
+            std::fprintf(stderr, "tenheap: cannot write the screenshot %s\n",
+                         options.screenshot.c_str());
             status = 1;
         }
     }
     if (options.timings)
-        printTimings(samples, size, screenshot ? targetSamples : window.samples(), renderer.stats(), list);
+        printTimings(samples, size, screenshot ? targetSamples : window.samples(), renderer.stats(),
+                     list);
 
     // The world outlives this function: it must not keep the hit tester or the device.
     world.setPointerBlocker(nullptr);

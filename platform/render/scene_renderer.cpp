@@ -22,46 +22,67 @@ constexpr float kWorldTextOutline = 0.06f;
 
 // Each fault is named once per object (and the missing camera once).
 enum class Fault : uint64_t { NoRect, BadSprite, BadDigit };
-uint64_t faultKey(const Object& o, Fault f) { return o.id() * 4 + static_cast<uint64_t>(f); }
+uint64_t faultKey(const Object& o, Fault f) {
+    return o.id() * 4 + static_cast<uint64_t>(f);
+}
 constexpr uint64_t kNoCameraKey = ~uint64_t{0};
 
 gfx::MeshKind toGfx(MeshKind kind) {
     switch (kind) {
-        case MeshKind::Box: return gfx::MeshKind::Box;
-        case MeshKind::Sphere: return gfx::MeshKind::Sphere;
-        case MeshKind::Cylinder: return gfx::MeshKind::Cylinder;
-        case MeshKind::Plane: return gfx::MeshKind::Plane;
-        case MeshKind::Digit: return gfx::MeshKind::Digit;
-        case MeshKind::Ten: return gfx::MeshKind::Ten;
-        case MeshKind::Diamond: return gfx::MeshKind::Diamond;
-        case MeshKind::Magnet: return gfx::MeshKind::Magnet;
-        case MeshKind::Door: return gfx::MeshKind::Door;
+        case MeshKind::Box:
+            return gfx::MeshKind::Box;
+        case MeshKind::Sphere:
+            return gfx::MeshKind::Sphere;
+        case MeshKind::Cylinder:
+            return gfx::MeshKind::Cylinder;
+        case MeshKind::Plane:
+            return gfx::MeshKind::Plane;
+        case MeshKind::Digit:
+            return gfx::MeshKind::Digit;
+        case MeshKind::Ten:
+            return gfx::MeshKind::Ten;
+        case MeshKind::Diamond:
+            return gfx::MeshKind::Diamond;
+        case MeshKind::Magnet:
+            return gfx::MeshKind::Magnet;
+        case MeshKind::Door:
+            return gfx::MeshKind::Door;
     }
     return gfx::MeshKind::Box;
 }
 
 gfx::Pattern toGfx(SurfacePattern pattern) {
     switch (pattern) {
-        case SurfacePattern::Plain: return gfx::Pattern::Plain;
-        case SurfacePattern::Stripes: return gfx::Pattern::Stripes;
-        case SurfacePattern::Dots: return gfx::Pattern::Dots;
-        case SurfacePattern::Checker: return gfx::Pattern::Checker;
-        case SurfacePattern::Rings: return gfx::Pattern::Rings;
+        case SurfacePattern::Plain:
+            return gfx::Pattern::Plain;
+        case SurfacePattern::Stripes:
+            return gfx::Pattern::Stripes;
+        case SurfacePattern::Dots:
+            return gfx::Pattern::Dots;
+        case SurfacePattern::Checker:
+            return gfx::Pattern::Checker;
+        case SurfacePattern::Rings:
+            return gfx::Pattern::Rings;
     }
     return gfx::Pattern::Plain;
 }
 
 gfx::TextAlign toGfx(TextAlign align) {
     switch (align) {
-        case TextAlign::Left: return gfx::TextAlign::Left;
-        case TextAlign::Center: return gfx::TextAlign::Center;
-        case TextAlign::Right: return gfx::TextAlign::Right;
+        case TextAlign::Left:
+            return gfx::TextAlign::Left;
+        case TextAlign::Center:
+            return gfx::TextAlign::Center;
+        case TextAlign::Right:
+            return gfx::TextAlign::Right;
     }
     return gfx::TextAlign::Center;
 }
 
 // 0..1; NaN counts as empty.
-float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
+float unit(float v) {
+    return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
+}
 
 // The scale a widget's content is drawn at: its own and its UI ancestors' local scale, as the
 // layout of ui.h applies it to the rect.
@@ -84,23 +105,27 @@ void SceneRenderer::warnOnce(World& world, uint64_t key, const std::string& mess
 
 void SceneRenderer::build(World& world, gfx::RenderList& out) {
     out.clear();
+    const gfx::RenderList defaults;
+    out.camera = defaults.camera;
+    out.clearColor = defaults.clearColor;
     if (Camera* cam = world.mainCamera()) {
         out.camera.view = cam->view();
         out.camera.projection = cam->projection(world.screenSize());
         out.camera.position = cam->object().position();
         out.clearColor = cam->backgroundColor;
-        addMeshes(world, out);
+        add3D(world, out);
         addDebugLines(world, out);
     } else {
-        warnOnce(world, kNoCameraKey,
-                 "no active Camera in the scene (tag one \"MainCamera\"); the 3D scene is not drawn");
+        warnOnce(
+            world, kNoCameraKey,
+            "no active Camera in the scene (tag one \"MainCamera\"); the 3D scene is not drawn");
         lines_.clear();
         world.debugLines().clear();
     }
     addUi(world, out);
 }
 
-void SceneRenderer::addMeshes(World& world, gfx::RenderList& out) {
+void SceneRenderer::add3D(World& world, gfx::RenderList& out) {
     Scene& scene = world.scene();
     for (Component* c : scene.componentsOfType(MeshRenderer::Type())) {
         if (!c->isActiveAndEnabled()) continue;
@@ -149,7 +174,8 @@ void SceneRenderer::addDebugLines(World& world, gfx::RenderList& out) {
     world.debugLines().clear();
     // Lines kept for a long time must not pile up without bound either.
     if (lines_.size() > DebugLines::kDefaultCapacity)
-        lines_.erase(lines_.begin(), lines_.end() - static_cast<ptrdiff_t>(DebugLines::kDefaultCapacity));
+        lines_.erase(lines_.begin(),
+                     lines_.end() - static_cast<ptrdiff_t>(DebugLines::kDefaultCapacity));
     if (showDebugLines)
         for (const KeptLine& k : lines_) out.debugLines.push_back(k.line);
     std::erase_if(lines_, [now](const KeptLine& k) { return k.until <= now; });
@@ -167,8 +193,9 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
         if ((!image && !slider && !text) || !o.activeInHierarchy()) return;
         if (!o.get<UiRect>()) {
             warnOnce(world, faultKey(o, Fault::NoRect),
-                     o.path() + ": an Image, Slider or Text needs a UiRect to be placed on the "
-                                "screen; not drawn");
+                     o.path() +
+                         ": an Image, Slider or Text needs a UiRect to be placed on the "
+                         "screen; not drawn");
             return;
         }
         const ScreenRect rect = screenRectOf(o, screen);
@@ -189,10 +216,17 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
                              "\"; drawn as a plain rectangle");
             }
             switch (image->fillMethod) {
-                case FillMethod::None: break;
-                case FillMethod::Horizontal: q.fillDirection = gfx::Fill::Horizontal; break;
-                case FillMethod::Vertical: q.fillDirection = gfx::Fill::Vertical; break;
-                case FillMethod::Radial: q.fillDirection = gfx::Fill::Radial; break;
+                case FillMethod::None:
+                    break;
+                case FillMethod::Horizontal:
+                    q.fillDirection = gfx::Fill::Horizontal;
+                    break;
+                case FillMethod::Vertical:
+                    q.fillDirection = gfx::Fill::Vertical;
+                    break;
+                case FillMethod::Radial:
+                    q.fillDirection = gfx::Fill::Radial;
+                    break;
             }
             if (image->fillMethod != FillMethod::None) q.fill = unit(image->fillAmount);
             q.rotation = rotation;
@@ -210,7 +244,8 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
             out.ui.emplace_back(q);
             const float span = slider->maxValue - slider->minValue;
             // An empty range shows an empty bar rather than dividing by zero.
-            q.fill = std::abs(span) > 1e-6f ? unit((slider->value() - slider->minValue) / span) : 0.0f;
+            q.fill =
+                std::abs(span) > 1e-6f ? unit((slider->value() - slider->minValue) / span) : 0.0f;
             q.color = slider->fillColor;
             out.ui.emplace_back(std::move(q));
         }
@@ -228,9 +263,15 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
             t.wrapWidth = rect.size().x;
             const float y = 0.5f * (rect.min.y + rect.max.y);
             switch (text->alignment) {
-                case TextAlign::Left: t.position = {rect.min.x, y}; break;
-                case TextAlign::Center: t.position = {0.5f * (rect.min.x + rect.max.x), y}; break;
-                case TextAlign::Right: t.position = {rect.max.x, y}; break;
+                case TextAlign::Left:
+                    t.position = {rect.min.x, y};
+                    break;
+                case TextAlign::Center:
+                    t.position = {0.5f * (rect.min.x + rect.max.x), y};
+                    break;
+                case TextAlign::Right:
+                    t.position = {rect.max.x, y};
+                    break;
             }
             out.ui.emplace_back(std::move(t));
         }

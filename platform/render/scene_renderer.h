@@ -20,7 +20,7 @@
 namespace th {
 
 class SceneRenderer {
-public:
+  public:
     // Clears `out` and fills it for the frame that just ran. The debug lines drawn since the last
     // call are taken out of world.debugLines() and kept here for their duration (0: one frame).
     void build(World& world, gfx::RenderList& out);
@@ -29,14 +29,14 @@ public:
     // it does not fill up) but not drawn.
     bool showDebugLines = true;
 
-private:
+  private:
     struct KeptLine {
         gfx::DebugLine line;
         double until = 0.0;  // game time after which it is gone
     };
 
     void warnOnce(World& world, uint64_t key, const std::string& message);
-    void addMeshes(World& world, gfx::RenderList& out);
+    void add3D(World& world, gfx::RenderList& out);
     void addUi(World& world, gfx::RenderList& out);
     void addDebugLines(World& world, gfx::RenderList& out);
 

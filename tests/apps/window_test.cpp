@@ -47,6 +47,12 @@ const fs::path kBinary = fs::path(TENHEAP_BINARY_DIR) / "apps/tenheap";
 const fs::path kScene = fs::path(TENHEAP_ASSETS_DIR) / "scenes/test_scene.json";
 constexpr float kDt = 1.0f / 60.0f;
 
+// For a sanitizer build of the game: closing the window unloads the OpenGL driver, after which the
+// leak checker can no longer name (nor so suppress) what the driver keeps to the end. Leaks of our
+// own code are checked in-process by the renderer's and the scene's tests.
+const char* const kNoLeakCheck =
+    "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
+
 bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
@@ -119,25 +125,31 @@ float difference(Rgb a, Rgb b) {
 }
 
 // The mix of the channels, whatever the light: lit and shaded faces of one colour share it.
-Rgb chroma(Rgb c) { return c / std::max(c.x + c.y + c.z, 1.0f); }
+Rgb chroma(Rgb c) {
+    return c / std::max(c.x + c.y + c.z, 1.0f);
+}
 
 std::string describe(Rgb c) {
-    return "(" + std::to_string(int(c.x)) + ", " + std::to_string(int(c.y)) + ", " + std::to_string(int(c.z)) + ")";
+    return "(" + std::to_string(int(c.x)) + ", " + std::to_string(int(c.y)) + ", " +
+           std::to_string(int(c.z)) + ")";
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(kBinary)) << kBinary << " is missing: build the tenheap target first";
-        dir = fs::temp_directory_path() / ("tenheap_window_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(fs::exists(kBinary))
+            << kBinary << " is missing: build the tenheap target first";
+        dir = fs::temp_directory_path() /
+              ("tenheap_window_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     std::string args() const {
-        return "'" + kBinary.string() + "' --scene '" + kScene.string() + "' --save-dir '" + (dir / "save").string() + "'";
+        return std::string(kNoLeakCheck) + " '" + kBinary.string() + "' --scene '" +
+               kScene.string() + "' --save-dir '" + (dir / "save").string() + "'";
     }
 
     fs::path dir;
@@ -146,8 +158,8 @@ protected:
 TEST_F(WindowTest, ScreenshotShowsTheFloorTheSlotsThePiecesAndTheLabel) {
     if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY is not set)";
     const fs::path png = dir / "s.png";
-    const int status = std::system((args() + " --window --screenshot '" + png.string() + "' --frames 30 2>'" +
-                                    (dir / "stderr.txt").string() + "'")
+    const int status = std::system((args() + " --window --screenshot '" + png.string() +
+                                    "' --frames 30 2>'" + (dir / "stderr.txt").string() + "'")
                                        .c_str());
     ASSERT_EQ(status, 0) << readFile(dir / "stderr.txt");
     const auto shot = Png::load(png);
@@ -166,7 +178,8 @@ TEST_F(WindowTest, ScreenshotShowsTheFloorTheSlotsThePiecesAndTheLabel) {
     const Rgb floorColor = Vec3(floor->get<MeshRenderer>()->color) * 255.0f;
     std::optional<Vec2> onFloor;
     for (float r = 0; r < 300 && !onFloor; r += 20)
-        for (Vec2 p : {Vec2(360, 640 - r), Vec2(360 - r, 640), Vec2(360 + r, 640), Vec2(360, 640 + r)})
+        for (Vec2 p :
+             {Vec2(360, 640 - r), Vec2(360 - r, 640), Vec2(360 + r, 640), Vec2(360, 640 + r)})
             if (s.hitAt(p) == floor) onFloor = p;
     ASSERT_TRUE(onFloor) << "the floor is not under the middle of the screen";
     const Rgb atFloor = shot->at(*onFloor);
@@ -179,7 +192,8 @@ TEST_F(WindowTest, ScreenshotShowsTheFloorTheSlotsThePiecesAndTheLabel) {
         ASSERT_TRUE(marker);
         const Rgb c = shot->at(s.screenOf(marker->position()));
         EXPECT_GT(std::min(c.x, std::min(c.y, c.z)), 140.0f) << "slot " << n << " " << describe(c);
-        EXPECT_LT(difference(chroma(c), Rgb(1.0f / 3)) * 255.0f, 12.0f) << "slot " << n << " " << describe(c);
+        EXPECT_LT(difference(chroma(c), Rgb(1.0f / 3)) * 255.0f, 12.0f)
+            << "slot " << n << " " << describe(c);
     }
 
     // Pieces show their family's colour where the pointer would press them.
@@ -204,34 +218,39 @@ TEST_F(WindowTest, ScreenshotShowsTheFloorTheSlotsThePiecesAndTheLabel) {
         for (float x = rect.min.x; x < rect.max.x; x += 2, ++total)
             if (difference(shot->at({x, y}), sky) > 60.0f) ++glyph;
     EXPECT_GT(glyph, total / 30) << "the label drew " << glyph << " of " << total << " pixels";
-    EXPECT_LT(difference(shot->at(rect.min + Vec2(2)), sky), 8.0f) << describe(shot->at(rect.min + Vec2(2)));
+    EXPECT_LT(difference(shot->at(rect.min + Vec2(2)), sky), 8.0f)
+        << describe(shot->at(rect.min + Vec2(2)));
 }
 
 TEST_F(WindowTest, ScreenshotWithoutADisplayIsOneClearError) {
     const fs::path png = dir / "s.png";
-    const int status = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY " + args() + " --screenshot '" +
-                                    png.string() + "' --frames 2 2>'" + (dir / "stderr.txt").string() + "'")
-                                       .c_str());
+    const int status =
+        std::system(("unset DISPLAY WAYLAND_DISPLAY; " + args() + " --screenshot '" + png.string() +
+                     "' --frames 2 2>'" + (dir / "stderr.txt").string() + "'")
+                        .c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(readFile(dir / "stderr.txt"),
-              "tenheap: --screenshot needs a display to render with OpenGL (DISPLAY is not set); run it "
-              "under xvfb-run\n");
+              "tenheap: --screenshot needs a display to render with OpenGL (neither DISPLAY nor "
+              "WAYLAND_DISPLAY is set); run it under xvfb-run\n");
     EXPECT_FALSE(fs::exists(png));
 }
 
 // The game in a visible window, started with posix_spawn so that it can be stopped by its id.
 class RunningGame {
-public:
-    bool start(const std::vector<std::string>& args, const fs::path& stderrFile) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+  public:
+    // `command` is a shell command line; the shell is replaced by the game, so the id is the
+    // game's.
+    bool start(const std::string& command, const fs::path& stderrFile) {
+        const std::string line = "exec " + command;
+        char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                        const_cast<char*>(line.c_str()), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const bool ok = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool ok = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         if (!ok) pid_ = -1;
         return ok;
@@ -255,18 +274,21 @@ public:
     }
     ~RunningGame() { stop(); }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
-// Waits until `file` holds `line` as a whole line after the line `after` (empty: anywhere).
+// Waits until `file` holds a line starting with `line` (whole: ending there too) after the
+// line `after` (empty: anywhere).
 bool waitForLine(const fs::path& file, const std::string& line, const std::string& after,
-                 std::chrono::seconds limit) {
+                 std::chrono::seconds limit, bool whole = true) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         const std::string text = "\n" + readFile(file);
         size_t from = after.empty() ? 0 : text.find("\n" + after + "\n");
-        if (from != std::string::npos && text.find("\n" + line + "\n", from) != std::string::npos) return true;
+        if (from != std::string::npos &&
+            text.find("\n" + line + (whole ? "\n" : ""), from) != std::string::npos)
+            return true;
         std::this_thread::sleep_for(100ms);
     }
     return false;
@@ -274,20 +296,21 @@ bool waitForLine(const fs::path& file, const std::string& line, const std::strin
 
 TEST_F(WindowTest, MouseDragCarriesAPieceOntoTheSlotsAndItIsPlaced) {
     if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY is not set)";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
 
     const fs::path log = dir / "stderr.txt";
     RunningGame game;
-    ASSERT_TRUE(game.start({kBinary.string(), "--window", "--verbose", "--scene", kScene.string(), "--save-dir",
-                            (dir / "save").string()},
-                           log));
-    const auto found = output("timeout 30 xdotool search --sync --onlyvisible --name '^tenheap$' | head -n 1");
+    ASSERT_TRUE(game.start(args() + " --window --verbose", log));
+    const auto found =
+        output("timeout 30 xdotool search --sync --onlyvisible --name '^tenheap$' | head -n 1");
     ASSERT_TRUE(found && !found->empty()) << "no tenheap window appeared\n" << readFile(log);
     const std::string window = found->substr(0, found->find('\n'));
     const auto geometry = output("xdotool getwindowgeometry --shell " + window);
     ASSERT_TRUE(geometry);
     int width = 0, height = 0;
-    std::sscanf(geometry->substr(geometry->find("WIDTH=")).c_str(), "WIDTH=%d\nHEIGHT=%d", &width, &height);
+    std::sscanf(geometry->substr(geometry->find("WIDTH=")).c_str(), "WIDTH=%d\nHEIGHT=%d", &width,
+                &height);
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
 
@@ -304,9 +327,13 @@ TEST_F(WindowTest, MouseDragCarriesAPieceOntoTheSlotsAndItIsPlaced) {
 
     // Pixels of the window, from its top-left corner.
     auto move = [&](Vec2 p) {
-        return "mousemove --window " + window + " " + std::to_string(int(p.x)) + " " + std::to_string(height - int(p.y));
+        return "mousemove --window " + window + " " + std::to_string(int(p.x)) + " " +
+               std::to_string(height - int(p.y));
     };
-    std::this_thread::sleep_for(1s);  // the heap settles as it did headless
+    // Once the window draws, the heap settles as it did headless. A press before the first frame
+    // would reach the game together with the moves after it, at the end of the drag.
+    ASSERT_TRUE(waitForLine(log, "window: ", "", 60s, false)) << readFile(log);
+    std::this_thread::sleep_for(1s);
     ASSERT_EQ(std::system(("xdotool " + move(from) + " mousedown 1").c_str()), 0);
     std::this_thread::sleep_for(300ms);
     for (int i = 1; i <= 8; ++i) {
@@ -319,7 +346,8 @@ TEST_F(WindowTest, MouseDragCarriesAPieceOntoTheSlotsAndItIsPlaced) {
     ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
     EXPECT_TRUE(carried) << piece->path() << " never reached the slot area\n" << readFile(log);
     EXPECT_TRUE(waitForLine(log, "model aynı bir şey yap", family, 10s))
-        << piece->path() << " was not placed\n" << readFile(log);
+        << piece->path() << " was not placed\n"
+        << readFile(log);
     EXPECT_EQ(game.stop(), 0) << readFile(log);
 }
 

@@ -17,10 +17,11 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 class SceneRendererTest : public ::testing::Test {
-protected:
+  protected:
     // Loads `objects` (the body of a scene file's "objects" list) and runs one frame.
     void load(const std::string& objects) {
-        ASSERT_TRUE(loadSceneFromString(w, "{\"objects\": [" + objects + "]}", "scene_renderer_test.json"))
+        ASSERT_TRUE(
+            loadSceneFromString(w, "{\"objects\": [" + objects + "]}", "scene_renderer_test.json"))
             << w.log().since(0).back();
         w.frame(kDt);
     }
@@ -37,7 +38,9 @@ protected:
     const T& ui(size_t i) const {
         EXPECT_LT(i, list.ui.size());
         const T* item = i < list.ui.size() ? std::get_if<T>(&list.ui[i]) : nullptr;
-        if (!item) throw std::runtime_error("ui item " + std::to_string(i) + " is not of the expected kind");
+        if (!item)
+            throw std::runtime_error("ui item " + std::to_string(i) +
+                                     " is not of the expected kind");
         return *item;
     }
 
@@ -46,7 +49,8 @@ protected:
     gfx::RenderList list;
 };
 
-const char* const kCamera = R"({"name": "Cam", "tag": "MainCamera", "position": [0, 10, -8], "rotation": [50, 0, 0],
+const char* const kCamera =
+    R"({"name": "Cam", "tag": "MainCamera", "position": [0, 10, -8], "rotation": [50, 0, 0],
     "components": {"Camera": {"fieldOfView": 55, "backgroundColor": [0.1, 0.2, 0.3, 1]}}})";
 
 TEST_F(SceneRendererTest, MeshesSitAtTheirObjectsWorldTransformWithTheirKindAndPattern) {
@@ -69,11 +73,16 @@ TEST_F(SceneRendererTest, MeshesSitAtTheirObjectsWorldTransformWithTheirKindAndP
         gfx::Pattern pattern;
     };
     const Expected expected[] = {
-        {gfx::MeshKind::Box, gfx::Pattern::Plain},        {gfx::MeshKind::Sphere, gfx::Pattern::Dots},
-        {gfx::MeshKind::Cylinder, gfx::Pattern::Checker}, {gfx::MeshKind::Plane, gfx::Pattern::Rings},
-        {gfx::MeshKind::Digit, gfx::Pattern::Stripes},    {gfx::MeshKind::Ten, gfx::Pattern::Plain},
-        {gfx::MeshKind::Diamond, gfx::Pattern::Plain},    {gfx::MeshKind::Door, gfx::Pattern::Plain},
-        {gfx::MeshKind::Magnet, gfx::Pattern::Dots},      {gfx::MeshKind::MagnetTips, gfx::Pattern::Plain},
+        {gfx::MeshKind::Box, gfx::Pattern::Plain},
+        {gfx::MeshKind::Sphere, gfx::Pattern::Dots},
+        {gfx::MeshKind::Cylinder, gfx::Pattern::Checker},
+        {gfx::MeshKind::Plane, gfx::Pattern::Rings},
+        {gfx::MeshKind::Digit, gfx::Pattern::Stripes},
+        {gfx::MeshKind::Ten, gfx::Pattern::Plain},
+        {gfx::MeshKind::Diamond, gfx::Pattern::Plain},
+        {gfx::MeshKind::Door, gfx::Pattern::Plain},
+        {gfx::MeshKind::Magnet, gfx::Pattern::Dots},
+        {gfx::MeshKind::MagnetTips, gfx::Pattern::Plain},
     };
     ASSERT_EQ(l.meshes.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -84,7 +93,8 @@ TEST_F(SceneRendererTest, MeshesSitAtTheirObjectsWorldTransformWithTheirKindAndP
     const gfx::MeshInstance& box = l.meshes[0];
     EXPECT_EQ(box.model, at("Parent/Box").localToWorld());
     const Vec3 centre(box.model[3]);
-    EXPECT_NEAR(glm::distance(centre, Vec3(1, 2, 2)), 0.0f, 1e-5f);  // 0.5 along the turned x, doubled
+    EXPECT_NEAR(glm::distance(centre, Vec3(1, 2, 2)), 0.0f,
+                1e-5f);  // 0.5 along the turned x, doubled
     EXPECT_EQ(box.color, Vec4(0.2f, 0.4f, 0.6f, 0.5f));
     EXPECT_FALSE(box.castsShadow);
     EXPECT_EQ(l.meshes[4].digit, 7);
@@ -139,7 +149,10 @@ TEST_F(SceneRendererTest, WithoutACameraOnlyTheUiIsDrawnAndTheFaultIsNamedOnce) 
     EXPECT_TRUE(list.meshes.empty());
     EXPECT_TRUE(list.debugLines.empty());
     EXPECT_EQ(list.ui.size(), 1u);
-    EXPECT_EQ(w.log().count("no active Camera in the scene (tag one \"MainCamera\"); the 3D scene is not drawn"), 1u);
+    EXPECT_EQ(
+        w.log().count(
+            "no active Camera in the scene (tag one \"MainCamera\"); the 3D scene is not drawn"),
+        1u);
 }
 
 TEST_F(SceneRendererTest, WidgetsAreDrawnInSceneOrderInsideTheirRects) {
@@ -203,11 +216,8 @@ TEST_F(SceneRendererTest, SliderFillFollowsTheValueBetweenMinAndMax) {
         float min, max, value, fill;
     };
     const Case cases[] = {
-        {0, 100, 25, 0.25f},
-        {10, 20, 20, 1.0f},
-        {10, 20, 30, 1.0f},  // clamped by the slider
-        {10, 20, -5, 0.0f},
-        {5, 5, 5, 0.0f},  // an empty range: an empty bar, no division by zero
+        {0, 100, 25, 0.25f}, {10, 20, 20, 1.0f}, {10, 20, 30, 1.0f},  // clamped by the slider
+        {10, 20, -5, 0.0f},  {5, 5, 5, 0.0f},  // an empty range: an empty bar, no division by zero
     };
     for (const Case& c : cases) {
         slider.minValue = c.min;
@@ -236,8 +246,11 @@ TEST_F(SceneRendererTest, AuthoringFaultsAreNamedOnceAndDrawNothingWrong) {
     EXPECT_TRUE(list.meshes.empty());
     ASSERT_EQ(list.ui.size(), 1u);
     EXPECT_EQ(ui<gfx::UiQuad>(0).sprite, "");
-    EXPECT_EQ(w.log().count("NoRect: an Image, Slider or Text needs a UiRect to be placed on the screen; not drawn"), 1u);
-    EXPECT_EQ(w.log().count("Image on Typo: unknown sprite \"hart\"; drawn as a plain rectangle"), 1u);
+    EXPECT_EQ(w.log().count("NoRect: an Image, Slider or Text needs a UiRect to be placed on the "
+                            "screen; not drawn"),
+              1u);
+    EXPECT_EQ(w.log().count("Image on Typo: unknown sprite \"hart\"; drawn as a plain rectangle"),
+              1u);
     EXPECT_EQ(w.log().count("MeshRenderer on Twelve: digit is 12; expected 1 to 9, not drawn"), 1u);
 }
 
