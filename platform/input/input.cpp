@@ -17,7 +17,8 @@ void ScriptedInput::at(double time, InputEvent event) {
 }
 
 void ScriptedInput::poll(double now, std::vector<InputEvent>& out) {
-    while (next_ < events_.size() && events_[next_].first <= now + 1e-9) out.push_back(events_[next_++].second);
+    while (next_ < events_.size() && events_[next_].first <= now + 1e-9)
+        out.push_back(events_[next_++].second);
 }
 
 namespace {
@@ -35,8 +36,10 @@ bool addEvent(ScriptedInput& s, double t, const std::string& type, float x, floa
         e.position = {x, y};
     } else if (type == "up") {
         e.kind = K::PointerUp;
-        if (hasXY) e.position = {x, y};
-        else e.position = {-1.0f, -1.0f};
+        if (hasXY)
+            e.position = {x, y};
+        else
+            e.position = {-1.0f, -1.0f};
     } else if (type == "key" || type == "keydown" || type == "keyup") {
         if (key.empty()) {
             error = "\"" + type + "\" needs a key name";
@@ -58,9 +61,10 @@ bool addEvent(ScriptedInput& s, double t, const std::string& type, float x, floa
                  : type == "foreground"  ? K::Foreground
                                          : K::Quit;
     } else {
-        error = "unknown event type \"" + type +
-                "\"; expected down, move, up, key, keydown, keyup, focuslost, focusgained, background, "
-                "foreground or quit";
+        error =
+            "unknown event type \"" + type +
+            "\"; expected down, move, up, key, keydown, keyup, focuslost, focusgained, background, "
+            "foreground or quit";
         return false;
     }
     s.at(t, e);
@@ -69,7 +73,8 @@ bool addEvent(ScriptedInput& s, double t, const std::string& type, float x, floa
 
 }  // namespace
 
-std::optional<ScriptedInput> ScriptedInput::parse(const std::string& text, const std::string& name, Log& log) {
+std::optional<ScriptedInput> ScriptedInput::parse(const std::string& text, const std::string& name,
+                                                  Log& log) {
     ScriptedInput s;
     std::string error;
     const auto firstNonSpace = text.find_first_not_of(" \t\r\n");
@@ -87,10 +92,13 @@ std::optional<ScriptedInput> ScriptedInput::parse(const std::string& text, const
                 log(where + "expected an object with a number \"t\" and a string \"type\"");
                 return std::nullopt;
             }
-            const bool hasXY = e.contains("x") && e["x"].is_number() && e.contains("y") && e["y"].is_number();
-            const std::string key = e.contains("key") && e["key"].is_string() ? e["key"].get<std::string>() : "";
-            if (!addEvent(s, e["t"].get<double>(), e["type"].get<std::string>(), hasXY ? e["x"].get<float>() : 0,
-                          hasXY ? e["y"].get<float>() : 0, hasXY, key, error)) {
+            const bool hasXY =
+                e.contains("x") && e["x"].is_number() && e.contains("y") && e["y"].is_number();
+            const std::string key =
+                e.contains("key") && e["key"].is_string() ? e["key"].get<std::string>() : "";
+            if (!addEvent(s, e["t"].get<double>(), e["type"].get<std::string>(),
+                          hasXY ? e["x"].get<float>() : 0, hasXY ? e["y"].get<float>() : 0, hasXY,
+                          key, error)) {
                 log(where + error);
                 return std::nullopt;
             }
@@ -171,7 +179,10 @@ void Input::beginFrame(double now) {
         switch (e.kind) {
             case K::PointerDown:
                 position_ = e.position;
-                if (!held_) pressed_ = true;
+                if (!held_) {
+                    pressed_ = true;
+                    pressPosition_ = e.position;
+                }
                 held_ = true;
                 break;
             case K::PointerMove:
@@ -200,8 +211,12 @@ void Input::beginFrame(double now) {
     }
 }
 
-bool Input::keyDown(std::string_view key) const { return keysDown_.count(std::string(key)) > 0; }
-bool Input::keyHeld(std::string_view key) const { return keysHeld_.count(std::string(key)) > 0; }
+bool Input::keyDown(std::string_view key) const {
+    return keysDown_.count(std::string(key)) > 0;
+}
+bool Input::keyHeld(std::string_view key) const {
+    return keysHeld_.count(std::string(key)) > 0;
+}
 
 float Input::axis(std::string_view name) const {
     auto held = [&](const char* a, const char* b) { return keyHeld(a) || keyHeld(b); };

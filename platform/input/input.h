@@ -17,16 +17,27 @@ namespace th {
 class Log;
 
 struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, FocusLost, FocusGained,
-                      Background, Foreground, Quit, Resize };
+    enum class Kind {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        KeyDown,
+        KeyUp,
+        FocusLost,
+        FocusGained,
+        Background,
+        Foreground,
+        Quit,
+        Resize
+    };
     Kind kind = Kind::PointerMove;
-    Vec2 position{0.0f};  // pixels from the bottom-left corner
-    std::string key;      // "left", "a", "space", ...
+    Vec2 position{0.0f};        // pixels from the bottom-left corner
+    std::string key;            // "left", "a", "space", ...
     int width = 0, height = 0;  // Resize
 };
 
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     // Appends the events that happened up to `now` (seconds of the frame loop's clock).
     virtual void poll(double now, std::vector<InputEvent>& out) = 0;
@@ -40,21 +51,22 @@ public:
 //   1.30 keydown left / keyup left
 // JSON form: [{"t": 0.5, "type": "down", "x": 360, "y": 640}, ...] with the same type names.
 class ScriptedInput : public InputSource {
-public:
+  public:
     void at(double time, InputEvent event);
     void poll(double now, std::vector<InputEvent>& out) override;
     bool finished() const { return next_ >= events_.size(); }
     // Errors name the file, the line (or JSON index) and what was expected.
     static std::optional<ScriptedInput> load(const std::filesystem::path& file, Log& log);
-    static std::optional<ScriptedInput> parse(const std::string& text, const std::string& name, Log& log);
+    static std::optional<ScriptedInput> parse(const std::string& text, const std::string& name,
+                                              Log& log);
 
-private:
+  private:
     std::vector<std::pair<double, InputEvent>> events_;
     size_t next_ = 0;
 };
 
 class Input {
-public:
+  public:
     void setSource(InputSource* source) { source_ = source; }
     void push(InputEvent event) { queued_.push_back(std::move(event)); }
     // Applies the source's and the pushed events; called by the frame loop.
@@ -64,6 +76,8 @@ public:
     bool pointerPressed() const { return pressed_; }    // went down this frame
     bool pointerReleased() const { return released_; }  // went up this frame
     Vec2 pointerPosition() const { return position_; }
+    // Where this frame's press happened; a press and moves in one frame end elsewhere.
+    Vec2 pressPosition() const { return pressPosition_; }
 
     bool keyDown(std::string_view key) const;  // went down this frame
     bool keyHeld(std::string_view key) const;
@@ -74,13 +88,14 @@ public:
     const std::vector<InputEvent>& appEvents() const { return appEvents_; }
     bool quitRequested() const { return quit_; }
 
-private:
+  private:
     InputSource* source_ = nullptr;
     std::vector<InputEvent> queued_;
     std::vector<InputEvent> frameEvents_;
     std::vector<InputEvent> appEvents_;
     bool held_ = false, pressed_ = false, released_ = false, quit_ = false;
     Vec2 position_{0.0f};
+    Vec2 pressPosition_{0.0f};
     std::unordered_set<std::string> keysHeld_, keysDown_;
 };
 

@@ -107,7 +107,7 @@ void World::dispatchPointer() {
     };
     if (input_.pointerPressed()) {
         pointerTarget_ = nullptr;
-        const Vec2 p = input_.pointerPosition();
+        const Vec2 p = input_.pressPosition();
         if (blocker_) pointerTarget_ = blocker_->hitTest(p);
         if (!pointerTarget_) {
             if (Camera* cam = mainCamera())
