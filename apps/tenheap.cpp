@@ -146,6 +146,11 @@ int runHeadless(World& world, const AppOptions& options) {
     const float dt = 1.0f / 60.0f;
     // Without a limit, a headless run plays until the script is over (or one minute without one).
     const float seconds = options.seconds >= 0 ? options.seconds : (options.frames >= 0 ? 1e30f : 60.0f);
+    if (!script && options.seconds < 0 && options.frames < 0)
+        std::fprintf(stderr,
+                     "tenheap: running headless for %.0f s of game time "
+                     "(--window to force a window, --help for the options)\n",
+                     seconds);
     for (int n = 0; (options.frames < 0 || n < options.frames) && world.time().time < seconds - 1e-9; ++n) {
         world.frame(dt);
         if (world.input().quitRequested()) break;
