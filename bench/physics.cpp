@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "platform/physics/physics.h"
@@ -21,6 +21,7 @@ namespace {
 using namespace th;
 
 constexpr float kStep = 0.02f;
+constexpr int kPieces = 70;
 
 // This thread's processor time: a busy machine's other work does not count.
 double threadSeconds() {
@@ -28,24 +29,22 @@ double threadSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-constexpr int kPieces = 70;
 
-// Seven-segment boxes of a piece about 1 x 1.4 x 0.3: a top, b top right, c bottom right,
-// d bottom, e bottom left, f top left, g middle.
+// Seven-segment boxes of a piece about 1 x 1.4 x 0.3.
 std::vector<ColliderBox> digitBoxes(int digit) {
-    static const char* const segments[] = {"", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgecd", "abc", "abcdefg", "abcdfg"};
+    static const ColliderBox segments[] = {
+        {{0, 0.6f, 0}, {1, 0.2f, 0.3f}},          // a: top
+        {{0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}},    // b: top right
+        {{0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}},   // c: bottom right
+        {{0, -0.6f, 0}, {1, 0.2f, 0.3f}},         // d: bottom
+        {{-0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}},  // e: bottom left
+        {{-0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}},   // f: top left
+        {{0, 0, 0}, {1, 0.2f, 0.3f}},             // g: middle
+    };
+    static const char* const lit[] = {"",      "bc",     "abged", "abgcd",   "fgbc",
+                                      "afgcd", "afgecd", "abc",   "abcdefg", "abcdfg"};
     std::vector<ColliderBox> boxes;
-    for (const char* s = segments[digit]; *s; ++s) {
-        switch (*s) {
-            case 'a': boxes.push_back({{0, 0.6f, 0}, {1, 0.2f, 0.3f}}); break;
-            case 'g': boxes.push_back({{0, 0, 0}, {1, 0.2f, 0.3f}}); break;
-            case 'd': boxes.push_back({{0, -0.6f, 0}, {1, 0.2f, 0.3f}}); break;
-            case 'b': boxes.push_back({{0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
-            case 'c': boxes.push_back({{0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
-            case 'e': boxes.push_back({{-0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
-            case 'f': boxes.push_back({{-0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}}); break;
-        }
-    }
+    for (const char* s = lit[digit]; *s; ++s) boxes.push_back(segments[*s - 'a']);
     return boxes;
 }
 
@@ -80,14 +79,17 @@ struct Heap {
             Vec3 at;
             float top = 1.0f;
             for (int tries = 1;; ++tries) {
-                at = {w.random().range(-2.6f, 2.6f), w.random().range(1.0f, top), w.random().range(-2.6f, 2.6f)};
-                const bool clear = std::all_of(taken.begin(), taken.end(), [&](Vec3 t) { return glm::length(t - at) > 1.75f; });
+                at = {w.random().range(-2.6f, 2.6f), w.random().range(1.0f, top),
+                      w.random().range(-2.6f, 2.6f)};
+                const bool clear = std::all_of(taken.begin(), taken.end(),
+                                               [&](Vec3 t) { return glm::length(t - at) > 1.75f; });
                 if (clear) break;
                 if (tries % 20 == 0) top += 0.3f;
             }
             taken.push_back(at);
             p->setPosition(at);
-            p->setEulerAngles({w.random().range(0.0f, 360.0f), w.random().range(0.0f, 360.0f), w.random().range(0.0f, 360.0f)});
+            p->setEulerAngles({w.random().range(0.0f, 360.0f), w.random().range(0.0f, 360.0f),
+                               w.random().range(0.0f, 360.0f)});
             p->add<RigidBody>();
             Collider& c = p->add<Collider>();
             c.shape = ColliderShape::Compound;
@@ -169,7 +171,8 @@ void BM_PressRaycast(benchmark::State& state) {
     heap.settle(20.0f);
     int hits = 0;
     for (auto _ : state) {
-        const auto hit = heap.w.physics().raycast({{0.3f, 12, -0.2f}, glm::normalize(Vec3(0.05f, -1, 0.02f))});
+        const auto hit =
+            heap.w.physics().raycast({{0.3f, 12, -0.2f}, glm::normalize(Vec3(0.05f, -1, 0.02f))});
         hits += hit ? 1 : 0;
     }
     state.counters["hit"] = hits > 0 ? 1 : 0;

@@ -9,7 +9,9 @@
 
 namespace th {
 
-std::vector<std::string> enumNames(ColliderShape) { return {"Box", "Sphere", "Compound"}; }
+std::vector<std::string> enumNames(ColliderShape) {
+    return {"Box", "Sphere", "Compound"};
+}
 
 void ColliderBox::describe(RecordBuilder<ColliderBox>& b) {
     b.field("center", &ColliderBox::center).field("size", &ColliderBox::size);
@@ -45,7 +47,8 @@ namespace {
 void addBox(const Mat4& m, Vec3 center, Vec3 size, Bounds& b, bool& any) {
     const Vec3 h = glm::abs(size) * 0.5f;
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner = center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+        const Vec3 corner =
+            center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
         const Vec3 w = Vec3(m * Vec4(corner, 1.0f));
         b.min = any ? glm::min(b.min, w) : w;
         b.max = any ? glm::max(b.max, w) : w;

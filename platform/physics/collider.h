@@ -37,11 +37,11 @@ struct Bounds {
 };
 
 class Collider : public ComponentOf<Collider> {
-public:
+  public:
     ColliderShape shape = ColliderShape::Box;
-    Vec3 center{0.0f};    // Box and Sphere, in the object's local space
-    Vec3 size{1.0f};      // Box
-    float radius = 0.5f;  // Sphere; scaled by the largest axis of the world scale
+    Vec3 center{0.0f};               // Box and Sphere, in the object's local space
+    Vec3 size{1.0f};                 // Box
+    float radius = 0.5f;             // Sphere; scaled by the largest axis of the world scale
     std::vector<ColliderBox> boxes;  // Compound
     bool isTrigger = false;
 

@@ -27,7 +27,10 @@ constexpr float kAngularSleep = 0.4f;
 constexpr float kRestWindow = 0.5f;
 constexpr float kRestDistance = 0.02f;
 constexpr float kRestAngle = 0.035f;  // radians, 2 degrees
-constexpr int kSolverIterations = 10;
+// Solver passes per step; it stops earlier once a pass changes the impulses by less than
+// kSolverResidual (summed squares): a falling or lightly touching heap needs few passes.
+constexpr int kSolverIterations = 8;
+constexpr float kSolverResidual = 1e-4f;
 constexpr float kFriction = 0.6f;
 constexpr float kBoxMargin = 0.04f;
 constexpr float kMinExtent = 1e-4f;
@@ -35,13 +38,25 @@ constexpr float kMinExtent = 1e-4f;
 // What a btCollisionObject's user index says it is; its user pointer is the matching entry.
 enum ObjectKind { kBodyObject = 1, kStaticObject = 2, kTriggerObject = 3 };
 
-btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat toQuat(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+btVector3 toBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion toBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+Quat toQuat(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(Quat q) { return std::isfinite(q.w) && finite(Vec3(q.x, q.y, q.z)); }
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool finite(Quat q) {
+    return std::isfinite(q.w) && finite(Vec3(q.x, q.y, q.z));
+}
 
 std::string str(Vec3 v) {
     std::ostringstream s;
@@ -72,9 +87,27 @@ bool nearlyEqual(const Placement& a, const Placement& b) {
     return nearlyEqual(a.position, b.position) && nearlyEqual(a.rotation, b.rotation);
 }
 
-Placement placementOf(const Object& o) { return {o.position(), o.rotation()}; }
+Placement placementOf(const Object& o) {
+    return {o.position(), o.rotation()};
+}
 
-btTransform toBt(const Placement& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
+// Changes whenever the object's or an ancestor's local transform is set, or the chain of parents
+// changes. Equal stamps let a step skip reading a placement; a changed stamp only says to read
+// it, and the values read decide whether anything moved.
+uint64_t stampOf(const Object& o) {
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (const Object* p = &o; p; p = p->parent().get()) {
+        uint64_t x =
+            reinterpret_cast<uintptr_t>(p) ^ (p->transformVersion() * 0xbf58476d1ce4e5b9ull);
+        x = (x ^ (x >> 31)) * 0x94d049bb133111ebull;
+        h = (h ^ x ^ (x >> 29)) * 0xff51afd7ed558ccdull;
+    }
+    return h;
+}
+
+btTransform toBt(const Placement& p) {
+    return btTransform(toBt(p.rotation), toBt(p.position));
+}
 
 // `child` in the frame of `parent`.
 Placement relative(const Placement& parent, const Placement& child) {
@@ -119,6 +152,7 @@ std::vector<ColliderBox> repartition(const std::vector<ColliderBox>& boxes) {
     constexpr size_t kMaxCells = 4096;  // beyond that (unusual authoring) the boxes stay as given
     std::array<std::vector<float>, 3> cuts;
     for (const ColliderBox& b : boxes) {
+        if (glm::any(glm::lessThanEqual(b.size, Vec3(eps)))) return boxes;  // flat: no cells
         for (int a = 0; a < 3; ++a) {
             cuts[a].push_back(b.center[a] - b.size[a] * 0.5f);
             cuts[a].push_back(b.center[a] + b.size[a] * 0.5f);
@@ -133,7 +167,8 @@ std::vector<ColliderBox> repartition(const std::vector<ColliderBox>& boxes) {
         n[a] = static_cast<int>(cuts[a].size()) - 1;
     }
     if (n[0] < 1 || n[1] < 1 || n[2] < 1 ||
-        static_cast<size_t>(n[0]) * static_cast<size_t>(n[1]) * static_cast<size_t>(n[2]) > kMaxCells)
+        static_cast<size_t>(n[0]) * static_cast<size_t>(n[1]) * static_cast<size_t>(n[2]) >
+            kMaxCells)
         return boxes;
     auto at = [&](const std::array<int, 3>& c) { return (c[2] * n[1] + c[1]) * n[0] + c[0]; };
     std::vector<char> covered(static_cast<size_t>(n[0] * n[1] * n[2]), 0);
@@ -204,20 +239,22 @@ std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leave
     const btTransform offset = toBt(k.offset);
     auto add = [&](std::unique_ptr<btCollisionShape> shape, Vec3 center) {
         shape->setUserPointer(tag);
-        into.addChildShape(offset * btTransform(btQuaternion::getIdentity(), toBt(center * k.scale)),
-                           shape.get());
+        into.addChildShape(
+            offset * btTransform(btQuaternion::getIdentity(), toBt(center * k.scale)), shape.get());
         owned.push_back(std::move(shape));
     };
     // Checks one authored box; `prefix` names its fields: "" for a Box collider, "boxes[i]." for
     // a compound's box.
     auto valid = [&](ColliderBox& b, const std::string& prefix) {
         if (!finite(b.center) || !finite(b.size)) {
-            problem(prefix + (finite(b.center) ? "size " + str(b.size) : "center " + str(b.center)) +
+            problem(prefix +
+                    (finite(b.center) ? "size " + str(b.size) : "center " + str(b.center)) +
                     " is not finite; that box is left out");
             return false;
         }
         if (b.size.x < 0 || b.size.y < 0 || b.size.z < 0) {
-            problem(prefix + "size " + str(b.size) + " must not be negative; using its absolute value");
+            problem(prefix + "size " + str(b.size) +
+                    " must not be negative; using its absolute value");
             b.size = glm::abs(b.size);
         }
         return true;
@@ -239,7 +276,8 @@ std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leave
                         " is not finite; no shape");
                 break;
             }
-            if (k.radius < 0) problem("radius " + std::to_string(k.radius) + " must not be negative");
+            if (k.radius < 0)
+                problem("radius " + std::to_string(k.radius) + " must not be negative");
             const Vec3 s = glm::abs(k.scale);
             const float r = std::max(std::abs(k.radius) * std::max({s.x, s.y, s.z}), kMinExtent);
             add(std::make_unique<btSphereShape>(r), k.center);
@@ -277,9 +315,21 @@ struct ColliderEntry {
     std::unique_ptr<btCompoundShape> shape;
     Leaves leaves;
     std::unique_ptr<btCollisionObject> solo;
-    Placement placed;  // where the own collision object was put
-    std::string problem;  // the last problem logged, so that each is said once
+    Placement placed;                    // where the own collision object was put
+    uint64_t stamp = 0, ownerStamp = 0;  // stamps of its object and its body's when last read
+    Vec3 scale{1.0f};                    // its object's world scale then
+    Placement offset;                    // its object in its body's frame then
+    std::string problem;                 // the last problem logged, so that each is said once
     int badLayer = 0;
+};
+
+// What the motion settings are made from, to work them out again only when it changes.
+struct ParamInputs {
+    float mass = 0, drag = 0, angularDrag = 0, dt = 0;
+    bool useGravity = false, kinematic = false;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    Vec3 gravity{0.0f};
+    bool operator==(const ParamInputs&) const = default;
 };
 
 // The motion settings a body was given, to apply them again only when they change.
@@ -305,10 +355,14 @@ struct BodyEntry {
     std::vector<ColliderEntry*> members;   // what the shape was built from
     std::vector<ColliderEntry*> gathered;  // this step's solid colliders
     bool shapeDirty = false;
-    Placement now;      // the object's placement this step
-    Placement written;  // the object's placement when the simulation last wrote or read it
+    Placement now;       // the object's placement this step
+    uint64_t stamp = 0;  // the object's stamp when `now` was read
+    Placement written;   // the object's placement when the simulation last wrote or read it
     bool kinematicMoved = false;
     Params applied;
+    ParamInputs inputs;  // what `wantedParams` was worked out from
+    Params wantedParams;
+    bool inputsValid = false;
     Placement restAnchor;  // where the body was when its quiet time began
     float restQuiet = 0.0f;
     bool restCalm = false;  // still by the window test, so Bullet's speed test is waived
@@ -353,7 +407,8 @@ struct Physics::Impl {
     void writeBack(float dt);
     void settle(BodyEntry& b, float dt);
     void updateTriggers();
-    void report(std::string& last, const std::string& where, const std::string& problem);
+    // Logs `problem` (about the component `kind` on `o`) unless it was the last one said.
+    void report(std::string& last, const char* kind, const Object& o, const std::string& problem);
 
     Physics& owner;
     Scene& scene;
@@ -367,9 +422,9 @@ struct Physics::Impl {
 
     std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> bodies;
     std::unordered_map<uint64_t, std::unique_ptr<ColliderEntry>> colliders;
-    std::vector<BodyEntry*> active;         // this step's bodies, in creation order
-    std::vector<ColliderEntry*> triggers;   // this step's triggers, in creation order
-    std::vector<Overlap> overlaps;          // sorted
+    std::vector<BodyEntry*> active;        // this step's bodies, in creation order
+    std::vector<ColliderEntry*> triggers;  // this step's triggers, in creation order
+    std::vector<Overlap> overlaps;         // sorted
     std::vector<Overlap> found;
     uint32_t epoch = 0;
     size_t seenBodies = 0, seenColliders = 0;
@@ -387,10 +442,11 @@ Physics::Impl::Impl(Physics& o, Scene& s, Log& l)
       broadphase(std::make_unique<btDbvtBroadphase>()),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                       solver.get(), config.get())) {
+                                                      solver.get(), config.get())) {
     // Bounding boxes of sleeping and static objects are refreshed when this code moves them.
     world->setForceUpdateAllAabbs(false);
     world->getSolverInfo().m_numIterations = kSolverIterations;
+    world->getSolverInfo().m_leastSquaresResidualThreshold = kSolverResidual;
 }
 
 Physics::Impl::~Impl() {
@@ -400,11 +456,11 @@ Physics::Impl::~Impl() {
         if (e->solo) world->removeCollisionObject(e->solo.get());
 }
 
-void Physics::Impl::report(std::string& last, const std::string& where,
+void Physics::Impl::report(std::string& last, const char* kind, const Object& o,
                            const std::string& problem) {
     if (problem == last) return;
     last = problem;
-    if (!problem.empty()) log(where + ": " + problem);
+    if (!problem.empty()) log(std::string(kind) + " on '" + o.path() + "': " + problem);
 }
 
 // ---- scene to simulation ----
@@ -429,9 +485,12 @@ void Physics::Impl::sync(float dt) {
         b.shapeDirty = false;
         b.wanted = rb.isActiveAndEnabled();
         if (b.wanted) {
-            b.now = placementOf(rb.object());
+            if (const uint64_t stamp = stampOf(rb.object()); stamp != b.stamp || !b.body) {
+                b.now = placementOf(rb.object());
+                b.stamp = stamp;
+            }
             if (!finite(b.now.position) || !finite(b.now.rotation)) {
-                report(b.problem, "RigidBody on '" + rb.object().path() + "'",
+                report(b.problem, "RigidBody", rb.object(),
                        "its world position or rotation is not finite; left out of the simulation");
                 b.wanted = false;
             }
@@ -479,36 +538,44 @@ void Physics::Impl::syncCollider(Collider& c) {
     }
     e.owner = owner;
     e.trigger = c.isTrigger;
-    const Vec3 scale = o.lossyScale();
-    if (!finite(scale)) {
-        report(e.problem, "Collider on '" + o.path() + "'",
+    const bool member = owner && !c.isTrigger;
+    const bool onBodyObject = member && &o == &owner->rb->object();
+    const uint64_t stamp = stampOf(o);
+    const bool moved = stamp != e.stamp || !e.keyValid ||
+                       (member && !onBodyObject && owner->stamp != e.ownerStamp);
+    if (moved) {
+        e.stamp = stamp;
+        e.ownerStamp = member ? owner->stamp : 0;
+        e.scale = o.lossyScale();
+        e.offset = member && !onBodyObject ? relative(owner->now, placementOf(o)) : Placement{};
+    }
+    if (!finite(e.scale)) {
+        report(e.problem, "Collider", o,
                "its world scale is not finite; left out of the simulation");
         dropSolo(e);
         e.owner = nullptr;
         return;
     }
-    if (owner && !c.isTrigger) {
+    if (member) {
         dropSolo(e);
-        const Object& bodyObject = owner->rb->object();
-        const Placement offset = &o == &bodyObject ? Placement{} : relative(owner->now, placementOf(o));
-        if (!e.keyValid || !matches(e.key, c, scale, offset)) {
-            e.key = keyOf(c, scale, offset);
+        if (!e.keyValid || !matches(e.key, c, e.scale, e.offset)) {
+            e.key = keyOf(c, e.scale, e.offset);
             e.keyValid = true;
             owner->shapeDirty = true;
         }
         owner->gathered.push_back(&e);
         return;
     }
-    const Placement p = placementOf(o);
+    const Placement p = moved || !e.solo ? placementOf(o) : e.placed;
     if (!finite(p.position) || !finite(p.rotation)) {
-        report(e.problem, "Collider on '" + o.path() + "'",
+        report(e.problem, "Collider", o,
                "its world position or rotation is not finite; left out of the simulation");
         dropSolo(e);
         e.owner = nullptr;
         return;
     }
-    if (!e.solo || !matches(e.key, c, scale, Placement{}))
-        buildSolo(e, c, p, scale);
+    if (!e.solo || !matches(e.key, c, e.scale, Placement{}))
+        buildSolo(e, c, p, e.scale);
     else if (!nearlyEqual(p, e.placed))
         moveSolo(e, p);
     if (c.isTrigger) triggers.push_back(&e);
@@ -533,20 +600,21 @@ Params Physics::Impl::paramsOf(BodyEntry& b, const RigidBody& rb, float dt) {
     p.linearDamping = drag(rb.drag, "drag");
     p.angularDamping = drag(rb.angularDrag, "angularDrag");
     p.constraints = rb.constraints();
-    if (static_cast<unsigned>(p.constraints) > static_cast<unsigned>(RigidbodyConstraints::FreezeAll)) {
+    if (static_cast<unsigned>(p.constraints) >
+        static_cast<unsigned>(RigidbodyConstraints::FreezeAll)) {
         problem("constraints " + std::to_string(static_cast<int>(p.constraints)) +
                 " is not one of None, FreezePositionY, FreezeRotation, FreezeAll; using None");
         p.constraints = RigidbodyConstraints::None;
     }
     p.gravity = rb.useGravity && finite(owner.gravity) ? owner.gravity : Vec3(0.0f);
-    report(b.problem, "RigidBody on '" + rb.object().path() + "'", problems);
+    report(b.problem, "RigidBody", rb.object(), problems);
     return p;
 }
 
 void Physics::Impl::syncBody(BodyEntry& b, float dt) {
     RigidBody& rb = *b.rb;
     if (!b.body) {
-        b.shape = std::make_unique<btCompoundShape>();
+        b.shape = makeCompound();
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b.shape.get());
         info.m_friction = kFriction;
         info.m_linearSleepingThreshold = kLinearSleep;
@@ -558,7 +626,14 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt) {
         b.written = b.now;
     }
     btRigidBody& body = *b.body;
-    const Params want = paramsOf(b, rb, dt);
+    const ParamInputs inputs{rb.mass,       rb.drag,        rb.angularDrag,   dt,
+                             rb.useGravity, rb.isKinematic, rb.constraints(), owner.gravity};
+    if (!b.inputsValid || !(inputs == b.inputs)) {
+        b.wantedParams = paramsOf(b, rb, dt);
+        b.inputs = inputs;
+        b.inputsValid = true;
+    }
+    const Params& want = b.wantedParams;
     const bool reshape = !b.inWorld || b.shapeDirty || b.gathered != b.members;
     if (b.inWorld && (reshape || want.kinematic != b.applied.kinematic)) {
         wakeAround(body);
@@ -590,11 +665,10 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt) {
 }
 
 void Physics::Impl::buildBodyShape(BodyEntry& b) {
-    auto shape = std::make_unique<btCompoundShape>(true, static_cast<int>(b.gathered.size()));
+    auto shape = makeCompound(static_cast<int>(b.gathered.size()));
     Leaves leaves;
     for (ColliderEntry* e : b.gathered)
-        report(e->problem, "Collider on '" + e->collider->object().path() + "'",
-               addLeaves(e->key, e, *shape, leaves));
+        report(e->problem, "Collider", e->collider->object(), addLeaves(e->key, e, *shape, leaves));
     b.body->setCollisionShape(shape.get());
     b.shape = std::move(shape);
     b.leaves = std::move(leaves);
@@ -694,7 +768,7 @@ void Physics::Impl::leave(BodyEntry& b) {
     }
     // Dropping the shape keeps no leaf pointing at a collider entry that may go meanwhile.
     if (b.body && b.shape->getNumChildShapes() > 0) {
-        b.shape = std::make_unique<btCompoundShape>();
+        b.shape = makeCompound();
         b.body->setCollisionShape(b.shape.get());
         b.leaves.clear();
     }
@@ -706,9 +780,8 @@ void Physics::Impl::buildSolo(ColliderEntry& e, const Collider& c, const Placeme
     dropSolo(e);
     e.key = keyOf(c, scale, Placement{});
     e.keyValid = true;
-    e.shape = std::make_unique<btCompoundShape>();
-    report(e.problem, "Collider on '" + c.object().path() + "'",
-           addLeaves(e.key, &e, *e.shape, e.leaves));
+    e.shape = makeCompound();
+    report(e.problem, "Collider", c.object(), addLeaves(e.key, &e, *e.shape, e.leaves));
     e.solo = std::make_unique<btCollisionObject>();
     e.solo->setCollisionShape(e.shape.get());
     e.solo->setWorldTransform(toBt(p));
@@ -784,7 +857,8 @@ void Physics::Impl::wakeAround(const btCollisionObject& o) {
         const btCollisionObject* self = nullptr;
         bool process(const btBroadphaseProxy* p) override {
             auto* other = static_cast<btCollisionObject*>(p->m_clientObject);
-            if (other != self && other->getUserIndex() == kBodyObject && !other->isStaticOrKinematicObject())
+            if (other != self && other->getUserIndex() == kBodyObject &&
+                !other->isStaticOrKinematicObject())
                 other->activate();
             return true;
         }
@@ -800,8 +874,10 @@ void Physics::Impl::settle(BodyEntry& b, float dt) {
     const btTransform& t = body.getWorldTransform();
     const Placement now{toVec(t.getOrigin()), toQuat(t.getRotation())};
     const bool asleep = body.getActivationState() == ISLAND_SLEEPING || b.applied.kinematic;
-    const float turned = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now.rotation, b.restAnchor.rotation))));
-    if (asleep || glm::length(now.position - b.restAnchor.position) > kRestDistance || turned > kRestAngle) {
+    const float turned =
+        2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now.rotation, b.restAnchor.rotation))));
+    if (asleep || glm::length(now.position - b.restAnchor.position) > kRestDistance ||
+        turned > kRestAngle) {
         b.restAnchor = now;
         b.restQuiet = 0.0f;
         if (b.restCalm) body.setSleepingThresholds(kLinearSleep, kAngularSleep);
@@ -924,7 +1000,9 @@ void Physics::Impl::updateTriggers() {
 
     // A handler may end overlaps (a collider leaving erases its own at once): each enter and
     // stay is sent only while its overlap still stands.
-    auto still = [&](const Overlap& o) { return std::binary_search(overlaps.begin(), overlaps.end(), o); };
+    auto still = [&](const Overlap& o) {
+        return std::binary_search(overlaps.begin(), overlaps.end(), o);
+    };
     auto both = [](const Overlap& o, void (Component::*moment)(Collider&)) {
         deliver(o.ca, moment, o.cb);
         deliver(o.cb, moment, o.ca);
@@ -952,7 +1030,9 @@ void Physics::step(float dt) {
     m.updateTriggers();
 }
 
-size_t Physics::bodyCount() const { return impl_->inWorld; }
+size_t Physics::bodyCount() const {
+    return impl_->inWorld;
+}
 
 void Physics::colliderLeaving(const Collider& collider) {
     const uint64_t s = collider.serial();
@@ -964,7 +1044,8 @@ void Physics::colliderLeaving(const Collider& collider) {
         return true;
     });
     const Ref<Collider> leaver(&collider);
-    for (const Overlap& o : gone) deliver(o.a == s ? o.cb : o.ca, &Component::onTriggerExit, leaver);
+    for (const Overlap& o : gone)
+        deliver(o.a == s ? o.cb : o.ca, &Component::onTriggerExit, leaver);
 }
 
 namespace {
@@ -979,7 +1060,8 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return hitTriggers || o->getUserIndex() != kTriggerObject;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
         const btCollisionShape* shape = r.m_collisionObject->getCollisionShape();
         if (shape->isCompound() && r.m_localShapeInfo) {
             const auto* compound = static_cast<const btCompoundShape*>(shape);
@@ -994,9 +1076,9 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
         entry = e;
         m_collisionObject = r.m_collisionObject;
         m_closestHitFraction = r.m_hitFraction;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() *
-                                          r.m_hitNormalLocal;
+        normal = normalInWorldSpace
+                     ? r.m_hitNormalLocal
+                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         return r.m_hitFraction;
     }
 };
@@ -1016,7 +1098,8 @@ std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, ui
     m.broadphase->getBroadphaseAabb(lo, hi);
     float reach = 0.0f;
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
+        const Vec3 corner(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(),
+                          i & 4 ? hi.z() : lo.z());
         reach = std::max(reach, glm::length(corner - ray.origin));
     }
     const float length = std::min(maxDistance, reach + 1.0f);

@@ -46,7 +46,7 @@ struct RaycastHit {
 };
 
 class Physics {
-public:
+  public:
     Physics(Scene& scene, Log& log);
     ~Physics();
     Physics(const Physics&) = delete;
@@ -68,7 +68,7 @@ public:
     // Collider::onDisable: sends the exits of the collider's trigger overlaps.
     void colliderLeaving(const Collider& collider);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -35,7 +35,9 @@ void RigidBody::setAngularVelocity(Vec3 w) {
     motion_.sleeping = false;
 }
 
-Vec3 RigidBody::position() const { return motion_.simulated ? motion_.position : object().position(); }
+Vec3 RigidBody::position() const {
+    return motion_.simulated ? motion_.position : object().position();
+}
 
 void RigidBody::addForce(Vec3 force, ForceMode mode) {
     if (isKinematic) return;
@@ -58,7 +60,9 @@ void RigidBody::addForce(Vec3 force, ForceMode mode) {
     motion_.sleeping = false;
 }
 
-void RigidBody::movePosition(Vec3 position) { motion_.move = position; }
+void RigidBody::movePosition(Vec3 position) {
+    motion_.move = position;
+}
 
 void RigidBody::wakeUp() {
     motion_.wake = true;

@@ -24,7 +24,7 @@ std::vector<std::string> enumNames(RigidbodyConstraints);
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 class RigidBody : public ComponentOf<RigidBody> {
-public:
+  public:
     float mass = 1.0f;
     float drag = 0.0f;  // linear damping, 1/s: each step scales the velocity by 1 / (1 + drag dt)
     float angularDrag = 0.05f;
@@ -50,7 +50,7 @@ public:
     void wakeUp();
     bool isSleeping() const { return motion_.sleeping; }
 
-private:
+  private:
     friend class Physics;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
 

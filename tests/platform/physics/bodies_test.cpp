@@ -61,8 +61,8 @@ TEST(RigidBody, ForceModesScaleByMassAsDocumented) {
         float speedAfterOneStep;
     };
     const Case cases[] = {
-        {ForceMode::Force, 2, 10.0f / 2 * kStep},  {ForceMode::Acceleration, 2, 10.0f * kStep},
-        {ForceMode::Impulse, 2, 10.0f / 2},        {ForceMode::Impulse, 0.5f, 10.0f / 0.5f},
+        {ForceMode::Force, 2, 10.0f / 2 * kStep}, {ForceMode::Acceleration, 2, 10.0f * kStep},
+        {ForceMode::Impulse, 2, 10.0f / 2},       {ForceMode::Impulse, 0.5f, 10.0f / 0.5f},
         {ForceMode::VelocityChange, 2, 10.0f},
     };
     for (const Case& c : cases) {
@@ -121,8 +121,9 @@ TEST(RigidBody, SameSceneRunsTheSameTwice) {
         addFloor(w);
         std::vector<ObjectRef> boxes;
         for (int i = 0; i < 12; ++i) {
-            ObjectRef b = addBox(w, "b" + std::to_string(i),
-                                 {w.random().range(-1.0f, 1.0f), 1.0f + i * 1.1f, w.random().range(-1.0f, 1.0f)});
+            ObjectRef b = addBox(
+                w, "b" + std::to_string(i),
+                {w.random().range(-1.0f, 1.0f), 1.0f + i * 1.1f, w.random().range(-1.0f, 1.0f)});
             b->setEulerAngles({w.random().range(0.0f, 90.0f), w.random().range(0.0f, 90.0f), 0});
             boxes.push_back(b);
         }
@@ -248,7 +249,9 @@ TEST(TransformSync, BadAuthoredValuesAreReportedOnceAndDoNotStopTheWorld) {
         {"RigidBody on 'heap/bad': mass -2", [](RigidBody& rb, Collider&) { rb.mass = -2; }},
         {"RigidBody on 'heap/bad': drag nan", [](RigidBody& rb, Collider&) { rb.drag = NAN; }},
         {"Collider on 'heap/bad': size (-1, 1, 1) must not be negative",
-         [](RigidBody&, Collider& c) { c.size = {-1, 1, 1}; }},
+         [](RigidBody&, Collider& c) {
+             c.size = {-1, 1, 1};
+         }},
         {"Collider on 'heap/bad': shape is Compound but boxes is empty",
          [](RigidBody&, Collider& c) { c.shape = ColliderShape::Compound; }},
         {"Collider on 'heap/bad': boxes[1].center (0, inf, 0) is not finite",
@@ -258,6 +261,8 @@ TEST(TransformSync, BadAuthoredValuesAreReportedOnceAndDoNotStopTheWorld) {
          }},
         {"Collider on 'heap/bad': shape 7 is not one of Box, Sphere, Compound",
          [](RigidBody&, Collider& c) { c.shape = static_cast<ColliderShape>(7); }},
+        {"Collider on 'heap/bad': layer 40 is not a physics layer (0..31)",
+         [](RigidBody&, Collider& c) { c.object().setLayer(40); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

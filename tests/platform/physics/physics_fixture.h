@@ -23,7 +23,8 @@ inline ObjectRef addFloor(World& w) {
 }
 
 // A unit box with a dynamic body.
-inline ObjectRef addBox(World& w, const std::string& name, Vec3 position, ObjectRef parent = nullptr) {
+inline ObjectRef addBox(World& w, const std::string& name, Vec3 position,
+                        ObjectRef parent = nullptr) {
     ObjectRef o = w.scene().create(name, parent);
     o->setPosition(position);
     o->add<RigidBody>();
@@ -31,6 +32,8 @@ inline ObjectRef addBox(World& w, const std::string& name, Vec3 position, Object
     return o;
 }
 
-inline RigidBody& body(ObjectRef o) { return *o->get<RigidBody>(); }
+inline RigidBody& body(ObjectRef o) {
+    return *o->get<RigidBody>();
+}
 
 }  // namespace th::test

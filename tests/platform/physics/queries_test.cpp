@@ -34,7 +34,8 @@ TEST(Raycast, ReportsTheNearestColliderThatPassesTheFilters) {
     const float inf = INFINITY;
     const Case cases[] = {
         {"nearest wins", 0, false, true, kDefaultRaycastLayers, inf, "near"},
-        {"ignore-raycast layer skipped", kIgnoreRaycastLayer, false, true, kDefaultRaycastLayers, inf, "far"},
+        {"ignore-raycast layer skipped", kIgnoreRaycastLayer, false, true, kDefaultRaycastLayers,
+         inf, "far"},
         {"unless asked for", kIgnoreRaycastLayer, false, true, ~0u, inf, "near"},
         {"layer outside the mask", 7, false, true, ~(1u << 7), inf, "far"},
         {"trigger hit", 0, true, true, kDefaultRaycastLayers, inf, "near"},
@@ -69,7 +70,9 @@ TEST(Raycast, FindsTheBoxOfACompoundAndTheColliderOfAChild) {
     u->setLocalScale({2, 2, 2});
     auto& c = u->add<Collider>();
     c.shape = ColliderShape::Compound;
-    c.boxes = {{{-0.4f, 0, 0}, {0.2f, 1, 0.2f}}, {{0.4f, 0, 0}, {0.2f, 1, 0.2f}}, {{0, -0.4f, 0}, {1, 0.2f, 0.2f}}};
+    c.boxes = {{{-0.4f, 0, 0}, {0.2f, 1, 0.2f}},
+               {{0.4f, 0, 0}, {0.2f, 1, 0.2f}},
+               {{0, -0.4f, 0}, {1, 0.2f, 0.2f}}};
     u->add<RigidBody>().isKinematic = true;
     ObjectRef arm = w.scene().create("arm", u);
     arm->setLocalPosition({0, 2, 0});
@@ -84,6 +87,40 @@ TEST(Raycast, FindsTheBoxOfACompoundAndTheColliderOfAChild) {
     ASSERT_TRUE(child);
     EXPECT_EQ(child->object, arm);
     EXPECT_NEAR(child->distance, 5 - 1.0f, 1e-3f);  // a unit box scaled by its parent's 2
+}
+
+// The seven segments of an "8" overlap at the corners; the simulation rebuilds them as fewer
+// boxes that do not overlap. The shape must stay exactly the same: solid segments, open holes.
+TEST(Raycast, CompoundKeepsItsExactShapeWhenItsBoxesAreRebuilt) {
+    World w;
+    ObjectRef eight = w.scene().create("eight");
+    eight->setPosition({0, 0, 5});
+    auto& c = eight->add<Collider>();
+    c.shape = ColliderShape::Compound;
+    c.boxes = {{{0, 0.6f, 0}, {1, 0.2f, 0.3f}},        {{0, 0, 0}, {1, 0.2f, 0.3f}},
+               {{0, -0.6f, 0}, {1, 0.2f, 0.3f}},       {{0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}},
+               {{0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}}, {{-0.4f, -0.3f, 0}, {0.2f, 0.6f, 0.3f}},
+               {{-0.4f, 0.3f, 0}, {0.2f, 0.6f, 0.3f}}};
+    eight->add<RigidBody>().isKinematic = true;
+    struct Probe {
+        Vec2 at;
+        bool solid;
+    };
+    const Probe probes[] = {
+        {{0, 0.3f}, false},        {{0, -0.3f}, false},     {{0.25f, 0.45f}, false},
+        {{-0.27f, -0.13f}, false}, {{0, 0.65f}, true},      {{0, 0}, true},
+        {{0, -0.65f}, true},       {{0.45f, 0.3f}, true},   {{-0.45f, -0.3f}, true},
+        {{0.45f, 0.65f}, true},    {{-0.33f, 0.13f}, true}, {{0.6f, 0}, false},
+        {{0, 0.75f}, false},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(std::to_string(p.at.x) + ", " + std::to_string(p.at.y));
+        const auto hit = w.physics().raycast({{p.at.x, p.at.y, 0}, {0, 0, 1}});
+        ASSERT_EQ(hit.has_value(), p.solid);
+        if (hit) {
+            EXPECT_NEAR(hit->distance, 4.85f, 1e-3f);
+        }
+    }
 }
 
 TEST(Raycast, SeesObjectsWhereTheyAreNow) {
@@ -113,7 +150,8 @@ TEST(Collider, BoundsFollowShapeAndTransform) {
     c.shape = ColliderShape::Sphere;
     c.center = {0, 1, 0};
     b = c.bounds();
-    EXPECT_NEAR(glm::length(b.size() - Vec3(2)), 0.0f, 1e-4f);  // radius 0.5 times the largest scale
+    EXPECT_NEAR(glm::length(b.size() - Vec3(2)), 0.0f,
+                1e-4f);  // radius 0.5 times the largest scale
     EXPECT_NEAR(glm::length(b.center() - Vec3(1, 3, 3)), 0.0f, 1e-4f);
 }
 
@@ -139,13 +177,14 @@ TEST(Camera, WorldToScreenAndBackRoundTrips) {
     EXPECT_NEAR(centre.x, screen.x / 2, 0.01f);
     EXPECT_NEAR(centre.y, screen.y / 2, 0.01f);
     EXPECT_GT(camera.worldToScreen({0, 1, 0}, screen).y, centre.y);
-    EXPECT_LT(camera.worldToScreen({1, 0, 0}, screen).x, centre.x);  // facing +z, world +x is on the left
+    EXPECT_LT(camera.worldToScreen({1, 0, 0}, screen).x,
+              centre.x);  // facing +z, world +x is on the left
 }
 
 namespace {
 
 class PressCounter : public ComponentOf<PressCounter> {
-public:
+  public:
     int presses = 0;
     static const TypeInfo& Type() {
         static const TypeInfo t = makeTypeInfo<PressCounter>("PressCounter");

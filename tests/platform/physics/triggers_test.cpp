@@ -13,7 +13,7 @@ namespace {
 
 // Writes "<object> <moment> <other object>" for each trigger moment it hears.
 class Recorder : public ComponentOf<Recorder> {
-public:
+  public:
     std::vector<std::string>* out = nullptr;
     static const TypeInfo& Type() {
         static const TypeInfo t = makeTypeInfo<Recorder>("Recorder");
@@ -24,8 +24,10 @@ public:
     void onTriggerStay(Collider& c) override { say("stay", c); }
     void onTriggerExit(Collider& c) override { say("exit", c); }
 
-private:
-    void say(const char* what, Collider& c) { out->push_back(object().name() + " " + what + " " + c.object().name()); }
+  private:
+    void say(const char* what, Collider& c) {
+        out->push_back(object().name() + " " + what + " " + c.object().name());
+    }
 };
 
 struct TriggerScene {
@@ -90,8 +92,9 @@ TEST(Triggers, OneStepSendsExitsThenEntersThenStays) {
     leaving->setPosition({0, -10, 0});
     coming->setPosition({0, 0.55f, 0});
     steps(s.w, 1);
-    EXPECT_EQ(s.take(), (std::vector<std::string>{"zone exit leaving", "leaving exit zone", "zone enter coming",
-                                                  "coming enter zone", "zone stay staying", "staying stay zone"}));
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"zone exit leaving", "leaving exit zone",
+                                                  "zone enter coming", "coming enter zone",
+                                                  "zone stay staying", "staying stay zone"}));
     (void)staying;
 }
 
@@ -107,7 +110,8 @@ TEST(Triggers, LeavingColliderEndsItsOverlapAtOnceAndOnlyOnce) {
          [](World&, ObjectRef o) { o->setActive(true); }},
         {"disable collider", [](World&, ObjectRef o) { o->get<Collider>()->setEnabled(false); },
          [](World&, ObjectRef o) { o->get<Collider>()->setEnabled(true); }},
-        {"destroy collider", [](World& w, ObjectRef o) { w.scene().destroy(*o->get<Collider>()); }, nullptr},
+        {"destroy collider", [](World& w, ObjectRef o) { w.scene().destroy(*o->get<Collider>()); },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +177,7 @@ TEST(Triggers, SleepingBodyInsideKeepsStaying) {
     ASSERT_TRUE(body(b).isSleeping());
     s.take();
     steps(s.w, 3);
-    EXPECT_EQ(s.take(), (std::vector<std::string>{"zone stay box", "box stay zone", "zone stay box", "box stay zone",
-                                                  "zone stay box", "box stay zone"}));
+    EXPECT_EQ(s.take(),
+              (std::vector<std::string>{"zone stay box", "box stay zone", "zone stay box",
+                                        "box stay zone", "zone stay box", "box stay zone"}));
 }
