@@ -47,8 +47,8 @@ struct Heap {
     }
 
     void gameStep() {
-        manager->fixedUpdate();
-        for (DragVelocity* d : pieces) d->fixedUpdate();
+        manager->fixedStep();
+        for (DragVelocity* d : pieces) d->fixedStep();
         w.tweens().update(dt);
     }
 };

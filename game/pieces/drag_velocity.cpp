@@ -111,7 +111,7 @@ void DragVelocity::onPointerUp() {
     world().tweens().scale(objectRef(), originalScale, dragScaleTime);
 }
 
-void DragVelocity::fixedUpdate() {
+void DragVelocity::fixedStep() {
     World& w = world();
     RigidBody* body = rb.get();
     if (isBeingDragged) {

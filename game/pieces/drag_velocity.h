@@ -39,7 +39,7 @@ class DragVelocity : public ComponentOf<DragVelocity> {
     void onPointerDown() override;
     void onPointerDrag() override;
     void onPointerUp() override;
-    void fixedUpdate() override;
+    void fixedStep() override;
 
     // Caps the rigid body's speed at maxSpeed, keeping its direction.
     void LimitVelocity();

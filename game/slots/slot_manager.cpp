@@ -125,7 +125,7 @@ bool SlotManager::allSlotsFull() const {
 
 // ---- sum detection
 
-void SlotManager::fixedUpdate() {
+void SlotManager::fixedStep() {
     const Slot* s1 = slot(1);
     const Slot* s2 = slot(2);
     const Slot* s3 = slot(3);

@@ -59,7 +59,7 @@ class SlotManager : public ComponentOf<SlotManager> {
     static void describe(TypeBuilder<SlotManager>& t);
 
     void start() override;        // names missing slots and sign once
-    void fixedUpdate() override;  // sum detection
+    void fixedStep() override;  // sum detection
     void update() override;       // multiplier pause
     void onTriggerEnter(Collider& other) override;
     void onTriggerStay(Collider& other) override;

@@ -1,6 +1,6 @@
 // The physics facility: rigid bodies, colliders, triggers and ray queries over one scene.
 //
-// One step (World calls step() after each fixed step's fixedUpdate()s):
+// One step (World calls step() after each fixed step's fixedStep()s):
 //   1. scene to simulation: bodies and colliders appear, change or leave as their components and
 //      objects do (inactive objects leave, destroyed ones go). An object whose world position or
 //      rotation differs from what the simulation last wrote (a tween, the game, a moved parent) has

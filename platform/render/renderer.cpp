@@ -135,9 +135,9 @@ void main() {
     float shadow = shadowFactor();
     vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
     vec3 h = normalize(uToLight + v);
-    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.3 * shadow * step(0.0, ndl);
+    float highlight = pow(max(dot(n, h), 0.0), 48.0) * 0.3 * shadow * step(0.0, ndl);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.35;
-    vec3 color = albedo * (ambient + uLightColor * diffuse * shadow) + uLightColor * spec +
+    vec3 color = albedo * (ambient + uLightColor * diffuse * shadow) + uLightColor * highlight +
                  uAmbient * rim * 0.5;
     color = mix(color, albedo, vParams.y);
     fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)), vColor.a);

@@ -52,7 +52,7 @@ public:
     // Once, before the first fixed step or frame in which the component is active and enabled.
     virtual void start() {}
     virtual void update() {}
-    virtual void fixedUpdate() {}
+    virtual void fixedStep() {}
     // On transitions of active-and-enabled after creation (not at creation itself).
     virtual void onEnable() {}
     virtual void onDisable() {}

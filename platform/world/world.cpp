@@ -66,7 +66,7 @@ void World::frame(float rawDt) {
         time_.fixedTime += time_.fixedDeltaTime;
         scene_.startPending();
         scene_.forEachComponent([](Component& c) {
-            if (c.started() && c.isActiveAndEnabled()) c.fixedUpdate();
+            if (c.started() && c.isActiveAndEnabled()) c.fixedStep();
         });
         physics_->step(time_.fixedDeltaTime);
         time_.inFixedStep = false;

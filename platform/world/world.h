@@ -4,7 +4,7 @@
 //   1. input: the source's events are applied (pointer held / pressed / released, keys); focus and
 //      background events go to every component (onApplicationFocus / onApplicationPause);
 //   2. fixed steps: the clamped frame delta feeds the accumulator; for each due step: pending
-//      start()s, fixedUpdate() of every component, then the physics step with its trigger events;
+//      start()s, fixedStep() of every component, then the physics step with its trigger events;
 //   3. pointer events: a press goes to the UI element under the pointer, else to the object whose
 //      collider the pointer's ray hits first (onPointerDown); while held, onPointerDrag every
 //      frame; the release goes to the same object (onPointerUp), wherever the pointer is;

@@ -97,7 +97,7 @@ TEST_P(SumDetection, FollowsTheSlotPatterns) {
         if (c.destroyed[n]) p.w.scene().destroyImmediate(piece);
     }
     const size_t cursor = p.w.log().cursor();
-    m.fixedUpdate();
+    m.fixedStep();
 
     for (const char* merge : kMerges)
         EXPECT_EQ(p.w.scheduler().isInvoking(m, merge), c.merge && std::string(c.merge) == merge)
@@ -361,7 +361,7 @@ TEST(SlotManager, MissingAuthoredPartsAreNamedOnceAndSkipped) {
     w.run(0.5f);  // the piece of another family sits in the area, bounced every step
     m.Not10();
     m.slot(1)->fill(w.scene().findByPath("Piece"));
-    m.fixedUpdate();
+    m.fixedStep();
 
     for (const char* line : {
              "DragVelocity on Piece: maxSpeed is -1; expected 0 or more, using 0",

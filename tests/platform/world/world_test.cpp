@@ -20,7 +20,7 @@ public:
     }
     static void describe(TypeBuilder<Probe>& t) { t.executionOrder(Order).op("Ping", &Probe::Ping); }
     void start() override { trace.push_back(this->type().name + ".start"); }
-    void fixedUpdate() override { trace.push_back(this->type().name + ".fixed"); }
+    void fixedStep() override { trace.push_back(this->type().name + ".fixed"); }
     void update() override { trace.push_back(this->type().name + ".update"); }
     void Ping() { trace.push_back(this->type().name + ".Ping"); }
 };
