@@ -10,8 +10,6 @@
 namespace th {
 
 int runDrive(World& world, const AppOptions& options) {
-    if (options.window.value_or(false))
-        std::fprintf(stderr, "tenheap: --drive has no window in this build; driving headless\n");
     if (!options.script.empty() || !options.screenshot.empty() || options.frames >= 0 ||
         options.seconds >= 0)
         std::fprintf(
@@ -36,10 +34,15 @@ int runDrive(World& world, const AppOptions& options) {
             world.store().file().parent_path() / "analytics.jsonl", world.log());
     world.setAnalytics(std::make_unique<TeeAnalytics>(std::move(file)));
 
-    Driver driver(world);
-    serveLines(driver, stdin, answers);
+    int status = 0;
+    if (options.window.value_or(false)) {
+        status = runDriveWindow(world, answers);
+    } else {
+        Driver driver(world);
+        serveLines(driver, stdin, answers);
+    }
     std::fclose(answers);
-    return 0;
+    return status;
 }
 
 }  // namespace th

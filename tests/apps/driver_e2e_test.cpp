@@ -156,4 +156,25 @@ TEST_F(DriverEndToEnd, TwoRunsWithTheSameSeedAndRequestsAnswerByteForByte) {
     EXPECT_EQ(first.out, second.out);
 }
 
+// In a window the game still moves only by requests: the answers are those of a headless run, and
+// a screenshot shows the frame the requests reached.
+TEST_F(DriverEndToEnd, AWindowShowsTheSameGameAndTakesScreenshots) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    const Session headless = drive(kDragSession);
+    const fs::path shot = dir / "shot.png";
+    // The session ends with its quit request: the screenshot goes just before it.
+    std::string session = kDragSession;
+    const size_t lastLine = session.rfind('\n', session.size() - 2) + 1;
+    session.insert(lastLine, R"({"cmd": "screenshot", "path": ")" + shot.string() + "\"}\n");
+    const Session windowed = drive(session, "--window");
+    ASSERT_EQ(windowed.status, 0);
+    ASSERT_EQ(windowed.answers.size(), headless.answers.size() + 1);
+    const size_t n = headless.answers.size();
+    for (size_t i = 0; i + 1 < n; ++i) EXPECT_EQ(windowed.answers[i], headless.answers[i]) << i;
+    EXPECT_EQ(windowed.answers[n - 1]["ok"], true) << windowed.answers[n - 1].dump();
+    EXPECT_EQ(windowed.answers[n], headless.answers[n - 1]);
+    EXPECT_GT(fs::file_size(shot), 1000u);
+}
+
 }  // namespace
