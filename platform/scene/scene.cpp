@@ -471,9 +471,7 @@ void Scene::freeObject(Object& o) {
     }
     while (!o.components_.empty()) freeComponent(*o.components_.back());
     unlinkFromParent(o);
-    auto& tagged = tagged_[o.tag_];
-    const ObjectRef me = o.ref();
-    tagged.erase(std::remove(tagged.begin(), tagged.end(), me), tagged.end());
+    untag(o, o.tag_);
     ObjectSlot& slot = objects_[o.slot_];
     const uint32_t index = o.slot_;
     slot.object.reset();
@@ -507,12 +505,16 @@ void Scene::endOfFrame() {
 }
 
 void Scene::indexTag(Object& o, const std::string& oldTag) {
-    if (!oldTag.empty()) {
-        auto& list = tagged_[oldTag];
-        const ObjectRef me = o.ref();
-        list.erase(std::remove(list.begin(), list.end(), me), list.end());
-    }
+    if (!oldTag.empty()) untag(o, oldTag);
     tagged_[o.tag_].push_back(o.ref());
+}
+
+void Scene::untag(Object& o, const std::string& tag) {
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    std::erase(it->second, o.ref());
+    // A tag no object carries any more leaves no entry behind (tags can come from authored data).
+    if (it->second.empty()) tagged_.erase(it);
 }
 
 ObjectRef Scene::findWithTag(std::string_view tag) const {

@@ -266,6 +266,7 @@ private:
     void notifyActive(Object& object, bool active);
     void unlinkFromParent(Object& object);
     void indexTag(Object& object, const std::string& oldTag);
+    void untag(Object& object, const std::string& tag);
 
     World* world_;
     std::vector<ObjectSlot> objects_;
