@@ -1,0 +1,126 @@
+#include "platform/ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/physics/collider.h"
+#include "platform/world/world.h"
+
+using namespace th;
+
+namespace {
+
+class Clicks : public ComponentOf<Clicks> {
+  public:
+    int clicked = 0, pressed = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<Clicks>("Clicks");
+        return t;
+    }
+    static void describe(TypeBuilder<Clicks>& t) { t.op("Click", &Clicks::Click); }
+    void Click() { ++clicked; }
+    void onPointerDown() override { ++pressed; }
+};
+
+ObjectRef widget(Scene& scene, const char* name, ObjectRef parent, Vec2 anchor, Vec2 size,
+                 Vec2 offset = {}) {
+    ObjectRef o = scene.create(name, parent);
+    auto& r = o->add<UiRect>();
+    r.anchor = anchor;
+    r.size = size;
+    r.offset = offset;
+    return o;
+}
+
+}  // namespace
+
+TEST(Ui, RectsAnchorInTheirParentAndScaleAboutItsPivot) {
+    Scene scene;
+    const Vec2 screen(720, 1280);
+    ObjectRef panel = widget(scene, "panel", nullptr, {0.5f, 0.5f}, {400, 200});
+    ObjectRef corner = widget(scene, "corner", panel, {1, 1}, {40, 20}, {-30, -20});
+    struct Case {
+        float panelScale;
+        ScreenRect panelRect, cornerRect;
+    };
+    const Case cases[] = {
+        // Open: the panel is centred, the child sits near its top-right corner.
+        {1.0f, {{160, 540}, {560, 740}}, {{510, 710}, {550, 730}}},
+        // Halfway through a pop-in the content shrinks toward the panel's centre with it.
+        {0.5f, {{260, 590}, {460, 690}}, {{435, 675}, {455, 685}}},
+        // Closed: everything collapses onto the centre.
+        {0.0f, {{360, 640}, {360, 640}}, {{360, 640}, {360, 640}}},
+    };
+    for (const Case& c : cases) {
+        panel->setLocalScale(Vec3(c.panelScale));
+        const ScreenRect p = screenRectOf(*panel, screen);
+        const ScreenRect k = screenRectOf(*corner, screen);
+        EXPECT_EQ(p.min, c.panelRect.min) << c.panelScale;
+        EXPECT_EQ(p.max, c.panelRect.max) << c.panelScale;
+        EXPECT_EQ(k.min, c.cornerRect.min) << c.panelScale;
+        EXPECT_EQ(k.max, c.cornerRect.max) << c.panelScale;
+    }
+}
+
+TEST(Ui, SliderValueStaysInItsRange) {
+    Slider s;
+    s.maxValue = 10;
+    s.setValue(12);
+    EXPECT_EQ(s.value(), 10);
+    s.setValue(-3);
+    EXPECT_EQ(s.value(), 0);
+    s.setValue(7);
+    s.setMaxValue(5);
+    EXPECT_EQ(s.value(), 5);
+}
+
+// A button over a piece takes the press: the piece behind it never hears of it, and the button
+// calls its operation by name on release over it. An inactive button is not hit.
+TEST(Ui, ButtonTakesThePressFromThePieceBehindIt) {
+    World w;
+    UiHitTester hits(w);
+    w.setPointerBlocker(&hits);
+    ObjectRef cam = w.scene().create("Camera");
+    cam->setTag("MainCamera");
+    cam->setPosition({0, 0, -10});
+    cam->add<Camera>();
+    ObjectRef piece = w.scene().create("Piece");
+    piece->add<Collider>();
+    Clicks& behind = piece->add<Clicks>();
+
+    ObjectRef target = w.scene().create("Flow");
+    Clicks& flow = target->add<Clicks>();
+    ObjectRef button = widget(w.scene(), "Button", nullptr, {0.5f, 0.5f}, {200, 100});
+    Button& b = button->add<Button>();
+    b.target = flow.ref();
+    b.operation = "Click";
+
+    auto tap = [&](Vec2 at) {
+        w.input().push({InputEvent::Kind::PointerDown, at});
+        w.frame(1.0f / 60);
+        w.input().push({InputEvent::Kind::PointerUp, at});
+        w.frame(1.0f / 60);
+    };
+    const Vec2 centre = w.screenSize() * 0.5f;
+    tap(centre);
+    EXPECT_EQ(flow.clicked, 1);
+    EXPECT_EQ(behind.pressed, 0);
+
+    button->setActive(false);
+    tap(centre);
+    EXPECT_EQ(flow.clicked, 1);
+    EXPECT_EQ(behind.pressed, 1);
+
+    // Released away from the button: no click.
+    button->setActive(true);
+    w.input().push({InputEvent::Kind::PointerDown, centre});
+    w.frame(1.0f / 60);
+    w.input().push({InputEvent::Kind::PointerUp, centre + Vec2(300, 0)});
+    w.frame(1.0f / 60);
+    EXPECT_EQ(flow.clicked, 1);
+
+    // A button naming an operation its target lacks says so instead of crashing.
+    b.operation = "Nope";
+    EXPECT_FALSE(b.click());
+    EXPECT_TRUE(w.log().contains("no operation \"Nope\" on component Clicks"));
+    w.setPointerBlocker(nullptr);
+}
