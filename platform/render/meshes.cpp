@@ -122,7 +122,7 @@ struct SweepDetail {
 };
 
 const SweepDetail& sweepDetail(Detail d) {
-    static const SweepDetail full{3, 12.0f, 4, 32, 10};
+    static const SweepDetail full{2, 15.0f, 3, 28, 8};
     static const SweepDetail coarse{1, 30.0f, 2, 14, 5};
     return d == Detail::Full ? full : coarse;
 }

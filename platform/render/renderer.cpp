@@ -40,6 +40,7 @@ out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec4 vShadow;
 flat out vec4 vColor;
+flat out vec3 vAlbedo;
 flat out vec4 vParams;
 void main() {
     vec4 world = iModel * vec4(aPos, 1.0);
@@ -51,6 +52,8 @@ void main() {
     // Looking the shadow up a little off the surface keeps lit faces free of acne.
     vShadow = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
     vColor = iColor;
+    // Once per vertex rather than per pixel: pow is dear on a software rasteriser.
+    vAlbedo = pow(iColor.rgb, vec3(2.2));
     vParams = iParams;
     gl_Position = uViewProj * world;
 }
@@ -63,6 +66,7 @@ in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec4 vShadow;
 flat in vec4 vColor;
+flat in vec3 vAlbedo;
 flat in vec4 vParams;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -70,20 +74,30 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
-uniform float uShadowTexel;
 out vec4 fragColor;
 
 float shadowFactor() {
     if (uShadows == 0) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.z >= 1.0) return 1.0;
-    // Four bilinear comparisons a texel apart: a soft edge about three texels wide.
-    float s = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        vec2 o = vec2(i & 1, i >> 1) * 2.0 - 1.0;
-        s += texture(uShadowMap, vec3(p.xy + o * uShadowTexel, p.z));
-    }
-    return s * 0.25;
+    // Two bilinear comparisons a texel apart on a diagonal smooth out acne on lit faces, at half
+    // the cost of four: a software rasteriser pays dearly for every shadow lookup.
+    vec2 o = vec2(0.5 / float(textureSize(uShadowMap, 0).x));
+    return 0.5 * (texture(uShadowMap, vec3(p.xy - o, p.z)) +
+                  texture(uShadowMap, vec3(p.xy + o, p.z)));
+}
+
+// x to the power 1 / 2.2 within half an 8-bit step, from square roots: pow per pixel costs a
+// software rasteriser several milliseconds a frame.
+vec3 toDisplay(vec3 c) {
+    vec3 s1 = sqrt(max(c, vec3(0.0))), s2 = sqrt(s1), s3 = sqrt(s2);
+    return 0.8125594 * s1 + 0.2547902 * s2 - 0.0657832 * s3;
+}
+
+// x to the 48th by squaring, which costs far less than pow per pixel.
+float pow48(float x) {
+    float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4, x16 = x8 * x8;
+    return x16 * x16 * x16;
 }
 
 // 0 or 1 in alternate half periods of t, blurred over a pixel so that it does not shimmer.
@@ -120,7 +134,7 @@ float patternMask(int kind) {
 }
 
 void main() {
-    vec3 albedo = pow(vColor.rgb, vec3(2.2));
+    vec3 albedo = vAlbedo;
     float mask = patternMask(int(vParams.x + 0.5));
     float lum = dot(albedo, vec3(0.2126, 0.7152, 0.0722));
     // Darken bright colours and lighten dark ones, so the pattern shows on any colour.
@@ -135,12 +149,13 @@ void main() {
     float shadow = shadowFactor();
     vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
     vec3 h = normalize(uToLight + v);
-    float highlight = pow(max(dot(n, h), 0.0), 48.0) * 0.3 * shadow * step(0.0, ndl);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.35;
+    float highlight = pow48(max(dot(n, h), 0.0)) * 0.3 * shadow * step(0.0, ndl);
+    float facing = 1.0 - max(dot(n, v), 0.0);
+    float rim = facing * facing * facing * 0.35;
     vec3 color = albedo * (ambient + uLightColor * diffuse * shadow) + uLightColor * highlight +
                  uAmbient * rim * 0.5;
     color = mix(color, albedo, vParams.y);
-    fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)), vColor.a);
+    fragColor = vec4(toDisplay(color), vColor.a);
 }
 )";
 
@@ -409,7 +424,7 @@ struct Renderer::Impl {
 
     struct Uniforms {
         GLint viewProj, lightViewProj, normalOffset, toLight, lightColor, ambient, cameraPos,
-            shadowMap, shadows, shadowTexel;
+            shadowMap, shadows;
     } mesh{};
     GLint shadowLightViewProj = -1, uiMatrix = -1, uiFont = -1, uiSprites = -1, uiSdfUnits = -1,
           lineMatrix = -1;
@@ -452,7 +467,6 @@ bool Renderer::Impl::init() {
     mesh.cameraPos = glGetUniformLocation(meshProgram, "uCameraPos");
     mesh.shadowMap = glGetUniformLocation(meshProgram, "uShadowMap");
     mesh.shadows = glGetUniformLocation(meshProgram, "uShadows");
-    mesh.shadowTexel = glGetUniformLocation(meshProgram, "uShadowTexel");
     shadowLightViewProj = glGetUniformLocation(shadowProgram, "uLightViewProj");
     uiMatrix = glGetUniformLocation(uiProgram, "uMatrix");
     uiFont = glGetUniformLocation(uiProgram, "uFont");
@@ -890,8 +904,6 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     glUniform3fv(r.mesh.cameraPos, 1, &list.camera.position[0]);
     glUniform1i(r.mesh.shadows, shadows ? 1 : 0);
     glUniform1i(r.mesh.shadowMap, 2);
-    const float texel = 1.0f / kShadowSize;
-    glUniform1f(r.mesh.shadowTexel, texel);
     glUniform1f(r.mesh.normalOffset, shadowTexelSize * 1.5f);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);

@@ -41,6 +41,13 @@ struct MagnetFixture {
     }
 };
 
+InputEvent key(InputEvent::Kind kind, const char* name) {
+    InputEvent e;
+    e.kind = kind;
+    e.key = name;
+    return e;
+}
+
 }  // namespace
 
 TEST(MagnetDemo, PullsOnlyAttractableAndTheHeavierSidePullsTheMagnet) {
@@ -85,8 +92,8 @@ TEST(MagnetDemo, KeyCyclesThroughTheMagnetsOfTheDemoScene) {
     EXPECT_EQ(shown(), "0");
     std::string seen;
     for (int press = 0; press < 3; ++press) {
-        w.input().push({InputEvent::Kind::KeyDown, {}, "c"});
-        w.input().push({InputEvent::Kind::KeyUp, {}, "c"});
+        w.input().push(key(InputEvent::Kind::KeyDown, "c"));
+        w.input().push(key(InputEvent::Kind::KeyUp, "c"));
         w.frame(1.0f / 60);
         seen += shown();
     }
@@ -95,7 +102,7 @@ TEST(MagnetDemo, KeyCyclesThroughTheMagnetsOfTheDemoScene) {
     // The shown magnet follows the movement axes along its own axes, by speed per frame.
     ObjectRef m1 = w.scene().findByPath("Magnets/Magnet1");
     const Vec3 before = m1->position();
-    w.input().push({InputEvent::Kind::KeyDown, {}, "right"});
+    w.input().push(key(InputEvent::Kind::KeyDown, "right"));
     w.frame(1.0f / 60);
     EXPECT_NEAR(m1->position().x - before.x, 0.08f, 1e-4f);
 }

@@ -21,6 +21,13 @@ class Clicks : public ComponentOf<Clicks> {
     void onPointerDown() override { ++pressed; }
 };
 
+InputEvent pointer(InputEvent::Kind kind, Vec2 at) {
+    InputEvent e;
+    e.kind = kind;
+    e.position = at;
+    return e;
+}
+
 ObjectRef widget(Scene& scene, const char* name, ObjectRef parent, Vec2 anchor, Vec2 size,
                  Vec2 offset = {}) {
     ObjectRef o = scene.create(name, parent);
@@ -95,9 +102,9 @@ TEST(Ui, ButtonTakesThePressFromThePieceBehindIt) {
     b.operation = "Click";
 
     auto tap = [&](Vec2 at) {
-        w.input().push({InputEvent::Kind::PointerDown, at});
+        w.input().push(pointer(InputEvent::Kind::PointerDown, at));
         w.frame(1.0f / 60);
-        w.input().push({InputEvent::Kind::PointerUp, at});
+        w.input().push(pointer(InputEvent::Kind::PointerUp, at));
         w.frame(1.0f / 60);
     };
     const Vec2 centre = w.screenSize() * 0.5f;
@@ -112,9 +119,9 @@ TEST(Ui, ButtonTakesThePressFromThePieceBehindIt) {
 
     // Released away from the button: no click.
     button->setActive(true);
-    w.input().push({InputEvent::Kind::PointerDown, centre});
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
     w.frame(1.0f / 60);
-    w.input().push({InputEvent::Kind::PointerUp, centre + Vec2(300, 0)});
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre + Vec2(300, 0)));
     w.frame(1.0f / 60);
     EXPECT_EQ(flow.clicked, 1);
 
