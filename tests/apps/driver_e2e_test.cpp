@@ -46,11 +46,14 @@ class DriverEndToEnd : public ::testing::Test {
     }
 
     // Sends `requests` (one per line) to a fresh game with an empty save folder.
-    Session drive(const std::string& requests, const std::string& extraArgs = "") {
+    // `env`: variables for the game's process, e.g. to turn the leak checker off for a windowed
+    // game (the OpenGL driver unloads at window close and its leftovers cannot be named).
+    Session drive(const std::string& requests, const std::string& extraArgs = "",
+                  const std::string& env = "") {
         const fs::path file = dir / "requests.jsonl";
         std::ofstream(file) << requests;
         fs::remove_all(dir / "save");
-        const std::string command = "python3 " + quoted(kRepo / "tools/driver_client.py") +
+        const std::string command = env + "python3 " + quoted(kRepo / "tools/driver_client.py") +
                                     " --binary " + quoted(kBinary) + " run " + quoted(file) +
                                     " -- --seed 7 --save-dir " + quoted(dir / "save") +
                                     " --scene " + quoted(kRepo / "assets/scenes/test_scene.json") +
@@ -167,7 +170,8 @@ TEST_F(DriverEndToEnd, AWindowShowsTheSameGameAndTakesScreenshots) {
     std::string session = kDragSession;
     const size_t lastLine = session.rfind('\n', session.size() - 2) + 1;
     session.insert(lastLine, R"({"cmd": "screenshot", "path": ")" + shot.string() + "\"}\n");
-    const Session windowed = drive(session, "--window");
+    const Session windowed = drive(
+        session, "--window", "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ");
     ASSERT_EQ(windowed.status, 0);
     ASSERT_EQ(windowed.answers.size(), headless.answers.size() + 1);
     const size_t n = headless.answers.size();
