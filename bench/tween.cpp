@@ -5,35 +5,12 @@
 //   the counters report heap allocations and live tweens after warm-up (both should stay 0).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "platform/scene/scene.h"
 #include "platform/tween/tween_service.h"
-
-namespace {
-size_t allocations = 0;
-}
-
-#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer brings its own allocator: nothing is counted
-// g++ 12 takes the malloc/free inside replaced new/delete for a mismatch once inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-#endif
+#include "tests/support/allocation_counter.h"
 
 namespace th {
 namespace {
@@ -126,9 +103,9 @@ void BM_StartComplete(benchmark::State& state) {
         tweens.update(kDt);
     };
     for (int i = 0; i < 3; ++i) frame();
-    const size_t before = allocations;
+    const size_t before = alloc::count;
     for (auto _ : state) frame();
-    state.counters["allocations"] = static_cast<double>(allocations - before);
+    state.counters["allocations"] = static_cast<double>(alloc::count - before);
     state.counters["liveAfter"] = static_cast<double>(tweens.activeCount());
     benchmark::DoNotOptimize(completed);
     state.SetItemsProcessed(state.iterations() * n);

@@ -494,26 +494,28 @@ void UIManager::TimesUpGiveUp() {
     setActive(mainMenu, true);
 }
 
+void UIManager::showSidePanel(ObjectRef panel) {
+    Play(HapticType::Selection);
+    setActive(panel, true);
+}
+
+void UIManager::hideSidePanel(ObjectRef panel) {
+    Play(HapticType::Selection);
+    setActive(panel, false);
+    setActive(mainMenu, true);
+}
+
 void UIManager::ShowChallenges() {
-    Play(HapticType::Selection);
-    setActive(dailyChallenges, true);
+    showSidePanel(dailyChallenges);
 }
-
 void UIManager::HideChallenges() {
-    Play(HapticType::Selection);
-    setActive(dailyChallenges, false);
-    setActive(mainMenu, true);
+    hideSidePanel(dailyChallenges);
 }
-
 void UIManager::ShowLeaderBoard() {
-    Play(HapticType::Selection);
-    setActive(leaderboard, true);
+    showSidePanel(leaderboard);
 }
-
 void UIManager::HideLeaderBoard() {
-    Play(HapticType::Selection);
-    setActive(leaderboard, false);
-    setActive(mainMenu, true);
+    hideSidePanel(leaderboard);
 }
 
 }  // namespace th

@@ -104,6 +104,9 @@ class UIManager : public ComponentOf<UIManager> {
     void clearLevelRoot();
     void forwardToPowerUps(const char* operation);
     bool freezeRunning() const;
+    // The two main-menu side panels open over the menu and bring it back when they close.
+    void showSidePanel(ObjectRef panel);
+    void hideSidePanel(ObjectRef panel);
 };
 
 }  // namespace th

@@ -252,6 +252,13 @@ struct TweenService::Impl {
         return 0.0f;
     }
 
+    // The one-axis moves keep their end value in b.x; the kind says which axis it is.
+    Tween makeAxis(uint8_t kind, ObjectRef target, float to, float duration) {
+        Tween t = make(kind, target, duration);
+        rec(t.index_).b.x = to;
+        return t;
+    }
+
     Tween make(uint8_t kind, ObjectRef target, float duration) {
         uint32_t i;
         if (!free.empty()) {
@@ -980,21 +987,15 @@ Tween TweenService::move(ObjectRef target, Vec3 to, float duration) {
 }
 
 Tween TweenService::moveX(ObjectRef target, float to, float duration) {
-    Tween t = impl_->make(kMoveX, target, duration);
-    impl_->rec(t.index_).b.x = to;
-    return t;
+    return impl_->makeAxis(kMoveX, target, to, duration);
 }
 
 Tween TweenService::moveY(ObjectRef target, float to, float duration) {
-    Tween t = impl_->make(kMoveY, target, duration);
-    impl_->rec(t.index_).b.x = to;
-    return t;
+    return impl_->makeAxis(kMoveY, target, to, duration);
 }
 
 Tween TweenService::moveZ(ObjectRef target, float to, float duration) {
-    Tween t = impl_->make(kMoveZ, target, duration);
-    impl_->rec(t.index_).b.x = to;
-    return t;
+    return impl_->makeAxis(kMoveZ, target, to, duration);
 }
 
 Tween TweenService::rotate(ObjectRef target, Quat to, float duration) {

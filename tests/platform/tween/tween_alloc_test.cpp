@@ -2,34 +2,11 @@
 // AddressSanitizer, which brings its own allocator, the count is not taken and the test is skipped.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "platform/scene/scene.h"
 #include "platform/tween/tween_service.h"
-
-namespace {
-size_t allocations = 0;
-}
-
-#ifndef __SANITIZE_ADDRESS__
-// g++ 12 takes the malloc/free inside replaced new/delete for a mismatch once inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-#endif
+#include "tests/support/allocation_counter.h"
 
 namespace th {
 namespace {
@@ -59,10 +36,10 @@ TEST(TweenAllocation, SteadyStartAndCompleteAllocatesNothing) {
         tweens.update(1.0f / 60.0f);
     };
     for (int n = 0; n < 100; ++n) frame(n);
-    const size_t before = allocations;
+    const size_t before = alloc::count;
     const size_t liveBefore = tweens.activeCount();
     for (int n = 100; n < 1100; ++n) frame(n);
-    EXPECT_EQ(allocations - before, 0u);
+    EXPECT_EQ(alloc::count - before, 0u);
     EXPECT_EQ(tweens.activeCount(), liveBefore);
     EXPECT_GT(completed, 1000 * 210);
 }
