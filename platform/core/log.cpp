@@ -5,13 +5,31 @@
 
 namespace th {
 
+namespace {
+
+constexpr std::string_view kCut = " [...]";
+
+}  // namespace
+
 void Log::operator()(std::string line) {
+    if (line.size() > kMaxLineBytes) {
+        line.resize(kMaxLineBytes - kCut.size());
+        line += kCut;
+    }
     if (echo) std::fprintf(stderr, "%s\n", line.c_str());
     lines_.push_back(std::move(line));
     while (lines_.size() > capacity) {
         lines_.pop_front();
         ++first_;
     }
+}
+
+void Log::warn(std::string text, std::string banner) {
+    if (echoWarnings && !echo) std::fprintf(stderr, "tenheap: warning: %s\n", text.c_str());
+    (*this)(text);
+    warnings_.push_back({std::move(text), std::move(banner)});
+    ++warningCount_;
+    if (warnings_.size() > kMaxWarnings) warnings_.pop_front();
 }
 
 std::vector<std::string> Log::since(size_t cursor, size_t* next) const {

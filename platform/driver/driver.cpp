@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::string_view kTemplatePrefix = "template:";
 constexpr int64_t kMaxFramesPerRequest = 1'000'000;
+// No request needs more than a few levels; a deeper one would only cost stack when written out.
+constexpr size_t kMaxRequestDepth = 64;
 
 // Thrown by a request's handler; the answer becomes {"error": message}.
 struct RequestError {
@@ -544,6 +546,12 @@ struct DriverRequests {
 
     json store(const Args& a) const {
         SettingsStore& s = world.store();
+        const auto keyOk = [](const std::string& k) {
+            return !k.empty() && k.size() <= SettingsStore::kMaxKeyBytes;
+        };
+        const std::string keys =
+            "non-empty keys of at most " + std::to_string(SettingsStore::kMaxKeyBytes) + " bytes";
+        json out = json::object();
         if (const json* set = a.find("set")) {
             if (!set->is_object()) a.bad("set", "an object of keys and integers");
             const auto isInt32 = [](const json& v) {
@@ -554,16 +562,25 @@ struct DriverRequests {
                        v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
             };
             // All checked before any is written, so that a bad request changes nothing.
-            for (const auto& [k, v] : set->items())
-                if (k.empty() || !isInt32(v))
-                    a.bad("set", "an object of non-empty keys and 32-bit integers");
-            for (const auto& [k, v] : set->items()) s.setInt(k, v.get<int>());
+            std::vector<std::pair<std::string, int>> values;
+            for (const auto& [k, v] : set->items()) {
+                if (!keyOk(k) || !isInt32(v))
+                    a.bad("set", "an object of " + keys + " and 32-bit integers");
+                values.emplace_back(k, v.get<int>());
+            }
+            // One commit for the whole request; "saved" is false when it is not on disk (yet).
+            out["saved"] = s.setInts(values);
         }
-        if (auto key = a.string("key"))
-            return {{"value", s.getInt(*key, 0)}, {"present", s.hasKey(*key)}};
+        if (auto key = a.string("key")) {
+            if (!keyOk(*key)) a.bad("key", keys);
+            out["value"] = s.getInt(*key, 0);
+            out["present"] = s.hasKey(*key);
+            return out;
+        }
         json values = json::object();
         for (const auto& [k, v] : s.all()) values[k] = v;
-        return {{"values", std::move(values)}};
+        out["values"] = std::move(values);
+        return out;
     }
 
     size_t since(const Args& a) const {
@@ -679,6 +696,29 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// How deeply the brackets of a JSON text nest, counting those outside strings only; the scan stops
+// as soon as `limit` is passed.
+size_t nestingDepth(std::string_view text, size_t limit) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 // nlohmann's message without its "[json.exception.parse_error.101] " prefix.
 std::string parseMessage(const std::exception& e) {
     std::string m = e.what();
@@ -701,6 +741,9 @@ std::string Driver::serve(std::string_view line) {
     bool echoId = false;
     try {
         json request;
+        if (nestingDepth(line, kMaxRequestDepth) > kMaxRequestDepth)
+            fail("malformed request line: nested deeper than " + std::to_string(kMaxRequestDepth) +
+                 " levels");
         try {
             request = json::parse(line);
         } catch (const json::exception& e) {

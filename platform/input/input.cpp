@@ -1,7 +1,12 @@
 #include "platform/input/input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -156,14 +161,38 @@ std::optional<ScriptedInput> ScriptedInput::parse(const std::string& text, const
 }
 
 std::optional<ScriptedInput> ScriptedInput::load(const std::filesystem::path& file, Log& log) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log(file.string() + ": cannot read the input script");
+    const auto refuse = [&](const std::string& why) {
+        log(file.string() + ": cannot read the input script: " + why);
         return std::nullopt;
+    };
+    // Non-blocking, so that a FIFO without a writer is refused instead of waited on for ever.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
+    struct FdClose {
+        int fd;
+        ~FdClose() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return refuse(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+    const auto tooLarge = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+    if (static_cast<uintmax_t>(st.st_size) > kMaxScriptBytes) return refuse(tooLarge);
+    // The file may grow after fstat: read at most one byte past the cap to notice.
+    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t used = 0;
+    for (;;) {
+        if (used == text.size()) {
+            if (text.size() > kMaxScriptBytes) return refuse(tooLarge);
+            text.resize(std::min(text.size() * 2, kMaxScriptBytes + 1));
+        }
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse(std::strerror(errno));
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string(), log);
+    text.resize(used);
+    return parse(text, file.string(), log);
 }
 
 void Input::beginFrame(double now) {

@@ -55,6 +55,8 @@ class ScriptedInput : public InputSource {
     void at(double time, InputEvent event);
     void poll(double now, std::vector<InputEvent>& out) override;
     bool finished() const { return next_ >= events_.size(); }
+    // As for scene files: a regular file of at most this size.
+    static constexpr size_t kMaxScriptBytes = 16u << 20;
     // Errors name the file, the line (or JSON index) and what was expected.
     static std::optional<ScriptedInput> load(const std::filesystem::path& file, Log& log);
     static std::optional<ScriptedInput> parse(const std::string& text, const std::string& name,

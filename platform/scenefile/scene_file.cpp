@@ -266,6 +266,17 @@ fs::path identityOf(const fs::path& file) {
     return p;
 }
 
+// Whether `file`, after every link is followed, lies in the folder tree of `folder`. A file that
+// is not there counts as inside: reading it then fails with its own message.
+bool insideFolderTree(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(file, ec);
+    if (ec) return !fs::exists(fs::symlink_status(file, ec));
+    const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec) return false;
+    return std::mismatch(base.begin(), base.end(), real.begin(), real.end()).first == base.end();
+}
+
 class Loader {
   public:
     explicit Loader(World& world) : world_(world), scene_(world.scene()) {}
@@ -382,6 +393,9 @@ class Loader {
             if (loaded_.size() >= kMaxFiles)
                 return fail(src, at,
                             "more than " + std::to_string(kMaxFiles) + " files in one load");
+            if (!insideFolderTree(inc.file, src.file.parent_path()))
+                return fail(src, at,
+                            quote(name) + ": leads out of this file's folder through a link");
             std::string text, error;
             if (!readFile(inc.file, text, error))
                 return fail(src, at, "cannot read " + quote(inc.name) + ": " + error);

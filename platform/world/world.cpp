@@ -90,6 +90,7 @@ void World::frame(float rawDt) {
 
     // 7. end of frame
     scene_.endOfFrame();
+    store_->flush();
 }
 
 void World::run(float seconds, float dt) {

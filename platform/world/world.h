@@ -11,7 +11,8 @@
 //   4. frame updates: pending start()s, then update() of every component;
 //   5. delayed calls and routines (Scheduler::update);
 //   6. tween update;
-//   7. end of frame: requested destructions take effect.
+//   7. end of frame: requested destructions take effect; store writes that could not be committed
+//      are retried.
 // Within each phase components run in execution order (TypeInfo::executionOrder, then creation).
 #pragma once
 

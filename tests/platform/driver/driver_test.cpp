@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/driver/recording_tee.h"
@@ -177,6 +178,34 @@ TEST_F(DriverTest, BadRequestsAreAnsweredWithAnErrorNamingWhatWasWrong) {
     EXPECT_EQ(probe->count, 0);
     EXPECT_FALSE(w.store().hasKey("Coin"));
     EXPECT_EQ(w.time().frameCount, 0u);
+    EXPECT_EQ(ok(R"({"cmd": "info"})")["ok"], true);
+}
+
+// Writing a value out for a message recurses once per level: a deep line must be refused before.
+TEST_F(DriverTest, DeeplyNestedLinesAreAnsweredWithAnErrorAndTheSessionGoesOn) {
+    const auto nested = [](size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    const std::string deep = nested(100000);
+    struct Case {
+        std::string line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {deep, "nested deeper than 64 levels"},
+        {R"({"cmd": "store", "set": {"Coin": )" + deep + "}}", "nested deeper than 64 levels"},
+        {R"({"cmd": "info", "id": )" + deep + "}", "nested deeper than 64 levels"},
+        {std::string(100000, '{'), "nested deeper than 64 levels"},
+        // Brackets inside strings do not nest; a value within the limit gets the usual message.
+        {R"({"cmd": "store", "key": ")" + std::string(5000, '[') + R"(\"["})", "\"key\""},
+        {R"({"cmd": "store", "set": {"Coin": )" + nested(60) + "}}", "32-bit integers"},
+    };
+    for (const Case& c : cases) {
+        const json a = ask(c.line);
+        ASSERT_TRUE(a.contains("error")) << c.line.substr(0, 80);
+        EXPECT_NE(a["error"].get<std::string>().find(c.error), std::string::npos) << a["error"];
+    }
+    EXPECT_FALSE(w.store().hasKey("Coin"));
     EXPECT_EQ(ok(R"({"cmd": "info"})")["ok"], true);
 }
 
@@ -395,6 +424,36 @@ TEST_F(DriverTest, TypesListFieldsAndOperations) {
     EXPECT_EQ(
         t["fields"][5],
         json::parse(R"({"name": "values", "type": {"kind": "list", "element": {"kind": "int"}}})"));
+}
+
+}  // namespace
+}  // namespace th
+
+namespace th {
+namespace {
+
+TEST_F(DriverTest, AStoreRequestIsOneCommitAndSaysWhetherItWasSaved) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tenheap-drv-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    w.setStore(std::make_unique<SettingsStore>(SettingsStore::open(tmpl, w.log())));
+    json set = json::object();
+    for (int i = 0; i < 5000; ++i) set["key" + std::to_string(i)] = i;
+    const json request{{"cmd", "store"}, {"set", set}, {"key", "key4999"}};
+    EXPECT_EQ(ok(request.dump()),
+              json::parse(R"({"ok": true, "saved": true, "value": 4999, "present": true})"));
+    EXPECT_EQ(w.store().commits(), 1u);
+
+    const std::string longKey(SettingsStore::kMaxKeyBytes + 1, 'k');
+    EXPECT_NE(ask(json{{"cmd", "store"}, {"set", {{longKey, 1}}}}.dump())["error"]
+                  .get<std::string>()
+                  .find("keys of at most 256 bytes"),
+              std::string::npos);
+    EXPECT_FALSE(w.store().hasKey(longKey));
+
+    // In memory only, the answer says the value is not on disk.
+    w.setStore(std::make_unique<SettingsStore>(SettingsStore::inMemory()));
+    EXPECT_EQ(ok(R"({"cmd": "store", "set": {"Coin": 3}, "key": "Coin"})")["saved"], false);
+    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

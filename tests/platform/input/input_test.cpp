@@ -1,6 +1,10 @@
 #include "platform/input/input.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/core/log.h"
 
@@ -79,4 +83,44 @@ TEST(Input, JsonScriptMatchesTextScript) {
     in.beginFrame(0.5);
     EXPECT_TRUE(in.pointerReleased());
     EXPECT_EQ(in.pointerPosition(), Vec2(5, 6));
+}
+
+// A script file is read whole before the run: anything but a regular file of bounded size is
+// refused at once instead of eating memory or blocking.
+TEST(Input, ScriptFilesMustBeRegularAndBounded) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "tenheap-script-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path large = dir / "large.txt";
+    std::ofstream(large) << "0.1 down 1 2\n";
+    fs::resize_file(large, ScriptedInput::kMaxScriptBytes + 1);
+    const fs::path good = dir / "good.txt";
+    std::ofstream(good) << "0.1 down 1 2\n0.2 up\n";
+
+    struct Case {
+        fs::path file;
+        const char* message;  // empty: loads
+    };
+    const Case cases[] = {
+        {"/dev/zero", "not a regular file"}, {fifo, "not a regular file"},
+        {dir, "not a regular file"},         {dir / "missing.txt", "No such file"},
+        {large, "larger than 16 MiB"},       {good, ""},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        const auto script = ScriptedInput::load(c.file, log);
+        if (!*c.message) {
+            EXPECT_TRUE(script) << c.file;
+            continue;
+        }
+        EXPECT_FALSE(script) << c.file;
+        ASSERT_EQ(log.cursor(), 1u) << c.file;
+        const std::string line = log.since(0)[0];
+        EXPECT_NE(line.find(c.file.string()), std::string::npos) << line;
+        EXPECT_NE(line.find(c.message), std::string::npos) << line;
+    }
+    fs::remove_all(dir);
 }

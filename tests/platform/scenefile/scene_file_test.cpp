@@ -390,6 +390,16 @@ TEST_F(SceneFileTest, IncludesLoadRelativeFilesOnceAndRefuseCycles) {
     write("loop.json", R"({"objects": [{"name": "L"}], "include": ["loop2.json"]})");
     write("loop2.json", R"({"include": ["loop.json"]})");
     write("selfloop.json", R"({"include": ["./selfloop.json"]})");
+    // Links may point within the tree, not out of it (to a system file or a folder beside it).
+    const std::filesystem::path outside = dir.string() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "x.json") << R"({"objects": [{"name": "Outside"}]})";
+    std::filesystem::create_symlink("/etc/passwd", dir / "system.json");
+    std::filesystem::create_directory_symlink(outside, dir / "beside");
+    std::filesystem::create_symlink("../parts/common.json", dir / "parts/alias.json");
+    write("leak.json", R"({"include": ["system.json"]})");
+    write("leakdir.json", R"({"include": ["beside/x.json"]})");
+    write("inner.json", R"({"include": ["parts/alias.json"]})");
     const size_t objects = world.scene().objectCount();
     const struct {
         const char* file;
@@ -400,6 +410,8 @@ TEST_F(SceneFileTest, IncludesLoadRelativeFilesOnceAndRefuseCycles) {
         {"loop.json",
          "loop2.json: include[0]: include cycle: loop.json -> loop2.json -> loop.json"},
         {"selfloop.json", ": include[0]: include cycle: selfloop.json -> selfloop.json"},
+        {"leak.json", "include[0]: \"system.json\": leads out of this file's folder through a link"},
+        {"leakdir.json", "include[0]: \"beside/x.json\": leads out of this file's folder"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.file);
@@ -410,7 +422,10 @@ TEST_F(SceneFileTest, IncludesLoadRelativeFilesOnceAndRefuseCycles) {
         EXPECT_NE(lines[0].find(f.message), std::string::npos) << lines[0];
         EXPECT_EQ(world.scene().objectCount(), objects);
     }
+    World fresh;
+    EXPECT_TRUE(loadScene(fresh, dir / "inner.json")) << fresh.log().since(0).back();
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(SceneFileTest, FieldToJsonReadsPartsOfFieldsAndNamesBadOnes) {

@@ -162,6 +162,28 @@ TEST_F(store_Settings, KeepsAcknowledgedWriteAfterSigkill) {
     EXPECT_EQ(log.cursor(), 0u) << log.since(0).front();
 }
 
+// One session's Level must not be lost to another writing every frame.
+TEST_F(store_Settings, ASecondGameOnTheFolderReadsTheProgressButWritesNothing) {
+    {
+        SettingsStore first = open();
+        ASSERT_TRUE(first.setInt("Level", 9));
+        Log secondLog;
+        SettingsStore second = SettingsStore::open(dir, secondLog);
+        EXPECT_FALSE(second.persistent());
+        EXPECT_EQ(second.getInt("Level"), 9);
+        ASSERT_EQ(secondLog.warnings().size(), 1u);
+        EXPECT_EQ(secondLog.warnings()[0].banner,
+                  "Progress cannot be saved: another game is running");
+        EXPECT_NE(secondLog.warnings()[0].text.find(dir.string()), std::string::npos);
+        EXPECT_FALSE(second.setInt("Level", 1));
+        EXPECT_EQ(second.getInt("Level"), 1);
+        EXPECT_TRUE(first.setInt("Coin", 5));
+    }
+    SettingsStore again = open();
+    EXPECT_TRUE(again.persistent());
+    EXPECT_EQ(again.all(), (std::vector<std::pair<std::string, int>>{{"Coin", 5}, {"Level", 9}}));
+}
+
 TEST_F(store_Settings, MigratesUnversionedFile) {
     makeDb(file,
            "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
@@ -182,7 +204,7 @@ TEST_F(store_Settings, MigratesUnversionedFile) {
 TEST_F(store_Settings, NewerFileIsLeftAloneAndStoreRunsInMemory) {
     makeDb(file,
            "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-           "INSERT INTO settings VALUES('Level', 40); PRAGMA user_version = 2;");
+           "INSERT INTO settings VALUES('Level', 40); PRAGMA user_version = 3;");
     const std::string bytes = readBytes(file);
     {
         SettingsStore store = open();
@@ -191,13 +213,13 @@ TEST_F(store_Settings, NewerFileIsLeftAloneAndStoreRunsInMemory) {
         store.setInt("Level", 2);
         EXPECT_EQ(store.getInt("Level"), 2);
     }
-    EXPECT_EQ(readBytes(file), bytes);
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"progress.sqlite"});
+    EXPECT_TRUE(readBytes(file) == bytes);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"progress.lock", "progress.sqlite"}));
     ASSERT_EQ(log.cursor(), 1u);
     const std::string line = log.since(0).front();
     EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+    EXPECT_NE(line.find("version 3"), std::string::npos) << line;
     EXPECT_NE(line.find("version 2"), std::string::npos) << line;
-    EXPECT_NE(line.find("version 1"), std::string::npos) << line;
     EXPECT_NE(line.find("memory"), std::string::npos) << line;
 }
 
@@ -261,7 +283,7 @@ TEST_P(store_BadFile, IsMovedAsideIntactAndStoreStartsFresh) {
     }
     ASSERT_EQ(aside.size(), 1u) << ::testing::PrintToString(namesIn(dir));
     EXPECT_NE(line.find(aside[0].string()), std::string::npos) << line;
-    EXPECT_EQ(readBytes(aside[0]), bytes);
+    EXPECT_TRUE(readBytes(aside[0]) == bytes);
 
     EXPECT_EQ(open().getInt("Level"), 2);
     EXPECT_EQ(log.cursor(), 1u);
@@ -282,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                     const std::string full = validStoreBytes(folder);
                     return full.substr(0, full.size() / 2 + 100);
                 },
-                "malformed"},
+                "not a whole number of 4096-byte pages"},
         BadFile{"WrongColumns",
                 [](const fs::path& folder) {
                     makeDb(folder / "progress.sqlite",
@@ -334,8 +356,8 @@ TEST_F(store_Settings, RejectedFileTakesItsLogAlong) {
     EXPECT_NE(line.find("unexpected table 'scores'"), std::string::npos) << line;
     const std::string aside = line.substr(line.find(file.string() + ".bad-"));
     const fs::path asideFile = aside.substr(0, aside.find('\''));
-    EXPECT_EQ(readBytes(asideFile), mainBytes);
-    EXPECT_EQ(readBytes(asideFile.string() + "-wal"), walBytes);
+    EXPECT_TRUE(readBytes(asideFile) == mainBytes);
+    EXPECT_TRUE(readBytes(asideFile.string() + "-wal") == walBytes);
     EXPECT_EQ(open().getInt("Level"), 3);
     EXPECT_EQ(log.cursor(), 1u);
 }
