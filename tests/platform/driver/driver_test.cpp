@@ -458,3 +458,46 @@ TEST_F(DriverTest, AStoreRequestIsOneCommitAndSaysWhetherItWasSaved) {
 
 }  // namespace
 }  // namespace th
+
+namespace th {
+namespace {
+
+// A level that draws the same combination row twice has two groups of one name holding pieces
+// of one name: every path an answer gives must lead back to its own object.
+TEST_F(DriverTest, PathsInAnswersNameExactlyOneObject) {
+    Scene& s = w.scene();
+    ObjectRef level = s.create("LevelRoot");
+    std::vector<ObjectRef> pieces;
+    for (int group = 0; group < 2; ++group) {
+        ObjectRef g = s.create("1", level);
+        pieces.push_back(s.create("Piece2_9", g));
+        pieces.push_back(s.create("Piece2_9", g));
+    }
+    ObjectRef odd = s.create("a#2", level);  // a name that reads like an index
+    ObjectRef plain = s.create("a", level);
+    probe->target = pieces[3];
+
+    const std::vector<std::string> expected = {"LevelRoot/1/Piece2_9", "LevelRoot/1/Piece2_9#2",
+                                               "LevelRoot/1#2/Piece2_9",
+                                               "LevelRoot/1#2/Piece2_9#2"};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const json found = ok(json{{"cmd", "find"}, {"object", pieces[i]->id()}}.dump());
+        EXPECT_EQ(found["objects"][0]["path"], expected[i]);
+        EXPECT_EQ(ok(json{{"cmd", "find"}, {"path", expected[i]}}.dump())["objects"][0]["id"],
+                  pieces[i]->id());
+    }
+    EXPECT_EQ(ok(json{{"cmd", "find"}, {"object", odd->id()}}.dump())["objects"][0]["path"],
+              "LevelRoot/a#2#1");
+    EXPECT_EQ(ok(R"({"cmd": "find", "path": "LevelRoot/a#2#1"})")["objects"][0]["id"], odd->id());
+    EXPECT_EQ(ok(R"({"cmd": "find", "path": "LevelRoot/a"})")["objects"][0]["id"], plain->id());
+    // A reference read from a field is written the same way.
+    EXPECT_EQ(ok(R"({"cmd": "get", "object": "Root/Piece", "field": "target"})")["value"],
+              "LevelRoot/1#2/Piece2_9#2");
+    EXPECT_EQ(
+        ok(R"({"cmd": "get", "object": "Root/Piece", "component": "Probe"})")["fields"]["target"],
+        "LevelRoot/1#2/Piece2_9#2");
+    EXPECT_TRUE(ok(R"({"cmd": "find", "path": "LevelRoot/1#3/Piece2_9"})")["objects"].empty());
+}
+
+}  // namespace
+}  // namespace th
