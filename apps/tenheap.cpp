@@ -120,6 +120,8 @@ std::unique_ptr<World> makeWorld(const AppOptions& options) {
     auto world = std::make_unique<World>(wo);
     Log& log = world->log();
     log.echo = options.verbose;
+    // Warnings (progress that cannot be saved, a save file set aside) reach stderr in every mode.
+    log.echoWarnings = true;
     registerGameTypes(world->types());
     const auto folder = defaultSaveFolder(options.saveDir.empty() ? nullptr : options.saveDir.c_str());
     world->setStore(std::make_unique<SettingsStore>(SettingsStore::open(folder, log)));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apps/app.h"
+#include "apps/warning_banner.h"
 #include "platform/driver/driver.h"
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"
@@ -219,6 +220,12 @@ int runWindow(World& world, const AppOptions& options) {
     SceneRenderer sceneRenderer;
     sceneRenderer.showDebugLines = options.verbose;
     gfx::RenderList list;
+    WarningBanner banner;
+    const auto build = [&] {
+        sceneRenderer.build(world, list);
+        banner.update(world);
+        banner.draw(list, Vec2(size));
+    };
     FramePacer pacer(window);
     RealClock clock;
     std::vector<InputEvent> events;
@@ -269,7 +276,7 @@ int runWindow(World& world, const AppOptions& options) {
         sample.update = afterUpdate - cpu;
         if (background) continue;
 
-        sceneRenderer.build(world, list);
+        build();
         cpu = threadCpuSeconds();
         sample.list = cpu - afterUpdate;
         if (screenshot) {
@@ -295,7 +302,7 @@ int runWindow(World& world, const AppOptions& options) {
     int status = 0;
     if (screenshot) {
         if (!drawn) {  // --frames 0: the scene as loaded
-            sceneRenderer.build(world, list);
+            build();
             target.bind();
             renderer.draw(list, size.x, size.y);
         }
@@ -404,6 +411,12 @@ int runDriveWindow(World& world, std::FILE* answers) {
     world.frameRate().refreshRate = window.refreshRate();
     SceneRenderer sceneRenderer;
     gfx::RenderList list;
+    WarningBanner banner;
+    const auto build = [&] {
+        sceneRenderer.build(world, list);
+        banner.update(world);
+        banner.draw(list, Vec2(size));
+    };
     RealClock clock;
     std::vector<InputEvent> events;
     bool closed = false;
@@ -420,7 +433,7 @@ int runDriveWindow(World& world, std::FILE* answers) {
         }
     };
     auto show = [&] {
-        sceneRenderer.build(world, list);
+        build();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         renderer.draw(list, size.x, size.y);
         window.swap();
@@ -435,7 +448,7 @@ int runDriveWindow(World& world, std::FILE* answers) {
     hooks.screenshot = [&](const std::filesystem::path& file) -> std::string {
         gfx::OffscreenTarget target;
         if (!target.create(size.x, size.y, 0)) return "cannot create an offscreen framebuffer";
-        sceneRenderer.build(world, list);
+        build();
         target.bind();
         renderer.draw(list, size.x, size.y);
         const std::vector<uint8_t> pixels = target.readPixels();

@@ -742,6 +742,13 @@ struct DriverRequests {
     json info(const Args&) const {
         const Time& t = world.time();
         const Input& in = world.input();
+        const SettingsStore& s = world.store();
+        // Banners only: the full texts hold paths and times, which answers never do.
+        json warnings = json::array();
+        for (const Warning& w : world.log().warnings()) warnings.push_back(w.banner);
+        const json store{{"persistent", s.persistent()},
+                         {"pending", s.pendingWrites()},
+                         {"problem", s.problem()}};
         return {
             {"protocol", 1},
             {"frame", t.frameCount},
@@ -750,7 +757,9 @@ struct DriverRequests {
             {"screen", vec<2>(world.screenSize())},
             {"camera", world.mainCamera() != nullptr},
             {"objects", world.scene().objectCount()},
-            {"pointer", {{"held", in.pointerHeld()}, {"position", vec<2>(in.pointerPosition())}}}};
+            {"pointer", {{"held", in.pointerHeld()}, {"position", vec<2>(in.pointerPosition())}}},
+            {"store", store},
+            {"warnings", std::move(warnings)}};
     }
 
     json types(const Args& a) const {

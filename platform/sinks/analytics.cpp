@@ -24,11 +24,19 @@ std::string utcNow() {
 Analytics::~Analytics() = default;
 
 void RecordingAnalytics::gameStarted(const std::string& levelName) {
-    events_.push_back({"game_started", levelName, false, 0});
+    record({"game_started", levelName, false, 0});
 }
 
 void RecordingAnalytics::gameFinished(bool completed, int score, const std::string& levelName) {
-    events_.push_back({"game_finished", levelName, completed, score});
+    record({"game_finished", levelName, completed, score});
+}
+
+void RecordingAnalytics::record(AnalyticsEvent event) {
+    events_.push_back(std::move(event));
+    if (events_.size() > kCapacity) {
+        events_.pop_front();
+        ++first_;
+    }
 }
 
 std::vector<AnalyticsEvent> RecordingAnalytics::since(size_t cursor, size_t* next) const {
@@ -50,12 +58,28 @@ JsonLinesAnalytics::JsonLinesAnalytics(const std::filesystem::path& file, Log& l
     : path_(file), log_(log) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (openFile() && std::ftell(file_) >= kMaxFileBytes) rotate();
+}
+
+bool JsonLinesAnalytics::openFile() {
     // "a": every write goes to the end, even if another process appended meanwhile.
     file_ = std::fopen(path_.c_str(), "ae");
     if (!file_) {
         log_("analytics: cannot open '" + path_.string() +
              "' for appending: " + std::strerror(errno) + "; events are dropped");
     }
+    return file_ != nullptr;
+}
+
+void JsonLinesAnalytics::rotate() {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ec;
+    std::filesystem::rename(path_, path_.string() + ".1", ec);
+    if (ec)
+        log_("analytics: cannot move '" + path_.string() + "' aside: " + ec.message() +
+             "; appending to it");
+    openFile();
 }
 
 JsonLinesAnalytics::~JsonLinesAnalytics() {
@@ -86,7 +110,9 @@ void JsonLinesAnalytics::write(const AnalyticsEvent& event) {
              "; events are dropped from now on");
         std::fclose(file_);
         file_ = nullptr;
+        return;
     }
+    if (std::ftell(file_) >= kMaxFileBytes) rotate();
 }
 
 }  // namespace th

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@ class Analytics {
     virtual void gameFinished(bool completed, int score, const std::string& levelName) = 0;
 };
 
-// Keeps every event, readable since a cursor like Log.
+// Keeps the most recent events, readable since a cursor like Log.
 class RecordingAnalytics final : public Analytics {
   public:
+    static constexpr size_t kCapacity = 10000;
+
     void gameStarted(const std::string& levelName) override;
     void gameFinished(bool completed, int score, const std::string& levelName) override;
 
@@ -40,16 +43,22 @@ class RecordingAnalytics final : public Analytics {
     void clear();
 
   private:
-    std::vector<AnalyticsEvent> events_;
+    void record(AnalyticsEvent event);
+
+    std::deque<AnalyticsEvent> events_;
     size_t first_ = 0;
 };
 
 // Appends one JSON object per event to a file (the game uses <save folder>/analytics.jsonl),
 // flushed as it is written, e.g.
 //   {"event":"game_finished","level":"3","completed":true,"score":120,"time":"2024-05-01T12:00:00Z"}
+// Once the file passes kMaxFileBytes it becomes <file>.1 (replacing the one before) and a new
+// file is started, so that the two hold the most recent events and no more.
 // When the file cannot be opened or written, one log line says so and events are dropped.
 class JsonLinesAnalytics final : public Analytics {
   public:
+    static constexpr long kMaxFileBytes = 1 << 20;
+
     // Creates missing parent folders. `log` must outlive the sink.
     JsonLinesAnalytics(const std::filesystem::path& file, Log& log);
     ~JsonLinesAnalytics() override;
@@ -64,6 +73,8 @@ class JsonLinesAnalytics final : public Analytics {
 
   private:
     void write(const AnalyticsEvent& event);
+    bool openFile();
+    void rotate();
 
     std::filesystem::path path_;
     Log& log_;

@@ -28,6 +28,14 @@ std::optional<HapticType> parseHaptic(std::string_view name) {
 
 Haptics::~Haptics() = default;
 
+void RecordingHaptics::play(HapticType type) {
+    played_.push_back(type);
+    if (played_.size() > kCapacity) {
+        played_.pop_front();
+        ++first_;
+    }
+}
+
 std::vector<HapticType> RecordingHaptics::since(size_t cursor, size_t* next) const {
     const size_t start = cursor > first_ ? cursor - first_ : 0;
     std::vector<HapticType> out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,12 @@ class NullHaptics final : public Haptics {
     void play(HapticType) override {}
 };
 
-// Keeps every preset played, readable since a cursor like Log.
+// Keeps the most recent presets played, readable since a cursor like Log.
 class RecordingHaptics final : public Haptics {
   public:
-    void play(HapticType type) override { played_.push_back(type); }
+    static constexpr size_t kCapacity = 10000;
+
+    void play(HapticType type) override;
 
     // Presets with absolute index >= cursor; `next` receives the cursor to pass next time.
     std::vector<HapticType> since(size_t cursor, size_t* next = nullptr) const;
@@ -48,7 +51,7 @@ class RecordingHaptics final : public Haptics {
     void clear();
 
   private:
-    std::vector<HapticType> played_;
+    std::deque<HapticType> played_;
     size_t first_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/sinks/analytics.h"
 #include "platform/sinks/debug_lines.h"
 #include "platform/sinks/haptics.h"
@@ -118,6 +119,57 @@ TEST_F(sinks_JsonLines, UnopenableFileLogsOnceAndDrops) {
     sink.gameFinished(true, 1, "Level 1");
     ASSERT_EQ(log.cursor(), 1u);
     EXPECT_TRUE(log.contains((dir / "plain-file" / "save" / "analytics.jsonl").string()));
+}
+
+// A long session fills the file to its cap; it is then kept as <file>.1 and a new one begins,
+// also when the cap is passed by an earlier session.
+TEST_F(sinks_JsonLines, AFullFileIsRotatedOnce) {
+    const fs::path file = dir / "analytics.jsonl";
+    const fs::path old = dir / "analytics.jsonl.1";
+    {
+        std::ofstream(old) << "older\n";
+        std::ofstream(file) << std::string(JsonLinesAnalytics::kMaxFileBytes - 10, 'x') << "\n";
+        JsonLinesAnalytics sink(file, log);
+        sink.gameStarted("1");  // passes the cap
+        EXPECT_EQ(fs::file_size(file), 0u);
+        EXPECT_GT(fs::file_size(old), static_cast<uintmax_t>(JsonLinesAnalytics::kMaxFileBytes));
+        sink.gameStarted("2");
+    }
+    ASSERT_EQ(readLines().size(), 1u);
+    EXPECT_EQ(readLines()[0]["level"], "2");
+    std::ofstream(file, std::ios::app) << std::string(JsonLinesAnalytics::kMaxFileBytes, 'y');
+    JsonLinesAnalytics reopened(file, log);
+    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_EQ(log.cursor(), 0u);
+}
+
+// The recordings keep their newest entries; cursors stay absolute, so a reader that fell behind
+// gets what is left and the next cursor.
+TEST(sinks_Recordings, AreBoundedRingsWithAbsoluteCursors) {
+    RecordingHaptics haptics;
+    RecordingAnalytics analytics;
+    Log log;
+    const size_t extra = 5;
+    for (size_t i = 0; i < RecordingHaptics::kCapacity + extra; ++i) {
+        haptics.play(i % 2 ? HapticType::Success : HapticType::LightImpact);
+        analytics.gameStarted(std::to_string(i));
+    }
+    for (size_t i = 0; i < Log::kDefaultCapacity + extra; ++i) log(std::to_string(i));
+    log(std::string(Log::kMaxLineBytes * 4, 'z'));
+
+    size_t next = 0;
+    EXPECT_EQ(haptics.since(0, &next).size(), RecordingHaptics::kCapacity);
+    EXPECT_EQ(next, RecordingHaptics::kCapacity + extra);
+    EXPECT_EQ(haptics.since(next - 1).size(), 1u);
+    const auto events = analytics.since(0, &next);
+    ASSERT_EQ(events.size(), RecordingAnalytics::kCapacity);
+    EXPECT_EQ(events.front().level, std::to_string(extra));
+    EXPECT_EQ(next, RecordingAnalytics::kCapacity + extra);
+    const auto lines = log.since(0, &next);
+    ASSERT_EQ(lines.size(), Log::kDefaultCapacity);
+    EXPECT_EQ(lines.front(), std::to_string(extra + 1));
+    EXPECT_EQ(lines.back().size(), Log::kMaxLineBytes);
+    EXPECT_EQ(next, Log::kDefaultCapacity + extra + 1);
 }
 
 TEST(sinks_DebugLines, KeepsNewestInOrderAcrossWrap) {

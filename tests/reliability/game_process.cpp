@@ -1,0 +1,91 @@
+#include "tests/reliability/game_process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace th::test {
+
+GameProcess::GameProcess(const std::vector<std::string>& args,
+                         const std::filesystem::path& stderrFile) {
+    int toGame[2], fromGame[2];
+    if (pipe2(toGame, O_CLOEXEC) != 0) return;
+    if (pipe2(fromGame, O_CLOEXEC) != 0) {
+        close(toGame[0]);
+        close(toGame[1]);
+        return;
+    }
+    std::vector<std::string> argv = {kBinary.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (dup2(toGame[0], 0) < 0 || dup2(fromGame[1], 1) < 0 || err < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    close(toGame[0]);
+    close(fromGame[1]);
+    in_ = fdopen(toGame[1], "w");
+    out_ = fdopen(fromGame[0], "r");
+}
+
+GameProcess::~GameProcess() {
+    if (in_) std::fclose(in_);
+    if (pid_ > 0 && !waited_) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+    if (out_) std::fclose(out_);
+}
+
+bool GameProcess::send(const std::string& line) {
+    return in_ && std::fputs(line.c_str(), in_) >= 0 && std::fputc('\n', in_) != EOF &&
+           std::fflush(in_) == 0;
+}
+
+std::optional<nlohmann::json> GameProcess::answer() {
+    if (!out_) return std::nullopt;
+    std::string line;
+    for (int c; (c = std::fgetc(out_)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+    if (line.empty()) return std::nullopt;
+    return nlohmann::json::parse(line, nullptr, false);
+}
+
+void GameProcess::kill(int signal) {
+    if (pid_ > 0 && !waited_) ::kill(pid_, signal);
+}
+
+int GameProcess::wait() {
+    if (pid_ > 0 && !waited_) {
+        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        waited_ = true;
+    }
+    return status_;
+}
+
+int runGame(const std::vector<std::string>& args, std::string& stderrText) {
+    const std::filesystem::path err =
+        std::filesystem::temp_directory_path() / ("tenheap-stderr-" + std::to_string(getpid()));
+    std::filesystem::remove(err);
+    int status;
+    {
+        GameProcess game(args, err);
+        if (!game.started()) return -1;
+        status = game.wait();
+    }
+    std::ifstream in(err);
+    stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace th::test
