@@ -20,7 +20,7 @@ const std::string& WarningBanner::update(World& world) {
 
 void WarningBanner::draw(gfx::RenderList& list, Vec2 screen) const {
     if (text_.empty()) return;
-    const float height = 56.0f;
+    const float height = 72.0f;
     gfx::UiQuad back;
     back.min = {0.0f, screen.y - height};
     back.max = {screen.x, screen.y};
@@ -29,7 +29,7 @@ void WarningBanner::draw(gfx::RenderList& list, Vec2 screen) const {
     gfx::UiText label;
     label.text = text_;
     label.position = {screen.x * 0.5f, screen.y - height * 0.5f};
-    label.size = 26.0f;
+    label.size = 24.0f;
     label.align = gfx::TextAlign::Center;
     label.wrapWidth = screen.x - 24.0f;
     list.ui.emplace_back(label);

@@ -6,6 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
 #include "tests/reliability/game_process.h"
 
 namespace th::test {
@@ -90,6 +99,44 @@ TEST_F(reliability_Warnings, ASecondGameOnTheFolderSaysSoAndWritesNothing) {
     const auto level = check.request(R"({"cmd": "store", "key": "Level"})");
     ASSERT_TRUE(level);
     EXPECT_EQ((*level)["value"], 9);
+}
+
+// The player sees it too: a banner across the top of the window.
+TEST_F(reliability_Warnings, TheWindowShowsABannerWhileProgressCannotBeSaved) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    std::ofstream(dir / "plain") << "x";
+    // Returns the colour at the top-left corner of a screenshot of the first frames.
+    const auto topLeft = [&](const fs::path& save) -> std::vector<int> {
+        const fs::path png = dir / "shot.png";
+        fs::remove(png);
+        std::string err;
+        // Closing the window unloads the OpenGL driver, whose leftovers a leak check cannot name.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string saved = asan ? asan : "";
+        setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+        const int status =
+            runGame(args(save, {"--window", "--screenshot", png.string(), "--frames", "2"}), err);
+        if (asan)
+            setenv("ASAN_OPTIONS", saved.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        EXPECT_EQ(status, 0) << err;
+        int w = 0, h = 0, n = 0;
+        uint8_t* data = stbi_load(png.c_str(), &w, &h, &n, 3);
+        if (!data) return {};
+        std::vector<int> rgb(data + (4 * w + 4) * 3, data + (4 * w + 4) * 3 + 3);
+        stbi_image_free(data);
+        return rgb;
+    };
+    const std::vector<int> banner = topLeft(dir / "plain" / "save");
+    const std::vector<int> plain = topLeft(dir / "save");
+    ASSERT_EQ(banner.size(), 3u);
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_TRUE(banner[0] > 100 && banner[1] < 80 && banner[2] < 80)
+        << banner[0] << " " << banner[1] << " " << banner[2];
+    EXPECT_FALSE(plain[0] > 100 && plain[1] < 80 && plain[2] < 80)
+        << plain[0] << " " << plain[1] << " " << plain[2];
 }
 
 }  // namespace
