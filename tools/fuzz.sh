@@ -1,7 +1,12 @@
 #!/bin/sh
-# Builds the scene file fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# in build-fuzz and runs it for SECONDS (default 60), seeded with the JSON files under assets/ and
-# fuzz/seeds/. A crash leaves its input in build-fuzz/artifacts/ and makes this script fail.
+# Builds the fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
+# build-fuzz and runs each for SECONDS (default 60), side by side:
+#   scene_file    the scene loader, seeded with the JSON files under assets/ and fuzz/seeds/
+#   driver_lines  the automation driver's request lines on the test scene (fuzz/seeds/driver/)
+#   level_file    the game's levels.json, loaded with the real pieces and panels and played
+#                 (assets/scenes/levels.json is too large to mutate well: fuzz/seeds/levels/)
+# A crash leaves its input in build-fuzz/artifacts/<target>- and makes this script fail. Each
+# target's executions are printed at the end.
 #   tools/fuzz.sh [SECONDS]
 set -eu
 cd "$(dirname "$0")/.."
@@ -9,18 +14,41 @@ seconds=${1:-60}
 case "$seconds" in
   '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS] (a whole number, got '$seconds')" >&2; exit 2 ;;
 esac
+targets="scene_file driver_lines level_file"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTENHEAP_FUZZ=ON -DTENHEAP_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_scene_file -j "$(nproc)"
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+cmake --build build-fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) -j "$jobs"
 
 seeds=build-fuzz/fuzz-seeds
 rm -rf "$seeds"
-mkdir -p "$seeds" build-fuzz/fuzz-corpus build-fuzz/artifacts
+mkdir -p build-fuzz/artifacts
+for t in $targets; do mkdir -p "$seeds/$t" "build-fuzz/fuzz-corpus/$t"; done
 find assets fuzz/seeds -name '*.json' | while read -r f; do
-  cp "$f" "$seeds/$(echo "$f" | tr '/' '_')"
+  cp "$f" "$seeds/scene_file/$(echo "$f" | tr '/' '_')"
 done
+cp fuzz/seeds/driver/* "$seeds/driver_lines/"
+cp fuzz/seeds/levels/* "$seeds/level_file/"
 
-build-fuzz/fuzz/fuzz_scene_file -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-  -timeout=10 -dict=fuzz/scene_file.dict -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
-  build-fuzz/fuzz-corpus "$seeds"
+pids=""
+for t in $targets; do
+  dict=""
+  [ "$t" = scene_file ] || [ "$t" = level_file ] && dict=-dict=fuzz/scene_file.dict
+  build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+    -timeout=10 $dict -artifact_prefix="build-fuzz/artifacts/$t-" -print_final_stats=1 \
+    "build-fuzz/fuzz-corpus/$t" "$seeds/$t" >"build-fuzz/$t.log" 2>&1 &
+  pids="$pids $!"
+done
+status=0
+for pid in $pids; do wait "$pid" || status=1; done
+for t in $targets; do
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/$t.log" | tail -n 1)
+  echo "fuzz_$t: ${runs:-?} executions in $seconds s"
+  if grep -q 'ERROR: \|SUMMARY: ' "build-fuzz/$t.log"; then
+    status=1
+    grep -A 30 'ERROR: ' "build-fuzz/$t.log" | head -40
+  fi
+done
+exit $status

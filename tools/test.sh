@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what is missing, then builds and runs every test twice: a normal build, and one with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Also runs the scene loader's fuzzer for a minute.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The reliability suite (tests/reliability: 50
+# SIGKILLs of the real game during store writes, warnings of the real game) runs in both. Then
+# the three fuzzers (scene files, driver request lines, level files) run side by side for a minute.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
