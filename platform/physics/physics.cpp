@@ -483,7 +483,7 @@ void Physics::Impl::sync(float dt) {
         ++seenBodies;
         b.gathered.clear();
         b.shapeDirty = false;
-        b.wanted = rb.isActiveAndEnabled();
+        b.wanted = rb.inPlay();
         if (b.wanted) {
             if (const uint64_t stamp = stampOf(rb.object()); stamp != b.stamp || !b.body) {
                 b.now = placementOf(rb.object());
@@ -517,7 +517,7 @@ void Physics::Impl::syncCollider(Collider& c) {
     e.seen = epoch;
     ++seenColliders;
     e.owner = nullptr;
-    bool live = c.isActiveAndEnabled();
+    bool live = c.inPlay();
     BodyEntry* owner = nullptr;
     if (live) {
         if (RigidBody* rb = c.attachedRigidbody()) {
@@ -957,14 +957,15 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 void deliver(const Ref<Collider>& hearer, void (Component::*moment)(Collider&),
              const Ref<Collider>& other) {
     const Collider* h = hearer.get();
-    if (!h) return;
+    // A collider being destroyed is gone for the physics: nothing is heard from or by it.
+    if (!h || h->destroyRequested() || !other || other->destroyRequested()) return;
     std::vector<ComponentRef> comps;
     for (const Component* c : h->object().components()) comps.push_back(c->ref());
     for (const ComponentRef& r : comps) {
         Component* c = r.get();
         Collider* o = other.get();
-        if (!o) return;
-        if (c && c->isActiveAndEnabled()) (c->*moment)(*o);
+        if (!o || o->destroyRequested()) return;
+        if (c && c->inPlay()) (c->*moment)(*o);
     }
 }
 

@@ -51,7 +51,7 @@ void World::frame(float rawDt) {
             e.kind != K::Foreground)
             continue;
         scene_.forEachComponent([&](Component& c) {
-            if (!c.isActiveAndEnabled()) return;
+            if (!c.inPlay()) return;
             if (e.kind == K::FocusLost || e.kind == K::FocusGained)
                 c.onApplicationFocus(e.kind == K::FocusGained);
             else
@@ -66,7 +66,7 @@ void World::frame(float rawDt) {
         time_.fixedTime += time_.fixedDeltaTime;
         scene_.startPending();
         scene_.forEachComponent([](Component& c) {
-            if (c.started() && c.isActiveAndEnabled()) c.fixedStep();
+            if (c.started() && c.inPlay()) c.fixedStep();
         });
         physics_->step(time_.fixedDeltaTime);
         time_.inFixedStep = false;
@@ -79,7 +79,7 @@ void World::frame(float rawDt) {
     // 4. frame updates
     scene_.startPending();
     scene_.forEachComponent([](Component& c) {
-        if (c.started() && c.isActiveAndEnabled()) c.update();
+        if (c.started() && c.inPlay()) c.update();
     });
 
     // 5. delayed calls and routines
@@ -103,7 +103,7 @@ void World::dispatchPointer() {
         if (!o) return;
         const auto comps = o->components();
         for (Component* c : comps)
-            if (c->isActiveAndEnabled()) (c->*moment)();
+            if (c->inPlay()) (c->*moment)();
     };
     if (input_.pointerPressed()) {
         pointerTarget_ = nullptr;

@@ -105,13 +105,10 @@ TEST(Triggers, LeavingColliderEndsItsOverlapAtOnceAndOnlyOnce) {
         void (*back)(World&, ObjectRef);
     };
     const Case cases[] = {
-        {"destroy", [](World& w, ObjectRef o) { w.scene().destroy(o); }, nullptr},
         {"deactivate", [](World&, ObjectRef o) { o->setActive(false); },
          [](World&, ObjectRef o) { o->setActive(true); }},
         {"disable collider", [](World&, ObjectRef o) { o->get<Collider>()->setEnabled(false); },
          [](World&, ObjectRef o) { o->get<Collider>()->setEnabled(true); }},
-        {"destroy collider", [](World& w, ObjectRef o) { w.scene().destroy(*o->get<Collider>()); },
-         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,16 +129,30 @@ TEST(Triggers, LeavingColliderEndsItsOverlapAtOnceAndOnlyOnce) {
     }
 }
 
-TEST(Triggers, ZoneLeavingTellsTheBodiesInside) {
-    TriggerScene s;
-    ObjectRef b = s.floater("box", {0, 0, 0});
-    steps(s.w, 2);
-    s.take();
-    s.w.scene().destroy(s.zone);
-    EXPECT_EQ(s.take(), std::vector<std::string>{"box exit zone"});
-    steps(s.w, 3);
-    EXPECT_TRUE(s.take().empty());
-    (void)b;
+// A destroyed collider is gone before the next step and nobody hears an exit: neither when it
+// is requested nor later.
+TEST(Triggers, DestroyedColliderSendsNoExit) {
+    struct Case {
+        const char* name;
+        void (*destroy)(TriggerScene&, ObjectRef box);
+    };
+    const Case cases[] = {
+        {"box", [](TriggerScene& s, ObjectRef b) { s.w.scene().destroy(b); }},
+        {"box collider",
+         [](TriggerScene& s, ObjectRef b) { s.w.scene().destroy(*b->get<Collider>()); }},
+        {"zone", [](TriggerScene& s, ObjectRef) { s.w.scene().destroy(s.zone); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriggerScene s;
+        ObjectRef b = s.floater("box", {0, 0, 0});
+        steps(s.w, 2);
+        s.take();
+        c.destroy(s, b);
+        EXPECT_TRUE(s.take().empty());
+        steps(s.w, 3);
+        EXPECT_TRUE(s.take().empty());
+    }
 }
 
 TEST(Triggers, TriggerRidingOnABodyIgnoresItsOwnBodyAndMovesWithIt) {

@@ -13,12 +13,14 @@ std::vector<std::string> trace;
 
 template <int Order>
 class Probe : public ComponentOf<Probe<Order>> {
-public:
+  public:
     static const TypeInfo& Type() {
         static const TypeInfo t = makeTypeInfo<Probe>("Probe" + std::to_string(Order));
         return t;
     }
-    static void describe(TypeBuilder<Probe>& t) { t.executionOrder(Order).op("Ping", &Probe::Ping); }
+    static void describe(TypeBuilder<Probe>& t) {
+        t.executionOrder(Order).op("Ping", &Probe::Ping);
+    }
     void start() override { trace.push_back(this->type().name + ".start"); }
     void fixedStep() override { trace.push_back(this->type().name + ".fixed"); }
     void update() override { trace.push_back(this->type().name + ".update"); }
@@ -28,21 +30,53 @@ public:
 using Late = Probe<10>;
 using Early = Probe<-10>;
 
+// Requests its own object's destruction in its first fixed step.
+class Doomed : public ComponentOf<Doomed> {
+  public:
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<Doomed>("Doomed");
+        return t;
+    }
+    static void describe(TypeBuilder<Doomed>&) {}
+    void fixedStep() override {
+        trace.push_back("Doomed.fixed");
+        scene().destroy(objectRef());
+    }
+    void update() override { trace.push_back("Doomed.update"); }
+    void onDestroy() override { trace.push_back("Doomed.destroy"); }
+};
+
 }  // namespace
+
+// Once its destruction is requested an object's components hear no further moments, not even in
+// the rest of that frame (a second fixed step, the update), and are freed at its end.
+TEST(FrameLoop, DestroyRequestStopsTheMomentsAtOnce) {
+    trace.clear();
+    World w;
+    ObjectRef o = w.scene().create("o");
+    o->add<Early>();
+    o->add<Doomed>();
+    w.frame(0.04f);  // two fixed steps
+    EXPECT_EQ(trace, (std::vector<std::string>{"Probe-10.start", "Probe-10.fixed", "Doomed.fixed",
+                                               "Doomed.destroy"}));
+    EXPECT_FALSE(o);
+}
 
 TEST(FrameLoop, ExecutionOrderAndStartBeforeFirstStep) {
     trace.clear();
     World w;
     ObjectRef o = w.scene().create("o");
-    o->add<Late>();   // created first, runs later
+    o->add<Late>();  // created first, runs later
     o->add<Early>();
     w.frame(0.02f);
-    const std::vector<std::string> expected = {"Probe-10.start", "Probe10.start", "Probe-10.fixed", "Probe10.fixed",
+    const std::vector<std::string> expected = {"Probe-10.start",  "Probe10.start",
+                                               "Probe-10.fixed",  "Probe10.fixed",
                                                "Probe-10.update", "Probe10.update"};
     EXPECT_EQ(trace, expected);
     trace.clear();
     w.frame(0.02f);
-    EXPECT_EQ(trace, (std::vector<std::string>{"Probe-10.fixed", "Probe10.fixed", "Probe-10.update", "Probe10.update"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"Probe-10.fixed", "Probe10.fixed", "Probe-10.update",
+                                               "Probe10.update"}));
 }
 
 TEST(FrameLoop, FixedStepsPerFrame) {
