@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace th;
@@ -46,7 +47,91 @@ class Doomed : public ComponentOf<Doomed> {
     void onDestroy() override { trace.push_back("Doomed.destroy"); }
 };
 
+// Records its lifecycle moments with its field value and its position's x.
+class Lifecycle : public ComponentOf<Lifecycle> {
+  public:
+    int value = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<Lifecycle>("Lifecycle");
+        return t;
+    }
+    static void describe(TypeBuilder<Lifecycle>& t) { t.field("value", &Lifecycle::value); }
+    void onEnable() override {
+        trace.push_back(object().name() + " enable " + std::to_string(value) + " at " +
+                        std::to_string(static_cast<int>(object().position().x)));
+    }
+    void start() override { trace.push_back(object().name() + " start"); }
+    void onDisable() override { trace.push_back(object().name() + " disable"); }
+};
+
+std::vector<std::string> take() {
+    return std::exchange(trace, {});
+}
+
 }  // namespace
+
+// onEnable when a component comes into the scene active, with its fields and placement set and
+// before its start, and on every activation after that; onDisable answers each one.
+TEST(FrameLoop, OnEnableWhenComingIntoTheSceneAndOnEveryActivation) {
+    using Trace = std::vector<std::string>;
+    trace.clear();
+    World w;
+    Scene& scene = w.scene();
+
+    // Added to an active object (as a scene file loads it): at the next frame, before start.
+    ObjectRef added = scene.create("added");
+    added->add<Lifecycle>().value = 5;
+    EXPECT_EQ(take(), Trace{});
+    w.frame(0.02f);
+    EXPECT_EQ(take(), (Trace{"added enable 5 at 0", "added start"}));
+
+    // Copied from a template: when instantiate returns, placed, before the copy's start.
+    ObjectRef tmpl = scene.createTemplate("copy");
+    tmpl->add<Lifecycle>().value = 7;
+    ObjectRef copy = scene.instantiate(tmpl, {3, 0, 0}, Quat(1, 0, 0, 0));
+    EXPECT_EQ(take(), Trace{"copy enable 7 at 3"});
+    w.frame(0.02f);
+    EXPECT_EQ(take(), Trace{"copy start"});
+
+    // Created inactive: nothing until it is activated; then every activation and deactivation.
+    ObjectRef later = scene.create("later");
+    later->setActive(false);
+    later->add<Lifecycle>();
+    w.frame(0.02f);
+    EXPECT_EQ(take(), Trace{});
+    later->setActive(true);
+    later->setActive(false);
+    later->setActive(true);
+    EXPECT_EQ(take(), (Trace{"later enable 0 at 0", "later disable", "later enable 0 at 0"}));
+    w.frame(0.02f);
+    EXPECT_EQ(take(), Trace{"later start"});
+
+    // A disabled component on an active object waits for setEnabled; deactivating the object
+    // of a component that never heard onEnable sends no onDisable.
+    ObjectRef off = scene.create("off");
+    off->add<Lifecycle>().setEnabled(false);
+    w.frame(0.02f);
+    off->setActive(false);
+    off->setActive(true);
+    EXPECT_EQ(take(), Trace{});
+    off->get<Lifecycle>()->setEnabled(true);
+    EXPECT_EQ(take(), Trace{"off enable 0 at 0"});
+
+    // A pooled instance: despawned and spawned again, it hears both.
+    ObjectRef sparkTemplate = scene.createTemplate("spark");
+    sparkTemplate->add<Lifecycle>();
+    w.pools().define("Particles", sparkTemplate);
+    ObjectRef spark = w.pools().spawn("Particles", {1, 0, 0}, Quat(1, 0, 0, 0));
+    w.pools().despawn(spark);
+    EXPECT_EQ(w.pools().spawn("Particles", {2, 0, 0}, Quat(1, 0, 0, 0)), spark);
+    EXPECT_EQ(take(), (Trace{"spark enable 0 at 1", "spark disable", "spark enable 0 at 2"}));
+
+    // Destroyed: onDisable when it is freed at the end of the frame.
+    scene.destroy(copy);
+    EXPECT_EQ(take(), Trace{});
+    w.frame(0.02f);
+    EXPECT_EQ(take(), (Trace{"off start", "spark start", "copy disable"}));
+}
 
 // Once its destruction is requested an object's components hear no further moments, not even in
 // the rest of that frame (a second fixed step, the update), and are freed at its end.
