@@ -16,7 +16,6 @@ World::World(WorldOptions options)
       pool_(scene_) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     stepper_.fixedDelta = options.fixedDeltaTime;
-    stepper_.maxSteps = options.maxFixedStepsPerFrame;
     stepper_.maxDelta = options.maxDeltaTime;
     registerPlatformTypes(types_);
 }

@@ -164,14 +164,22 @@ TEST(FrameLoop, ExecutionOrderAndStartBeforeFirstStep) {
                                                "Probe10.update"}));
 }
 
+// Physics gets all the (clamped) time that tweens and delayed calls get, also on slow frames: the
+// fixed steps never fall more than one step behind the frame time.
 TEST(FrameLoop, FixedStepsPerFrame) {
     struct Case {
         float frame;
         int frames;
         int expectedSteps;
     };
-    // 0.005 s frames: one step every fourth frame; 0.1 s frames: five steps each.
-    const Case cases[] = {{0.005f, 8, 2}, {0.02f, 5, 5}, {0.1f, 3, 15}, {1.0f, 1, 10}};
+    const Case cases[] = {
+        {0.005f, 8, 2},        // one step every fourth frame
+        {0.02f, 5, 5},         //
+        {0.1f, 3, 15},         // five steps each
+        {1.0f / 3.0f, 3, 50},  // the longest frame: 16 steps and a bit, carried over
+        {0.5f, 6, 100},        // clamped to 1/3 s each
+        {600.0f, 1, 16},       // a phone back from the background: one clamped frame
+    };
     for (const Case& c : cases) {
         trace.clear();
         World w;
@@ -179,7 +187,10 @@ TEST(FrameLoop, FixedStepsPerFrame) {
         for (int i = 0; i < c.frames; ++i) w.frame(c.frame);
         const auto steps = std::count(trace.begin(), trace.end(), "Probe-10.fixed");
         EXPECT_EQ(steps, c.expectedSteps) << "frame " << c.frame;
+        EXPECT_LT(w.time().time - w.time().fixedTime, w.time().fixedDeltaTime)
+            << "frame " << c.frame;
     }
+    EXPECT_EQ(FixedStepper{}.maxSteps(), 17);
 }
 
 TEST(FrameLoop, InactiveComponentsWaitForStartAndDelayedCallsRunByName) {
