@@ -1,0 +1,53 @@
+// Starting and leaving levels again and again must not grow memory: whatever a level spawns goes
+// when it is left, and the bounded logs and recordings stop growing once full.
+// TENHEAP_LEVEL_STARTS sets the number of measured starts (default 200).
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "game/flow/ui_manager.h"
+#include "game/game_types.h"
+#include "platform/scenefile/scene_file.h"
+#include "platform/world/world.h"
+
+namespace th {
+namespace {
+
+TEST(reliability_Memory, LevelStartsLeaveMemoryFlat) {
+    const char* env = std::getenv("TENHEAP_LEVEL_STARTS");
+    const int starts = env && std::atoi(env) > 0 ? std::atoi(env) : 200;
+    World world;
+    registerGameTypes(world.types());
+    ASSERT_TRUE(loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json"));
+    const auto flows = world.scene().componentsOfType(UIManager::Type());
+    ASSERT_EQ(flows.size(), 1u);
+    auto* ui = static_cast<UIManager*>(flows[0]);
+    world.store().setInt("Level", 1);
+    size_t spawned = 0;
+    const auto cycle = [&] {
+        world.run(0.1f, 1.0f / 30);  // the main menu shows the stored level
+        ui->HideMainMenu();
+        world.run(1.2f, 1.0f / 30);  // past the drop and the loading cover
+        spawned += world.scene().findAllWithTag("Number").size();
+        ui->ShowMainMenu();
+        world.run(0.1f, 1.0f / 30);
+    };
+    // Warm-up: pools, caches and the log's ring reach their size.
+    for (int i = 0; i < 50; ++i) cycle();
+    const size_t objects = world.scene().objectCount();
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < starts; ++i) cycle();
+    const size_t after = mallinfo2().uordblks;
+    const double perStart = (static_cast<double>(after) - static_cast<double>(before)) / starts;
+    std::printf("%d level starts: %zu -> %zu bytes in use, %.1f bytes per start, %zu objects\n",
+                starts, before, after, perStart, world.scene().objectCount());
+    EXPECT_EQ(world.scene().objectCount(), objects);
+    EXPECT_GE(spawned, static_cast<size_t>(starts));  // every start spawned its pieces
+    EXPECT_LT(perStart, 1024.0);
+}
+
+}  // namespace
+}  // namespace th
