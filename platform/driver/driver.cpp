@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/driver/object_paths.h"
 #include "platform/driver/recording_tee.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
@@ -21,11 +22,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kTemplatePrefix = "template:";
 constexpr int64_t kMaxFramesPerRequest = 1'000'000;
 // No request needs more than a few levels; a deeper one would only cost stack when written out.
 constexpr size_t kMaxRequestDepth = 64;
-constexpr size_t kMaxPathSegments = 256;
 
 // Thrown by a request's handler; the answer becomes {"error": message}.
 struct RequestError {
@@ -72,126 +71,6 @@ json vec(glm::vec<N, float> v) {
     json out = json::array();
     for (int i = 0; i < N; ++i) out.push_back(shortest(v[i]));
     return out;
-}
-
-// A name that itself ends in "#<digits>" would read as an index, so it always gets one.
-bool looksIndexed(std::string_view name) {
-    const size_t hash = name.rfind('#');
-    return hash != std::string_view::npos && hash + 1 < name.size() &&
-           name.find_first_not_of("0123456789", hash + 1) == std::string_view::npos;
-}
-
-// The siblings an object is counted among: its parent's children, or the roots of its kind.
-template <class Visit>
-void siblingsOf(const Object& o, Visit&& visit) {
-    const std::vector<ObjectRef>& all = o.parent() ? o.parent()->children() : o.scene().roots();
-    for (const ObjectRef& r : all)
-        if (r && r->isTemplate() == o.isTemplate()) visit(*r);
-}
-
-// An object's path as answers give it: one that names exactly this object. Where siblings share
-// a name, the k-th of them (k > 1) is "name#k", and a name that looks indexed gets its index.
-std::string pathText(const Object& o) {
-    std::vector<const Object*> chain;
-    for (const Object* at = &o; at; at = at->parent().get()) chain.push_back(at);
-    std::string out = o.isTemplate() ? std::string(kTemplatePrefix) : std::string();
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Object& step = **it;
-        size_t same = 0, index = 0;
-        siblingsOf(step, [&](const Object& s) {
-            if (s.name() != step.name()) return;
-            ++same;
-            if (&s == &step) index = same;
-        });
-        if (it != chain.rbegin()) out += '/';
-        out += step.name();
-        if (index > 1 || looksIndexed(step.name())) out += "#" + std::to_string(index);
-    }
-    return out;
-}
-
-// Finds the object at `segments[at..]` among `objects`. A segment "name#k" is the k-th (from 1)
-// object of that name; a plain name, or an indexed one that finds nothing, is tried on every
-// object of that name in order, so that the first path that leads on is taken.
-ObjectRef descend(const std::vector<ObjectRef>& objects,
-                  const std::vector<std::string_view>& segments, size_t at, bool templates) {
-    const std::string_view segment = segments[at];
-    const auto next = [&](const ObjectRef& r) -> ObjectRef {
-        return at + 1 == segments.size() ? r : descend(r->children(), segments, at + 1, templates);
-    };
-    if (looksIndexed(segment)) {
-        const size_t hash = segment.rfind('#');
-        size_t k = 0;
-        const auto [end, ec] =
-            std::from_chars(segment.data() + hash + 1, segment.data() + segment.size(), k);
-        const std::string_view name = segment.substr(0, hash);
-        for (const ObjectRef& r : objects)
-            if (ec == std::errc() && r && r->isTemplate() == templates && r->name() == name &&
-                --k == 0)
-                return next(r);
-    }
-    for (const ObjectRef& r : objects)
-        if (r && r->isTemplate() == templates && r->name() == segment)
-            if (ObjectRef found = next(r)) return found;
-    return nullptr;
-}
-
-// References inside a field's JSON (as the scene file writes them) rewritten as answer paths, so
-// that each names its one object.
-void answerReferences(json& v, const FieldType& type, void* storage) {
-    switch (type.kind) {
-        case FieldKind::Object:
-            if (const Object* o = static_cast<ObjectRef*>(storage)->get()) v = pathText(*o);
-            return;
-        case FieldKind::ComponentRef:
-            if (const Component* c = static_cast<ComponentRef*>(storage)->get())
-                v = pathText(c->object()) + ":" + c->type().name;
-            return;
-        case FieldKind::List:
-            if (type.element && type.listSize && type.listAt && v.is_array())
-                for (size_t i = 0, n = std::min(v.size(), type.listSize(storage)); i < n; ++i)
-                    answerReferences(v[i], *type.element, type.listAt(storage, i));
-            return;
-        case FieldKind::Record:
-            if (type.record && v.is_object())
-                for (const Field& f : type.record->fields)
-                    if (v.contains(f.name)) answerReferences(v[f.name], f.type, f.address(storage));
-            return;
-        default:
-            return;
-    }
-}
-
-void* storageOf(const Component& c) {
-    return static_cast<void*>(const_cast<Component*>(&c));
-}
-
-// A whole field as an answer gives it.
-json fieldAnswer(const Component& c, const Field& f) {
-    FieldJson v = fieldToJson(c, f.name);
-    answerReferences(v.value, f.type, f.address(storageOf(c)));
-    return std::move(v.value);
-}
-
-// The part of a field's JSON that a field path past the field's name ("[2].model") selects; the
-// path is known to be valid.
-const json& partOf(const json& whole, std::string_view rest) {
-    const json* at = &whole;
-    while (!rest.empty()) {
-        if (rest[0] == '[') {
-            const size_t close = rest.find(']');
-            size_t index = 0;
-            std::from_chars(rest.data() + 1, rest.data() + close, index);
-            at = &at->at(index);
-            rest.remove_prefix(close + 1);
-        } else {
-            rest.remove_prefix(1);
-            const std::string_view name = rest.substr(0, rest.find_first_of(".["));
-            at = &at->at(std::string(name));
-            rest.remove_prefix(name.size());
-        }
-    }
-    return *at;
 }
 
 std::vector<std::string> componentNames(const Object& o) {
@@ -358,20 +237,7 @@ struct DriverRequests {
 
     // ---- objects ----
 
-    // A path from a root; "template:" looks among the templates, a plain path among the rest.
-    ObjectRef atPath(std::string_view path) const {
-        const bool wantTemplate = path.starts_with(kTemplatePrefix);
-        if (wantTemplate) path.remove_prefix(kTemplatePrefix.size());
-        std::vector<std::string_view> segments;
-        for (size_t slash; (slash = path.find('/')) != std::string_view::npos;) {
-            segments.push_back(path.substr(0, slash));
-            path.remove_prefix(slash + 1);
-        }
-        segments.push_back(path);
-        // Deeper than any scene: the search would only cost stack.
-        if (segments.size() > kMaxPathSegments) return nullptr;
-        return descend(world.scene().roots(), segments, 0, wantTemplate);
-    }
+    ObjectRef atPath(std::string_view path) const { return objectAtPath(world.scene(), path); }
 
     std::vector<ObjectRef> named(std::string_view name, bool templates) const {
         std::vector<ObjectRef> out = world.scene().findByName(name);
