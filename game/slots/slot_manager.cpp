@@ -114,6 +114,20 @@ void SlotManager::start() {
                           " does not name an object with a Slot");
     if (!not10Image || !not10Image->get<OnEnableDisableScale>())
         world().log()(where + "not10Image does not name an object with an OnEnableDisableScale");
+    const struct {
+        const char* field;
+        bool set;
+        const char* without;
+    } mergeParts[] = {
+        {"animationCenter", bool(animationCenter), "merges meet at the slot area's origin"},
+        {"door1", bool(door1), "merges open no left door"},
+        {"door2", bool(door2), "merges open no right door"},
+        {"multiplierText", bool(multiplierText), "merges pay no diamonds"},
+        {"multiplierFill", bool(multiplierFill), "the multiplier line is not shown"},
+        {"diamondManager", bool(diamondManager), "paid diamonds are not sent"},
+    };
+    for (const auto& part : mergeParts)
+        if (!part.set) world().log()(where + part.field + " is not set; " + part.without);
 }
 
 Slot* SlotManager::slot(int n) const {
@@ -515,11 +529,7 @@ void SlotManager::killMultiplierMotion() {
 
 void SlotManager::SendDiamonds(int diamondNumber) {
     DiamondManager* diamonds = diamondManager.get();
-    if (!diamonds) {
-        world().log()("SlotManager on " + object().path() +
-                      ": diamondManager is not set; no diamonds are sent");
-        return;
-    }
+    if (!diamonds) return;  // named by start()
     const Vec3 from = multiplierText ? multiplierText->object().position() : object().position();
     world().scheduler().start(
         *diamonds,

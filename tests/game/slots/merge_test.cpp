@@ -63,6 +63,20 @@ class Merge : public Play {
     }
 };
 
+TEST(Merge, TheGameSceneAuthorsEveryPartOfAMerge) {
+    Merge p;
+    ASSERT_TRUE(p.loaded);
+    for (const std::string& line : p.w.log().since(0))
+        EXPECT_EQ(line.find("SlotManager on"), std::string::npos) << line;
+    // A ten model for every family a piece template carries, and for "no family".
+    const SlotManager& m = p.manager();
+    for (int family = 0; family <= 4; ++family) {
+        ASSERT_LT(static_cast<size_t>(family), m.tenModels.size());
+        EXPECT_TRUE(m.tenModels[static_cast<size_t>(family)].model) << family;
+    }
+    EXPECT_TRUE(p.at("Piece4_9").get<Number>());
+}
+
 TEST(Merge, APairInSlotsOneAndTwoFliesTheFirstPieceAndPaysTheMultiplier) {
     Merge p;
     ASSERT_TRUE(p.loaded);
