@@ -150,6 +150,49 @@ TEST(Merge, ASlotOneThreeMergeLeavesTheSlotThreeRecordUntilTheDoorsClose) {
     }
 }
 
+// Each merge operation: which pieces fly to the centre (the slot-2 piece never does) and which
+// records its flights empty; slot rays are off, so only the merge writes the records.
+TEST(Merge, EachOperationFliesItsPiecesAndEmptiesItsRecords) {
+    const struct {
+        const char* operation;
+        std::array<int, 3> digits;  // 0: empty slot
+        std::array<bool, 3> flies;
+        std::array<bool, 3> fullAfter;
+    } cases[] = {
+        {"SumAnimationForSlot1Slot2", {3, 7, 0}, {true, false, false}, {false, false, false}},
+        {"SumAnimationForSlot2Slot3", {0, 2, 8}, {false, false, true}, {false, false, false}},
+        {"SumAnimationForSlot1Slot3", {5, 0, 5}, {true, false, true}, {false, false, true}},
+        {"SumAnimationForSlot1Slot2Slot3", {2, 3, 5}, {true, false, true}, {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        Merge p;
+        ASSERT_TRUE(p.loaded);
+        SlotManager& m = p.manager();
+        m.modelID = 4;
+        std::array<ObjectRef, 3> pieces;
+        for (int n = 0; n < 3; ++n)
+            if (c.digits[n]) pieces[n] = p.lay({{4, c.digits[n], n + 1}})[0];
+        std::array<Vec3, 3> from;
+        for (int n = 0; n < 3; ++n) {
+            if (pieces[n]) from[n] = pieces[n]->position();
+            p.slot(n + 1).setEnabled(false);
+        }
+        ASSERT_TRUE(m.call(c.operation));
+        p.w.run(m.moveToCenterTime * 0.5f);
+        for (int n = 0; n < 3; ++n) {
+            if (!pieces[n]) continue;
+            EXPECT_EQ(glm::distance(pieces[n]->position(), from[n]) > 0.1f, c.flies[n]) << n;
+        }
+        p.w.run(m.moveToCenterTime * 0.5f + 2 * kDt);
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_FALSE(pieces[n]) << n;
+            EXPECT_EQ(p.slot(n + 1).isFull, c.fullAfter[n]) << n;
+        }
+        EXPECT_EQ(p.live("Ten4"), 1u);
+    }
+}
+
 TEST(Merge, AMergeWhosePatternIsGoneOrWhosePieceIsGoneDoesNothing) {
     Merge p;
     ASSERT_TRUE(p.loaded);
