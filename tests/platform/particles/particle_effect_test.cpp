@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/scenefile/scene_file.h"
 #include "platform/world/world.h"
 #include "tests/support/allocation_counter.h"
 
@@ -285,6 +286,50 @@ TEST(ParticleEffect, UnusableValuesAreReportedAndReplaced) {
         f.frames(30);
         EXPECT_EQ(f.world.log().count(c.logged), 1u) << c.logged;
     }
+}
+
+}  // namespace
+}  // namespace th
+
+namespace th {
+namespace {
+
+// The merge effects as authored: both come from the pool "Particles", play on every spawn and are
+// over in about a second, well before a merge's doors close.
+TEST(MergeEffectsAsset, BothPlayFromThePoolAndEndInAboutASecond) {
+    World world;
+    ASSERT_TRUE(loadScene(world, TENHEAP_ASSETS_DIR "/scenes/effects.json"))
+        << world.log().since(0).back();
+    const Vec3 center(0.0f, 1.2f, -2.5f);
+    const struct {
+        const char* name;
+        Vec3 at;
+    } effects[] = {{"SumParticle", center + Vec3(0, 2, 0.5f)},
+                   {"SumParticle2", center + Vec3(0, 0.7f, 0)}};
+    for (int round = 0; round < 2; ++round) {
+        std::vector<ObjectRef> spawned;
+        for (const auto& e : effects) {
+            ObjectRef original;
+            for (ObjectRef r : world.scene().roots())
+                if (r->isTemplate() && r->name() == e.name) original = r;
+            ASSERT_TRUE(original) << e.name;
+            spawned.push_back(world.pools().spawn("Particles", original, e.at, kIdentity));
+            ASSERT_TRUE(spawned.back()) << e.name;
+        }
+        auto live = [&] {
+            size_t n = 0;
+            for (Component* c : world.scene().componentsOfType(ParticleEffect::Type()))
+                n += static_cast<ParticleEffect*>(c)->liveCount();
+            return n;
+        };
+        world.run(0.1f, kDt);
+        EXPECT_GT(live(), 60u) << "round " << round;
+        world.run(1.2f, kDt);
+        EXPECT_EQ(live(), 0u) << "round " << round;
+        for (ObjectRef o : spawned) world.pools().despawn(o);
+    }
+    EXPECT_EQ(world.pools().freeCount("Particles"), 2u);
+    EXPECT_EQ(world.log().since(0), std::vector<std::string>{});
 }
 
 }  // namespace
