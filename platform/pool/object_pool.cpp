@@ -23,6 +23,8 @@ void ObjectPool::log(std::string line) const {
 
 void ObjectPool::define(const std::string& pool, ObjectRef original) {
     Pool& p = pools_[pool];
+    // A template destroyed since it was defined can serve no more.
+    std::erase_if(p, [](const Served& s) { return !s.original; });
     if (!original || serves(pool, original)) return;
     p.push_back({original, {}, {}});
 }
