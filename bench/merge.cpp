@@ -31,7 +31,6 @@ struct Play {
         registerGameTypes(w.types());
         w.setHaptics(std::make_unique<NullHaptics>());
         if (!loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json")) return;
-        w.pools().define("Particles", w.scene().createTemplate("Spark"));
         w.store().setInt("Level", 5);
         w.frame(kFrame);
         w.scene().findByPath("Canvas/MainMenu/PlayButton")->get<Button>()->click();

@@ -412,8 +412,10 @@ void SlotManager::DoorAnimation() {
     World& w = world();
     const Vec3 center = animationCenter ? animationCenter->position() : object().position();
     DoorRun run;
-    run.e1 = w.pools().spawn(kParticlePool, center + Vec3(0.0f, 2.0f, 0.5f), kNoRotation);
-    run.e2 = w.pools().spawn(kParticlePool, center + Vec3(0.0f, 0.7f, 0.0f), kNoRotation);
+    run.e1 =
+        w.pools().spawn(kParticlePool, sumParticle, center + Vec3(0.0f, 2.0f, 0.5f), kNoRotation);
+    run.e2 =
+        w.pools().spawn(kParticlePool, sumParticle2, center + Vec3(0.0f, 0.7f, 0.0f), kNoRotation);
 
     if (modelID == 0) {
         for (int n = 1; n <= 3 && modelID == 0; ++n)

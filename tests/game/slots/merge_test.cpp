@@ -19,15 +19,10 @@
 namespace th::test {
 namespace {
 
-// The game scene with the particle pool that the merge spawns from.
+// The game scene.
 class Merge : public Play {
   public:
-    ObjectRef spark;
-
-    Merge() : Play("scenes/game.json") {
-        spark = w.scene().createTemplate("Spark");
-        w.pools().define("Particles", spark);
-    }
+    Merge() : Play("scenes/game.json") {}
 
     struct Laid {
         int family, digit, slot;
@@ -216,8 +211,19 @@ TEST(Merge, OverlappingDoorAnimationsEachFinishTheirOwnTenModelAndParticles) {
     Merge p;
     ASSERT_TRUE(p.loaded);
     SlotManager& m = p.manager();
+    // The particle effects in play, of the two kinds the merge spawns.
+    auto effects = [&p] {
+        std::vector<ObjectRef> shown;
+        p.w.scene().visit([&](Object& o) {
+            if (o.activeSelf() && (o.name() == "SumParticle" || o.name() == "SumParticle2"))
+                shown.push_back(o.ref());
+        });
+        return shown;
+    };
     m.modelID = 1;
     m.DoorAnimation();
+    const std::vector<ObjectRef> first = effects();
+    EXPECT_EQ(first.size(), 2u);
     p.w.run(0.5f);
     m.modelID = 4;
     m.DoorAnimation();
@@ -230,6 +236,7 @@ TEST(Merge, OverlappingDoorAnimationsEachFinishTheirOwnTenModelAndParticles) {
     EXPECT_EQ(p.live("Ten1"), 0u);
     EXPECT_EQ(p.live("Ten4"), 1u);
     EXPECT_EQ(p.w.pools().liveCount("Particles"), 2u);
+    for (const ObjectRef& e : first) EXPECT_FALSE(e->activeSelf()) << "back in the pool";
     p.w.run(0.5f);
     EXPECT_EQ(p.live("Ten4"), 0u);
     EXPECT_EQ(p.w.pools().liveCount("Particles"), 0u);
