@@ -51,12 +51,19 @@ bool GameProcess::send(const std::string& line) {
            std::fflush(in_) == 0;
 }
 
-std::optional<nlohmann::json> GameProcess::answer() {
+std::optional<std::string> GameProcess::line() {
     if (!out_) return std::nullopt;
     std::string line;
-    for (int c; (c = std::fgetc(out_)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
-    if (line.empty()) return std::nullopt;
-    return nlohmann::json::parse(line, nullptr, false);
+    int c;
+    while ((c = std::fgetc(out_)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    if (c == EOF && line.empty()) return std::nullopt;
+    return line;
+}
+
+std::optional<nlohmann::json> GameProcess::answer() {
+    const std::optional<std::string> text = line();
+    if (!text || text->empty()) return std::nullopt;
+    return nlohmann::json::parse(*text, nullptr, false);
 }
 
 void GameProcess::kill(int signal) {
@@ -72,7 +79,8 @@ int GameProcess::wait() {
     return status_;
 }
 
-int runGame(const std::vector<std::string>& args, std::string& stderrText) {
+int runGame(const std::vector<std::string>& args, std::string& stderrText,
+            std::string* stdoutText) {
     const std::filesystem::path err =
         std::filesystem::temp_directory_path() / ("tenheap-stderr-" + std::to_string(getpid()));
     std::filesystem::remove(err);
@@ -80,6 +88,9 @@ int runGame(const std::vector<std::string>& args, std::string& stderrText) {
     {
         GameProcess game(args, err);
         if (!game.started()) return -1;
+        // Read to the end first, so that a game with much to say is not blocked on a full pipe.
+        for (std::optional<std::string> line; (line = game.line());)
+            if (stdoutText) *stdoutText += *line + "\n";
         status = game.wait();
     }
     std::ifstream in(err);

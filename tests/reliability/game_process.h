@@ -29,6 +29,8 @@ class GameProcess {
     bool started() const { return pid_ > 0; }
     // Writes one request line; false when the game has gone.
     bool send(const std::string& line);
+    // The next line of standard output, or nothing at its end.
+    std::optional<std::string> line();
     // The next answer line, or nothing at the end of output.
     std::optional<nlohmann::json> answer();
     std::optional<nlohmann::json> request(const std::string& line) {
@@ -47,7 +49,9 @@ class GameProcess {
     int status_ = 0;
 };
 
-// Runs tenheap to the end and returns its exit status; standard error lands in `stderrText`.
-int runGame(const std::vector<std::string>& args, std::string& stderrText);
+// Runs tenheap to the end and returns its exit status; standard error lands in `stderrText`,
+// standard output in `stdoutText` when given.
+int runGame(const std::vector<std::string>& args, std::string& stderrText,
+            std::string* stdoutText = nullptr);
 
 }  // namespace th::test

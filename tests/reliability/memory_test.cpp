@@ -8,24 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "game/flow/ui_manager.h"
-#include "game/game_types.h"
-#include "platform/scenefile/scene_file.h"
 #include "platform/world/world.h"
+#include "tests/reliability/game_scene.h"
 
 namespace th {
 namespace {
 
 TEST(reliability_Memory, LevelStartsLeaveMemoryFlat) {
-    const char* env = std::getenv("TENHEAP_LEVEL_STARTS");
-    const int starts = env && std::atoi(env) > 0 ? std::atoi(env) : 200;
+    const int starts = test::countFromEnv("TENHEAP_LEVEL_STARTS", 200);
     World world;
-    registerGameTypes(world.types());
-    ASSERT_TRUE(loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json"));
-    const auto flows = world.scene().componentsOfType(UIManager::Type());
-    ASSERT_EQ(flows.size(), 1u);
-    auto* ui = static_cast<UIManager*>(flows[0]);
-    world.store().setInt("Level", 1);
+    UIManager* ui = test::loadGameScene(world, 1);
+    ASSERT_TRUE(ui);
     size_t spawned = 0;
     const auto cycle = [&] {
         world.run(0.1f, 1.0f / 30);  // the main menu shows the stored level
