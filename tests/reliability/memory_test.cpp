@@ -1,6 +1,7 @@
 // Starting and leaving levels again and again must not grow memory: whatever a level spawns goes
 // when it is left, and the bounded logs and recordings stop growing once full.
-// TENHEAP_LEVEL_STARTS sets the number of measured starts (default 200).
+// TENHEAP_LEVEL_STARTS sets the number of measured starts (default 200; 50 under the sanitizers,
+// whose allocator the figure does not describe anyway).
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -14,8 +15,14 @@
 namespace th {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultStarts = 50;
+#else
+constexpr int kDefaultStarts = 200;
+#endif
+
 TEST(reliability_Memory, LevelStartsLeaveMemoryFlat) {
-    const int starts = test::countFromEnv("TENHEAP_LEVEL_STARTS", 200);
+    const int starts = test::countFromEnv("TENHEAP_LEVEL_STARTS", kDefaultStarts);
     World world;
     UIManager* ui = test::loadGameScene(world, 1);
     ASSERT_TRUE(ui);
