@@ -288,8 +288,9 @@ TEST_P(store_BadSave, ReadsWhatVerifiesKeepsTheFileAndSaysSo) {
 
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().starts_with("progress.sqlite.bad-") &&
-            e.path().extension() != ".sqlite-wal" && !e.path().string().ends_with("-wal"))
+        if (const std::string name = e.path().filename().string();
+            name.starts_with("progress.sqlite.bad-") && !name.ends_with("-wal") &&
+            !name.ends_with("-shm"))
             aside.push_back(e.path());
     switch (row.original) {
         case Original::Untouched:
