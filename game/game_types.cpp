@@ -14,6 +14,7 @@
 #include "game/level/timer.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
+#include "game/powerups/power_up_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
 
@@ -36,6 +37,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(MagnetPlacements::Type());
     types.add(magnet::Type());
     types.add(demoManager::Type());
+    types.add(PowerUpManager::Type());
 }
 
 }  // namespace th
