@@ -8,11 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "bench/game_world.h"
 #include "game/flow/ui_manager.h"
-#include "game/game_types.h"
 #include "game/level/level_settings.h"
 #include "game/powerups/power_up_manager.h"
-#include "platform/scenefile/scene_file.h"
 #include "platform/world/world.h"
 
 namespace {
@@ -22,12 +21,6 @@ using namespace th;
 constexpr float kFrame = 1.0f / 60;
 constexpr size_t kPieces = 70;
 
-class DiscardAnalytics final : public Analytics {
-  public:
-    void gameStarted(const std::string&) override {}
-    void gameFinished(bool, int, const std::string&) override {}
-};
-
 struct Game {
     std::unique_ptr<World> world = std::make_unique<World>();
     UIManager* ui = nullptr;
@@ -35,12 +28,7 @@ struct Game {
     LevelSettings* level = nullptr;
 
     Game() {
-        world->setHaptics(std::make_unique<NullHaptics>());
-        world->setAnalytics(std::make_unique<DiscardAnalytics>());
-        registerGameTypes(world->types());
-        world->log().capacity = 1000;
-        if (!loadScene(*world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json"))
-            return;
+        if (!bench::loadGame(*world)) return;
         ui = first<UIManager>();
         power = first<PowerUpManager>();
         level = first<LevelSettings>();
