@@ -242,7 +242,11 @@ void PowerUpManager::magnetDeparts(ObjectRef magnet) {
 }
 
 void PowerUpManager::magnetFinished(ObjectRef magnet) {
-    setActive(blackness, false);
+    // A panel that opened during the show (the pause panel, the times-up panel) keeps the overlay
+    // it lies on: without it the play area behind the panel could be pressed.
+    const Timer* clock = timer ? timer->get<Timer>() : nullptr;
+    if (!activeInHierarchy(pauseMenu) && !(clock && activeInHierarchy(clock->timesUpUI)))
+        setActive(blackness, false);
     // The group and its pieces go with the magnet.
     scene().destroy(magnet);
 }

@@ -43,7 +43,7 @@ class PowerUpManager : public ComponentOf<PowerUpManager> {
     ObjectRef frozeEffect;            // active exactly while frozen
     Vec3 frozePunchScale{0.0f};
     float frozePunchTime = 1.0f;
-    ObjectRef pauseMenu;  // read by no operation
+    ObjectRef pauseMenu;  // while it is open a finished magnet leaves the overlay on
     bool freezeIt = false;
     Ref<Text> levelText;  // the current level number, as decimal text
     ObjectRef freezeLock;
@@ -60,7 +60,8 @@ class PowerUpManager : public ComponentOf<PowerUpManager> {
     void update() override;
 
     // Spends one stored magnet. Does nothing while none is stored, the magnet is locked, or
-    // objectsParent holds no group to take.
+    // objectsParent holds no group to take. The overlay goes off when the magnet has gone, unless
+    // the pause or times-up panel has opened on it meanwhile.
     void Magnet();
     // Spends one stored freeze. Does nothing while none is stored or the freeze is locked. A
     // freeze used during another ends with the first.

@@ -232,6 +232,30 @@ TEST(PowerUps, MagnetWithNoGroupToTakeKeepsItsCount) {
     EXPECT_EQ(g.world.log().count("Magnet"), 0u);
 }
 
+TEST(PowerUps, APanelOpenedDuringTheShowKeepsItsOverlay) {
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "pause panel" : "times-up panel");
+        Game g;
+        ASSERT_TRUE(g.ready());
+        g.store().setInt("Magnet", 1);
+        g.startLevel(10);
+        g.tap("UseMagnet");
+        g.world.run(2.0f, kFrame);
+        // The window loses the focus, or the clock runs out, while the magnet holds.
+        if (paused)
+            g.ui->ShowPauseMenu();
+        else
+            g.clock->timeRemaining = 0.01f;
+        g.world.run(4.0f, kFrame);
+        ASSERT_FALSE(g.magnetCopy());
+        EXPECT_TRUE(g.power->blackness->activeSelf());
+        if (paused) {
+            g.tap("HidePauseMenu");
+            EXPECT_FALSE(g.power->blackness->activeSelf());
+        }
+    }
+}
+
 TEST(PowerUps, APieceHeldWhenTheMagnetArrivesIsLetGoAndTaken) {
     Game g;
     ASSERT_TRUE(g.ready());
