@@ -221,12 +221,16 @@ void PowerUpManager::takePiece(Object& piece, const std::vector<ObjectRef>& plac
     if (DragVelocity* drag = piece.get<DragVelocity>()) {
         // Out of the player's hand first: its own release settles it back to its scale, and the
         // release haptic tells the player the piece has gone. Its later pointer-up finds nothing.
-        if (drag->isBeingDragged && drag->isActiveAndEnabled()) drag->onPointerUp();
+        if (drag->isBeingDragged && drag->inPlay()) drag->onPointerUp();
         s.destroy(*drag);
     }
     if (Number* number = piece.get<Number>()) s.destroy(*number);
     if (RigidBody* body = piece.get<RigidBody>()) s.destroy(*body);
-    while (Collider* collider = piece.get<Collider>()) s.destroy(*collider);
+    // Every collider, should a piece be authored with more than one. A copy: the list is ours to
+    // walk, not to change.
+    const std::vector<Component*> components = piece.components();
+    for (Component* c : components)
+        if (&c->type() == &Collider::Type()) s.destroy(*c);
 
     if (placements.empty()) return;
     const int index = w.random().range(0, static_cast<int>(placements.size()));
