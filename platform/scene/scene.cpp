@@ -112,8 +112,11 @@ void Object::setLocalScale(Vec3 s) {
 }
 
 Mat4 Object::localToWorld() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-             glm::scale(Mat4(1.0f), localScale_);
+    // Translation * rotation * scale, written out: this runs for every transform read.
+    Mat4 m = glm::mat4_cast(localRotation_);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] *= localScale_[i];
+    m[3] = Vec4(localPosition_, 1.0f);
     if (const Object* p = parent_.get()) m = p->localToWorld() * m;
     return m;
 }
