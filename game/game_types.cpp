@@ -18,6 +18,8 @@
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
 #include "game/powerups/power_up_manager.h"
+#include "game/rewards/chest_manager.h"
+#include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
 
@@ -44,6 +46,8 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(Drag::Type());
     types.add(DragTransform::Type());
     types.add(DragMovePosition::Type());
+    types.add(DiamondManager::Type());
+    types.add(ChestManager::Type());
 }
 
 }  // namespace th
