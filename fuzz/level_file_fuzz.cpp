@@ -24,11 +24,13 @@ constexpr int kFramesPerLevel = 3;
 // A copy of the game's scene files in which levels.json is the fuzzer's.
 const fs::path& sceneFolder() {
     static const fs::path folder = [] {
-        const fs::path dir = fs::temp_directory_path() / ("tenheap-fuzz-levels-" + std::to_string(getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("tenheap-fuzz-levels-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        for (const char* name : {"game.json", "pieces.json", "ui.json"})
-            fs::copy_file(fs::path(TENHEAP_ASSETS_DIR) / "scenes" / name, dir / name,
-                          fs::copy_options::overwrite_existing);
+        for (const auto& e : fs::directory_iterator(fs::path(TENHEAP_ASSETS_DIR) / "scenes"))
+            if (e.path().extension() == ".json" && e.path().filename() != "levels.json")
+                fs::copy_file(e.path(), dir / e.path().filename(),
+                              fs::copy_options::overwrite_existing);
         return dir;
     }();
     return folder;
