@@ -207,7 +207,9 @@ int runWindow(World& world, const AppOptions& options) {
 
     const UiHitTester hitTester(world);
     world.setPointerBlocker(&hitTester);
-    if (!screenshot) world.setHaptics(std::make_unique<SdlRumble>());
+    if (!screenshot)
+        world.setHaptics(std::make_unique<CalmHaptics>(std::make_unique<SdlRumble>(),
+                                                       [&world] { return world.time().time; }));
     world.setScreenSize(Vec2(size));
     world.frameRate().refreshRate = window.refreshRate();
     const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
