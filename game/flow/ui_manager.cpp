@@ -320,6 +320,7 @@ void UIManager::LevelEnd() {
     setActive(blackness, true);
     popIn(levelClearedMenu);
     Play(HapticType::Success);
+    world().sounds().play(Sound::LevelCleared);
 }
 
 void UIManager::clearLevelRoot() {

@@ -205,6 +205,7 @@ void SlotManager::placeIntoSlot(Object& piece, int n) {
     }
     TweenService& tweens = world().tweens();
     tweens.rotate(piece.ref(), eulerToQuat(drag->dragRotation), rotateTime);
+    world().sounds().play(Sound::Place);
     tweens.move(piece.ref(), target->object().position(), moveToSlotTime)
         .setEase(Ease::Linear)
         .onComplete([slotRef = Ref<Slot>(target), pieceRef = piece.ref()] {
@@ -268,6 +269,7 @@ void SlotManager::BounceBack(ObjectRef other) {
     const DragVelocity* drag = x->get<DragVelocity>();
     if (!drag || drag->isBeingDragged || !onPieceLayer(*x)) return;
     Play(HapticType::Warning);
+    world().sounds().play(Sound::Refuse);
     if (RigidBody* body = x->get<RigidBody>()) {
         body->setVelocity(Vec3(0.0f));
         body->setAngularVelocity(Vec3(0.0f));
@@ -286,6 +288,7 @@ void SlotManager::Not10() {
     OnEnableDisableScale* sign = not10Image ? not10Image->get<OnEnableDisableScale>() : nullptr;
     if (!sign) return;  // named by start()
     sign->EnableWithScale();
+    world().sounds().play(Sound::NotTen);
     world()
         .tweens()
         .sequence()

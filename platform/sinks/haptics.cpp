@@ -45,8 +45,6 @@ HapticPattern hapticPattern(HapticType type) {
     return i < kPresets.size() ? kPresets[i].pattern : HapticPattern{};
 }
 
-Haptics::~Haptics() = default;
-
 CalmHaptics::CalmHaptics(std::unique_ptr<Haptics> device, std::function<double()> clock)
     : device_(std::move(device)), clock_(std::move(clock)) {}
 

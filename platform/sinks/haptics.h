@@ -2,14 +2,12 @@
 // these are the headless ones and the calm filter in front of a device.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
-#include "platform/sinks/record.h"
+#include "platform/sinks/sink.h"
 
 namespace th {
 
@@ -36,43 +34,9 @@ struct HapticPattern {
 };
 HapticPattern hapticPattern(HapticType type);
 
-// A sink plays presets while enabled (the player's haptics setting); disabled, it drops them.
-class Haptics {
-  public:
-    virtual ~Haptics();
-    void play(HapticType type) {
-        if (enabled_) emit(type);
-    }
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
-
-  protected:
-    virtual void emit(HapticType type) = 0;
-
-  private:
-    bool enabled_ = true;
-};
-
-class NullHaptics final : public Haptics {
-  protected:
-    void emit(HapticType) override {}
-};
-
-// Keeps every preset played.
-class RecordingHaptics final : public Haptics {
-  public:
-    std::vector<HapticType> since(size_t cursor, size_t* next = nullptr) const {
-        return record_.since(cursor, next);
-    }
-    size_t cursor() const { return record_.cursor(); }
-    void clear() { record_.clear(); }
-
-  protected:
-    void emit(HapticType type) override { record_.add(type); }
-
-  private:
-    SinkRecord<HapticType> record_;
-};
+using Haptics = Sink<HapticType>;
+using NullHaptics = NullSink<HapticType>;
+using RecordingHaptics = RecordingSink<HapticType>;
 
 // The calm rule, in front of a device: presets do not stack. A preset asked for while another is
 // still playing (within that one's pattern length) is dropped when its strength is the same or

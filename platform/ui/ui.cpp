@@ -88,6 +88,7 @@ bool Button::click() {
         world().log()("button " + object().path() + " has no target component for \"" + operation + "\"");
         return false;
     }
+    world().sounds().play(Sound::Press);
     return c->call(operation);
 }
 
