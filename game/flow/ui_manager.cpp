@@ -38,21 +38,6 @@ bool activeInHierarchy(ObjectRef o) {
     return o && o->activeInHierarchy();
 }
 
-// Panels pop in and out when they carry OnEnableDisableScale, else switch plainly.
-void popIn(ObjectRef panel) {
-    if (auto* pop = componentOn<OnEnableDisableScale>(panel))
-        pop->EnableWithScale();
-    else
-        setActive(panel, true);
-}
-
-void popOut(ObjectRef panel) {
-    if (auto* pop = componentOn<OnEnableDisableScale>(panel))
-        pop->DisableWithScale();
-    else
-        setActive(panel, false);
-}
-
 int saturate(long long v) {
     return static_cast<int>(
         std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
