@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "game/pieces/drag_velocity.h"
-#include "platform/render/offscreen.h"
-#include "platform/render/renderer.h"
-#include "platform/render/scene_renderer.h"
 #include "platform/visual/mesh_renderer.h"
-#include "platform/window/window.h"
 #include "tests/game/pieces/colour_vision.h"
-#include "tests/game/pieces/reading.h"
-#include "tests/platform/render/gl_driver.h"
+#include "tests/game/pieces/screen_fixture.h"
 
 namespace th::test {
 namespace {
 
-constexpr int kWidth = 720, kHeight = 1280;
 constexpr int kFamilies = 4;
 // The least CIEDE2000 difference of the mean colours: about what tells two game colours apart
 // at a glance, not merely side by side.
@@ -37,41 +31,12 @@ TEST(ColourVision, Ciede2000MatchesPublishedPairs) {
     EXPECT_NEAR(deltaE2000({50, 2.5, 0}, {73, 25, -18}), 27.1492, 1e-4);
 }
 
-class FamilyContrast : public ::testing::Test {
+class FamilyContrast : public GameOnScreen {
   protected:
-    void SetUp() override {
-        gfx::testing::keepDriverLoaded();
-        if (!window_.open("tenheap test", 64, 64, false, true))
-            GTEST_SKIP() << "no display or OpenGL 3.3: " << window_.error();
-        ASSERT_TRUE(renderer_.init(kWidth, kHeight)) << renderer_.error();
-        ASSERT_TRUE(target_.create(kWidth, kHeight, 4));
-        ASSERT_TRUE(scene_.loaded);
-    }
-    void TearDown() override {
-        if (!window_.isOpen()) return;
-        target_.destroy();
-        renderer_.shutdown();
-        window_.close();
-    }
-
-    std::vector<uint8_t> draw() {
-        gfx::RenderList list;
-        sceneRenderer_.build(scene_.w, list);
-        list.ui.clear();
-        target_.bind();
-        renderer_.draw(list, kWidth, kHeight);
-        return target_.readPixels();
-    }
     Rgb pixel(const std::vector<uint8_t>& rgba, int x, int y) const {
         const uint8_t* c = &rgba[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
         return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
     }
-
-    Window window_;
-    gfx::Renderer renderer_;
-    gfx::OffscreenTarget target_;
-    SceneRenderer sceneRenderer_;
-    SeenScene scene_{"game.json"};
 };
 
 TEST_F(FamilyContrast, FamiliesAndFloorStayApartForEveryVision) {
