@@ -419,6 +419,7 @@ void SlotManager::DoorAnimation() {
         w.pools().spawn(kParticlePool, sumParticle, center + Vec3(0.0f, 2.0f, 0.5f), kNoRotation);
     run.e2 =
         w.pools().spawn(kParticlePool, sumParticle2, center + Vec3(0.0f, 0.7f, 0.0f), kNoRotation);
+    w.sounds().play(Sound::Particles);
 
     if (modelID == 0) {
         for (int n = 1; n <= 3 && modelID == 0; ++n)
@@ -440,6 +441,8 @@ void SlotManager::DoorAnimation() {
     modelID = 0;
     sumOnce = false;
     Play(HapticType::Success);
+    w.sounds().play(Sound::TenModel);
+    w.sounds().play(Sound::Doors);
 
     moveDoor(door1, door1Open, false);
     moveDoor(door2, door2Open, false).onComplete([self = Ref<SlotManager>(this), run] {
@@ -516,6 +519,7 @@ void SlotManager::FillMultiplierLine(int multiplier) {
     if (fill) world().tweens().kill(fill->objectRef());
     fillLine(fill ? fill->fillAmount : 0.0f, 1.0f, 0.0f);
     if (multiplier <= 0) return;
+    world().sounds().play(Sound::MultiplierUp);
     // The drain table: the higher the multiplier, the shorter the drain; it shows at most 7.
     const float drain = multiplier <= 2 ? 10.0f : multiplier <= 5 ? 8.0f : 6.0f;
     fillLine(1.0f, 0.0f, drain).onComplete([label = multiplierText] {

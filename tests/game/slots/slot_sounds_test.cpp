@@ -36,6 +36,20 @@ TEST(SlotSounds, PickUpPlaceNotTenAndRefusalAreHeard) {
     EXPECT_EQ(played.front(), Sound::PickUp);
 }
 
+TEST(SlotSounds, AMergeIsHeardOnce) {
+    Play p;
+    ASSERT_TRUE(p.loaded);
+    auto& rec = static_cast<RecordingSounds&>(p.w.sounds());
+    p.dropOverSlots(p.ref("Heap/F1_4"));
+    const size_t cursor = rec.cursor();
+    p.dropOverSlots(p.ref("Heap/F1_6"));
+    p.w.run(2.0f);
+    const std::vector<Sound> played = rec.since(cursor);
+    for (Sound s : {Sound::Particles, Sound::TenModel, Sound::Doors})
+        EXPECT_EQ(count(played, s), 1u) << soundName(s);
+    EXPECT_EQ(count(played, Sound::Refuse) + count(played, Sound::NotTen), 0u);
+}
+
 TEST(SlotSounds, NothingIsHeardWithSoundOff) {
     EXPECT_TRUE(playNotTenAndRefusal(false).empty());
 }
