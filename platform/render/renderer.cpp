@@ -936,8 +936,10 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     if (!cover) {
         r.drawScene(list, width, height, target);
     } else {
+        // The panel paints every pixel opaquely: clearing the colour first would be one more
+        // full-window pass.
         glViewport(0, 0, width, height);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
