@@ -16,6 +16,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/scene.h"
+#include "platform/schedule/scheduler.h"
 #include "platform/sinks/haptics.h"
 
 namespace th {
@@ -84,7 +85,6 @@ class UIManager : public ComponentOf<UIManager> {
     void UseFreeze();
     void TutorialObjectsSpawn();
     void Tutorial2ObjectsSpawn();
-    void DiamondAnimationMainMenu();
 
     // Panels around a level.
     void PauseCheck();
@@ -96,12 +96,31 @@ class UIManager : public ComponentOf<UIManager> {
     void HideChallenges();
     void ShowLeaderBoard();
     void HideLeaderBoard();
+    // A level left for another window or the background comes back paused.
+    void onApplicationFocus(bool hasFocus) override;
+    void onApplicationPause(bool paused) override;
+
+    // Chest menu and main-menu flights.
+    void ShowChest();  // opens a random chest panel if the meter is full
+    void HideChest();  // empties the meter, pays the open chest once, starts the coin flight
+    // The flights of five items to the chest meter and to the coin counter; the caller starts
+    // them on this component (the keys are already paid: they only show it).
+    Routine DiamondAnimationMainMenu();
+    Routine CoinAnimationMainMenu();
 
     // Why level `level` cannot be started now, or empty.
     std::string startProblem(int level) const;
 
   private:
+    struct Flight;  // the objects of one kind of main-menu flight
+
     void clearLevelRoot();
+    void pauseForAbsence();
+    Routine flight(const Flight& f);
+    void spawnFlightItem(const Flight& f);
+    // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
+    // collect button is pressed while the panel pops out.
+    bool chestUnpaid_ = false;
     void forwardToPowerUps(const char* operation);
     bool freezeRunning() const;
     // The two main-menu side panels open over the menu and bring it back when they close.
