@@ -43,12 +43,7 @@ struct ChestFixture : FlowFixture {
             &UIManager::chestMenu1Lock, &UIManager::chestMenu2Lock, &UIManager::chestMenu3Lock,
             &UIManager::chestMenu4Lock, &UIManager::chestMenu5Lock};
         for (int i = 0; i < 5; ++i) {
-            panels[i] = s.create("Chest" + std::to_string(i + 1));
-            auto& pop = panels[i]->add<OnEnableDisableScale>();
-            pop.scale = Vec3(1.0f);
-            pop.scalePop = Vec3(1.1f);
-            pop.scaleUpTime = 0.1f;
-            panels[i]->setActive(false);
+            panels[i] = panel("Chest" + std::to_string(i + 1));
             locks[i] = s.create("Lock", panels[i]);
             ui->*panelFields[i] = panels[i];
             ui->*lockFields[i] = locks[i];
