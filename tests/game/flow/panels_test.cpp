@@ -161,3 +161,30 @@ TEST(Panels, LosingTheFocusDuringALevelPausesIt) {
         EXPECT_FALSE(p.ui->pauseMenu->activeInHierarchy());
     }
 }
+
+// The chest button opens a chest once the meter is full; while its panel is open, the main menu
+// behind it cannot be pressed.
+TEST(Panels, ChestButtonOpensAChestOverTheMainMenu) {
+    Player p;
+    const std::string meter = "Canvas/MainMenu/ChestRow/ChestMeter";
+    auto* slider = p.at(meter)->get<Slider>();
+    // The stored count drives the meter where the rewards are in the scene; the slider elsewhere.
+    auto fill = [&](float diamonds) {
+        p.world.store().setInt("Diamond", static_cast<int>(diamonds));
+        slider->setValue(diamonds);
+    };
+    fill(slider->maxValue - 1);
+    p.tap("Canvas/MainMenu/ChestRow/ChestButton");
+    EXPECT_EQ(p.ui->randomChest, 0);
+
+    fill(slider->maxValue);
+    p.tap("Canvas/MainMenu/ChestRow/ChestButton");
+    p.world.run(0.5f);
+    const int chest = p.ui->randomChest;
+    ASSERT_GE(chest, 1);
+    ASSERT_LE(chest, 5);
+    EXPECT_TRUE(p.at("Canvas/Chest" + std::to_string(chest))->activeInHierarchy());
+    EXPECT_TRUE(p.at("Canvas/Chest" + std::to_string(chest) + "/Card/Lock")->activeSelf());
+    p.tap("Canvas/MainMenu/PlayButton");
+    EXPECT_TRUE(p.ui->mainMenu->activeInHierarchy());
+}
