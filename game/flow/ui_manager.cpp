@@ -559,10 +559,6 @@ void UIManager::HideLeaderBoard() {
     hideSidePanel(leaderboard);
 }
 
-}  // namespace th
-
-namespace th {
-
 void UIManager::onApplicationFocus(bool hasFocus) {
     if (!hasFocus) pauseForAbsence();
 }

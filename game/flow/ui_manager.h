@@ -2,7 +2,9 @@
 // the stored level into the level labels and the level ring every frame, holds the clock while
 // the pause panel is open, starts a level (slot reset, analytics, spawn or tutorial set, drop),
 // watches for the win and opens the level-cleared panel once per win, and on "next" banks the
-// level's diamonds, advances the stored level and returns to the main menu.
+// level's diamonds, advances the stored level and returns to the main menu. On the main menu a
+// full chest meter opens one of five chests, and diamonds and coins fly to what they filled. A
+// level that loses the focus or goes to the background comes back paused.
 //
 // Progress keys of the settings store, every read with default 0: "Level" (the truth for the
 // level number; the labels mirror it), "Coin", "Diamond", "Freeze", "Magnet".
