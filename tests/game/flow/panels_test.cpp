@@ -23,6 +23,7 @@ constexpr float kFrame = 1.0f / 60;
 struct Player {
     World world;
     UiHitTester hits{world};
+    ScriptedInput input;  // the player's pointer and the system's focus events
     UIManager* ui = nullptr;
 
     Player() {
@@ -30,10 +31,14 @@ struct Player {
         if (!loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json"))
             throw std::runtime_error("game.json does not load");
         world.setPointerBlocker(&hits);
+        world.input().setSource(&input);
         ui = static_cast<UIManager*>(world.scene().componentsOfType(UIManager::Type()).at(0));
         world.frame(kFrame);
     }
-    ~Player() { world.setPointerBlocker(nullptr); }
+    ~Player() {
+        world.setPointerBlocker(nullptr);
+        world.input().setSource(nullptr);
+    }
 
     ObjectRef at(const std::string& path) {
         ObjectRef o = world.scene().findByPath(path);
@@ -47,7 +52,7 @@ struct Player {
         InputEvent e;
         e.kind = kind;
         e.position = position;
-        world.input().push(e);
+        input.at(world.time().time, e);
         world.frame(kFrame);
     }
     // A finger's press and release on the centre of a widget.
