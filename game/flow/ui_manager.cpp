@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
-#include <string_view>
 
 #include "game/fx/on_enable_disable_scale.h"
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
 #include "platform/ui/ui.h"
@@ -66,17 +66,13 @@ int saturate(long long v) {
         std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// The power-up and reward components are reached by their declared names, so that the flow needs
-// nothing of those subsystems but a few operations and one flag.
-Component* componentNamed(ObjectRef o, std::string_view type) {
+// The power-up component is reached by its declared names, so that the flow needs nothing of
+// that subsystem but two operations and one flag.
+Component* powerUpComponent(ObjectRef o) {
     if (!o) return nullptr;
     for (Component* c : o->components())
-        if (c->type().name == type && !c->destroyRequested()) return c;
+        if (c->type().name == "PowerUpManager" && !c->destroyRequested()) return c;
     return nullptr;
-}
-
-Component* powerUpComponent(ObjectRef o) {
-    return componentNamed(o, "PowerUpManager");
 }
 
 // The five chests, indexed by randomChest - 1. The locks follow the power-ups' own: the magnet is
@@ -595,14 +591,14 @@ void UIManager::ShowChest() {
 
 void UIManager::HideChest() {
     if (!chestUnpaid_ || randomChest < 1 || randomChest > kChestCount) return;
-    Component* rewards = componentNamed(diamondManager, "DiamondManager");
+    auto* rewards = componentOn<DiamondManager>(diamondManager);
     if (!rewards) {
         world().log()("UIManager on " + object().path() +
                       ": field diamondManager has no DiamondManager; the chest stays unpaid");
         return;
     }
     chestUnpaid_ = false;
-    rewards->call("EmptyChest");
+    rewards->EmptyChest();
     const Chest& c = kChests[randomChest - 1];
     popOut(this->*c.panel);
     SettingsStore& store = world().store();

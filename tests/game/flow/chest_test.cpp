@@ -4,6 +4,7 @@
 #include <set>
 
 #include "flow_fixture.h"
+#include "game/rewards/diamond_manager.h"
 
 using namespace th;
 using th::testing::FlowFixture;
@@ -11,23 +12,6 @@ using th::testing::FlowFixture;
 namespace {
 
 constexpr float kFrame = FlowFixture::kFrame;
-
-// Stands in for the chest meter's owner: emptying stores 0 diamonds.
-class DiamondManager : public ComponentOf<DiamondManager> {
-  public:
-    int emptied = 0;
-    static const TypeInfo& Type() {
-        static const TypeInfo t = makeTypeInfo<DiamondManager>("DiamondManager");
-        return t;
-    }
-    static void describe(TypeBuilder<DiamondManager>& t) {
-        t.op("EmptyChest", &DiamondManager::EmptyChest);
-    }
-    void EmptyChest() {
-        ++emptied;
-        world().store().setInt("Diamond", 0);
-    }
-};
 
 struct ChestFixture : FlowFixture {
     ObjectRef panels[5], locks[5], coinMenu, chest, diamondParent, coinParent;
@@ -59,6 +43,7 @@ struct ChestFixture : FlowFixture {
         coinParent = s.create("CoinStart");
         ObjectRef manager = s.create("Rewards");
         rewards = &manager->add<DiamondManager>();
+        rewards->chestDiamondSlider = slider;
 
         ui->chestSlider = slider;
         ui->coinMenu = coinMenu;
@@ -71,6 +56,11 @@ struct ChestFixture : FlowFixture {
         ui->diamondManager = manager;
     }
 
+    // The stored diamonds drive the meter every frame; set now for a press in this frame.
+    void storeDiamonds(int diamonds) {
+        world.store().setInt("Diamond", diamonds);
+        meter->setValue(static_cast<float>(diamonds));
+    }
     void showLevel(int level) {
         world.store().setInt("Level", level);
         world.frame(kFrame);
@@ -107,15 +97,16 @@ const Reward kRewards[] = {
 
 TEST(Chest, OpensOnlyWhenTheMeterIsFull) {
     const struct {
-        float meterValue;
+        int diamonds;
         bool opens;
     } cases[] = {{99, false}, {100, true}, {150, true}};  // above the maximum the slider is full
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.meterValue);
+        SCOPED_TRACE(c.diamonds);
         ChestFixture f;
         f.showLevel(12);
         f.ui->randomChest = 4;
-        f.meter->setValue(c.meterValue);
+        f.storeDiamonds(c.diamonds);
+        f.world.frame(kFrame);
         f.ui->ShowChest();
         EXPECT_EQ(f.haptics().since(0), std::vector<HapticType>{HapticType::Success});
         EXPECT_EQ(f.openPanels(), c.opens ? 1 : 0);
@@ -127,7 +118,8 @@ TEST(Chest, OpensOnlyWhenTheMeterIsFull) {
 }
 
 // Every chest, drawn at random, shows its lock on the early levels and pays its row once: coins,
-// its power-up, an empty meter, its panel closed and five coins flying.
+// its power-up, an empty meter (also from above its maximum), its panel closed and five coins
+// flying.
 TEST(Chest, EachChestShowsItsLockAndPaysItsReward) {
     for (int level : {5, 6, 9, 10}) {
         SCOPED_TRACE(level);
@@ -135,8 +127,7 @@ TEST(Chest, EachChestShowsItsLockAndPaysItsReward) {
         f.showLevel(level);
         std::set<int> drawn;
         for (int draw = 0; draw < 60 && drawn.size() < 5; ++draw) {
-            f.world.store().setInt("Diamond", 100);
-            f.meter->setValue(100);
+            f.storeDiamonds(draw % 2 ? 100 : 130);
             f.ui->ShowChest();
             const int n = f.ui->randomChest;
             ASSERT_GE(n, 1);
@@ -148,14 +139,12 @@ TEST(Chest, EachChestShowsItsLockAndPaysItsReward) {
 
             SettingsStore& store = f.world.store();
             const int coins = store.getInt("Coin"), owned = store.getInt(r.key);
-            const int emptied = f.rewards->emptied;
             f.ui->HideChest();
             f.world.frame(kFrame);
             f.ui->HideChest();  // pressed again while the panel pops out
             EXPECT_EQ(store.getInt("Coin"), coins + r.coins) << "chest " << n;
             EXPECT_EQ(store.getInt(r.key), owned + r.count) << "chest " << n;
             EXPECT_EQ(store.getInt("Diamond"), 0);
-            EXPECT_EQ(f.rewards->emptied, emptied + 1);
             EXPECT_EQ(f.flownItems(f.coinParent, 1.0f), 5u) << "chest " << n;
             EXPECT_EQ(f.openPanels(), 0);
             EXPECT_EQ(f.ui->randomChest, n);
@@ -166,11 +155,13 @@ TEST(Chest, EachChestShowsItsLockAndPaysItsReward) {
 
 TEST(Chest, CollectingBeforeAnyChestIsDrawnEmptiesAndPaysNothing) {
     ChestFixture f;
-    f.world.store().setInt("Diamond", 60);
+    f.showLevel(4);
+    f.storeDiamonds(100);
     f.ui->HideChest();
-    EXPECT_EQ(f.world.store().getInt("Diamond"), 60);
-    EXPECT_EQ(f.rewards->emptied, 0);
+    f.world.run(0.5f);
+    EXPECT_EQ(f.world.store().getInt("Diamond"), 100);
     EXPECT_EQ(f.world.store().getInt("Coin"), 0);
+    EXPECT_EQ(f.coinParent->childCount(), 0u);
 }
 
 // After a cleared level five diamonds fly from their start to the chest meter, 0.15 s apart and

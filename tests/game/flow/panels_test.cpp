@@ -171,19 +171,19 @@ TEST(Panels, LosingTheFocusDuringALevelPausesIt) {
 // behind it cannot be pressed.
 TEST(Panels, ChestButtonOpensAChestOverTheMainMenu) {
     Player p;
-    const std::string meter = "Canvas/MainMenu/ChestRow/ChestMeter";
+    const std::string meter = "Canvas/MainMenu/ChestMeter/Slider";
     auto* slider = p.at(meter)->get<Slider>();
-    // The stored count drives the meter where the rewards are in the scene; the slider elsewhere.
+    // The stored count drives the meter.
     auto fill = [&](float diamonds) {
         p.world.store().setInt("Diamond", static_cast<int>(diamonds));
-        slider->setValue(diamonds);
+        p.world.frame(kFrame);
     };
     fill(slider->maxValue - 1);
-    p.tap("Canvas/MainMenu/ChestRow/ChestButton");
+    p.tap("Canvas/MainMenu/ChestMeter/Chest");
     EXPECT_EQ(p.ui->randomChest, 0);
 
     fill(slider->maxValue);
-    p.tap("Canvas/MainMenu/ChestRow/ChestButton");
+    p.tap("Canvas/MainMenu/ChestMeter/Chest");
     p.world.run(0.5f);
     const int chest = p.ui->randomChest;
     ASSERT_GE(chest, 1);
