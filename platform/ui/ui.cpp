@@ -146,7 +146,7 @@ void UiRect::place(Vec2 screen) {
     if (placed_.laidOut && placed_.version != o.transformVersion() && std::isfinite(local.x) &&
         std::isfinite(local.y))
         offset = Vec2(local) - centre;
-    const Vec3 wanted(centre + offset, 0.0f);
+    const Vec3 wanted(centre + offset, std::isfinite(local.z) ? local.z : 0.0f);
     // Rounding of the offset taken back is no move.
     if (glm::any(glm::greaterThan(glm::abs(local - wanted), Vec3(1e-4f))))
         o.setLocalPosition(wanted);

@@ -3,7 +3,8 @@
 // Drawing order is scene order; inactive objects are neither drawn nor hit.
 //
 // Placement: a UI object's transform is where it is on the screen. Its world position is the
-// centre of its screen rect, in pixels, with z = 0; its rect is its size scaled by its world
+// centre of its screen rect, in pixels, with z as authored (0 unless set: a flight marker's z
+// shifts the depth its screen point is projected at); its rect is its size scaled by its world
 // scale (x, y), centred there. So a UI marker's position reads as a screen point, writing a
 // widget's position (a move tween, a copy placed by instantiate) moves it on the screen, and a
 // panel's scale shrinks its content toward the panel's centre. Drawing, hit testing and every
