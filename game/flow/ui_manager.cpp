@@ -275,16 +275,20 @@ std::string UIManager::startProblem(int level) const {
     return {};
 }
 
+std::optional<int> UIManager::menuLevel(const char* otherwise) const {
+    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
+    const std::optional<int> level = parseDecimal(label);
+    if (!level)
+        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
+                      "\" is not a decimal integer; " + otherwise);
+    return level;
+}
+
 void UIManager::HideMainMenu() {
     // Everything is checked before anything changes: a level that cannot start leaves the main
     // menu as it was.
-    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
-    const std::optional<int> parsed = parseDecimal(label);
-    if (!parsed) {
-        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
-                      "\" is not a decimal integer; no level started");
-        return;
-    }
+    const std::optional<int> parsed = menuLevel("no level started");
+    if (!parsed) return;
     const int level = *parsed;
     if (std::string p = startProblem(level); !p.empty()) {
         world().log()(p);
@@ -404,13 +408,8 @@ void UIManager::LevelClearedNext() {
 
 void UIManager::LevelUp() {
     Play(HapticType::SoftImpact);
-    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
-    const std::optional<int> level = parseDecimal(label);
-    if (!level) {
-        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
-                      "\" is not a decimal integer; level unchanged");
-        return;
-    }
+    const std::optional<int> level = menuLevel("level unchanged");
+    if (!level) return;
     const auto* settings = componentOn<LevelSettings>(levelSettings);
     const long long next = *level + 1LL;
     if (settings && next < settings->levelCount()) {
@@ -421,13 +420,8 @@ void UIManager::LevelUp() {
 
 void UIManager::LevelDown() {
     Play(HapticType::SoftImpact);
-    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
-    const std::optional<int> level = parseDecimal(label);
-    if (!level) {
-        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
-                      "\" is not a decimal integer; level unchanged");
-        return;
-    }
+    const std::optional<int> level = menuLevel("level unchanged");
+    if (!level) return;
     const long long next = *level - 1LL;
     if (next >= 0) {
         setText(mainMenuLevelText.get(), std::to_string(next));
@@ -575,13 +569,8 @@ void UIManager::ShowChest() {
     Play(HapticType::Success);
     const auto* meter = componentOn<Slider>(chestSlider);
     if (!meter || meter->value() != meter->maxValue) return;
-    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
-    const std::optional<int> level = parseDecimal(label);
-    if (!level) {
-        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
-                      "\" is not a decimal integer; no chest opened");
-        return;
-    }
+    const std::optional<int> level = menuLevel("no chest opened");
+    if (!level) return;
     randomChest = world().random().range(1, kChestCount + 1);
     const Chest& c = kChests[randomChest - 1];
     popIn(this->*c.panel);

@@ -13,6 +13,7 @@
 // also writes the clock's running flag, and before the clock itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ class UIManager : public ComponentOf<UIManager> {
     struct Flight;  // the objects of one kind of main-menu flight
 
     void clearLevelRoot();
+    // The level shown on the main menu; when its label is no number, says so with `otherwise`.
+    std::optional<int> menuLevel(const char* otherwise) const;
     void pauseForAbsence();
     Routine flight(const Flight& f);
     void spawnFlightItem(const Flight& f);
