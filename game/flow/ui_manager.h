@@ -123,14 +123,15 @@ class UIManager : public ComponentOf<UIManager> {
     void pauseForAbsence();
     Routine flight(const Flight& f);
     void spawnFlightItem(const Flight& f);
-    // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
-    // collect button is pressed while the panel pops out.
-    bool chestUnpaid_ = false;
     void forwardToPowerUps(const char* operation);
     bool freezeRunning() const;
     // The two main-menu side panels open over the menu and bring it back when they close.
     void showSidePanel(ObjectRef panel);
     void hideSidePanel(ObjectRef panel);
+
+    // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
+    // collect button is pressed while the panel pops out.
+    bool chestUnpaid_ = false;
 };
 
 }  // namespace th
