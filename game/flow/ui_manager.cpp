@@ -560,6 +560,7 @@ void UIManager::ShowChest() {
     randomChest = world().random().range(1, kChestCount + 1);
     const Chest& c = kChests[randomChest - 1];
     popIn(this->*c.panel);
+    world().sounds().play(Sound::ChestOpen);
     setActive(this->*c.lock, *level <= c.lockedUpToLevel);
     chestUnpaid_ = true;
 }
