@@ -6,6 +6,7 @@
 #include "apps/app.h"
 #include "platform/driver/driver.h"
 #include "platform/driver/recording_tee.h"
+#include "platform/ui/ui.h"
 
 namespace th {
 
@@ -38,8 +39,13 @@ int runDrive(World& world, const AppOptions& options) {
     if (options.window.value_or(false)) {
         status = runDriveWindow(world, answers);
     } else {
+        // The pointer reaches widgets first, as in the window: a press on a button presses it,
+        // and one through an open panel reaches nothing behind it.
+        const UiHitTester hitTester(world);
+        world.setPointerBlocker(&hitTester);
         Driver driver(world);
         serveLines(driver, stdin, answers);
+        world.setPointerBlocker(nullptr);
     }
     std::fclose(answers);
     return status;
