@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apps/app.h"
+#include "apps/session_record.h"
 #include "platform/driver/driver.h"
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"
@@ -152,7 +153,7 @@ void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
 
 }  // namespace
 
-int runWindow(World& world, const AppOptions& options) {
+int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder) {
     const bool screenshot = !options.screenshot.empty();
     if (!displayAvailable()) {
         std::fprintf(
@@ -220,6 +221,7 @@ int runWindow(World& world, const AppOptions& options) {
     sceneRenderer.showDebugLines = options.verbose;
     gfx::RenderList list;
     FramePacer pacer(window);
+    if (recorder) recorder->begin(world, options, "window", true);
     RealClock clock;
     std::vector<InputEvent> events;
     std::vector<Sample> samples;
@@ -264,6 +266,7 @@ int runWindow(World& world, const AppOptions& options) {
         sample.interval = raw;
         double cpu = threadCpuSeconds();
         world.frame(static_cast<float>(delta));
+        if (recorder) recorder->frame(world);
         ++ran;
         const double afterUpdate = threadCpuSeconds();
         sample.update = afterUpdate - cpu;
@@ -380,7 +383,8 @@ class LineReader {
 
 }  // namespace
 
-int runDriveWindow(World& world, std::FILE* answers) {
+int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
+                   const AppOptions& options) {
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "tenheap: --drive --window needs a display (neither DISPLAY nor "
@@ -429,6 +433,7 @@ int runDriveWindow(World& world, std::FILE* answers) {
     DriverHooks hooks;
     hooks.frame = [&](float dt) {
         world.frame(dt);
+        if (recorder) recorder->frame(world);
         pump();
         show();
     };
@@ -444,7 +449,9 @@ int runDriveWindow(World& world, std::FILE* answers) {
             return "cannot write " + file.string();
         return "";
     };
+    if (recorder) recorder->begin(world, options, "drive", true);
     Driver driver(world, hooks);
+    if (recorder) driver.onChange([&](std::string_view line) { recorder->request(world, line); });
     LineReader reader;
     bool ended = false;
     while (!driver.quitRequested() && !closed) {
