@@ -36,9 +36,10 @@ struct Heap {
             const int family = 1 + i % 4, digit = 1 + i % 9;
             const ObjectRef t = w.scene().findByPath("Piece" + std::to_string(family) + "_" +
                                                      std::to_string(digit));
-            const Vec3 at{-3.6f + 1.2f * static_cast<float>(i % 7), 0.25f,
-                          -7.0f + 1.0f * static_cast<float>(i / 7)};
-            const ObjectRef piece = w.scene().instantiate(t, at, eulerToQuat({-90.0f, 0.0f, 0.0f}));
+            const Vec3 at{3.6f - 1.2f * static_cast<float>(i % 7), 0.25f,
+                          7.0f - 1.0f * static_cast<float>(i / 7)};
+            const ObjectRef piece =
+                w.scene().instantiate(t, at, eulerToQuat({-90.0f, 180.0f, 0.0f}));
             pieces.push_back(piece->get<DragVelocity>());
         }
         manager = w.scene().findByPath("SlotArea")->get<SlotManager>();

@@ -30,7 +30,10 @@ FAMILIES = {
 }
 
 PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wide, 0.42 deep
-FACE_UP = [-90, 0, 0]  # glyph face (+z) up, its top (+y) away from the camera (-z)
+# Glyph face (+z) up, its top (+y) along +z, away from the camera at -z, and its right (+x) along
+# -x, which is screen-right for a camera looking along +z: the digit reads upright, unmirrored.
+# Carried and slotted pieces turn to this too; a piece lying tilted would tip over in its slot.
+FACE_UP = [-90, 180, 0]
 
 RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 0.5}
 
@@ -126,11 +129,12 @@ def dump(v, indent=0):
     return "[\n" + ",\n".join(items) + f"\n{pad}]"
 
 
-# The test heap: (family, digit, x, z) lying face up on the floor.
+# The test heap: (family, digit, x, z) lying face up on the floor, rows listed left to right on
+# screen (x falls) and nearest the camera first.
 HEAP = [
-    (1, 4, -2.2, -0.6), (1, 6, -0.7, -0.6), (1, 7, 0.8, -0.6), (1, 5, 2.3, -0.6),
-    (1, 2, -2.2, -2.6), (1, 3, -0.7, -2.6), (2, 1, 0.8, -2.6), (2, 9, 2.3, -2.6),
-    (2, 5, -0.7, -4.6),
+    (1, 4, 2.2, 0.6), (1, 6, 0.7, 0.6), (1, 7, -0.8, 0.6), (1, 5, -2.3, 0.6),
+    (1, 2, 2.2, 2.6), (1, 3, 0.7, 2.6), (2, 1, -0.8, 2.6), (2, 9, -2.3, 2.6),
+    (2, 5, 0.7, 4.6),
 ]
 HEAP_Y = 0.22  # half the piece's depth above the floor
 

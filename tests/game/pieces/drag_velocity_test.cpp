@@ -15,7 +15,7 @@ TEST(DragVelocity, APressedPieceIsCarriedAtItsHeightAndLetGoWhereReleased) {
     ASSERT_TRUE(cursor.activeSelf());
     const size_t haptics = p.hapticCursor();
 
-    const Vec3 target{1.5f, d.yHeight, -3.6f};
+    const Vec3 target{-1.5f, d.yHeight, 3.6f};
     p.carry(piece, target);
     EXPECT_FALSE(cursor.activeSelf());
     EXPECT_EQ(p.hapticsSince(haptics, HapticType::LightImpact), 1u);

@@ -20,7 +20,7 @@ constexpr std::array<const char*, 4> kMerges = {
 
 // Inside the slot area's trigger box (authored on SlotArea in the test scene).
 bool insideSlotArea(Vec3 p) {
-    return std::abs(p.x) < 2.7f && p.y > 0.0f && p.y < 3.0f && std::abs(p.z - 2.5f) < 1.2f;
+    return std::abs(p.x) < 2.7f && p.y > 0.0f && p.y < 3.0f && std::abs(p.z + 2.5f) < 1.2f;
 }
 
 TEST(SlotPlay, PiecesGoIntoTheFirstFreeSlotAndATenSchedulesItsMerge) {

@@ -21,9 +21,9 @@ namespace th::test {
 
 inline constexpr float kDt = 1.0f / 60.0f;
 // Over the middle of the slot area at the carrying height.
-inline constexpr Vec3 kOverSlots{0.0f, 2.0f, 2.5f};
+inline constexpr Vec3 kOverSlots{0.0f, 2.0f, -2.5f};
 // Over the heap's empty middle, well away from the slot area.
-inline constexpr Vec3 kOverFloor{0.0f, 2.0f, -3.6f};
+inline constexpr Vec3 kOverFloor{0.0f, 2.0f, 3.6f};
 
 class Play {
   public:
@@ -52,7 +52,7 @@ class Play {
     ObjectRef spawn(int family, int digit, Vec3 position) {
         const ObjectRef original =
             w.scene().findByPath("Piece" + std::to_string(family) + "_" + std::to_string(digit));
-        return w.scene().instantiate(original, position, eulerToQuat({-90.0f, 0.0f, 0.0f}));
+        return w.scene().instantiate(original, position, eulerToQuat({-90.0f, 180.0f, 0.0f}));
     }
 
     Vec2 screenOf(Vec3 world) {

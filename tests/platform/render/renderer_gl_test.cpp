@@ -13,6 +13,7 @@
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
+#include "tests/platform/render/gl_driver.h"
 #include "tests/platform/render/sample_scene.h"
 
 // Mesa's drivers, and the D-Bus client that SDL uses under X11, keep a few allocations to the
@@ -27,12 +28,6 @@ namespace th::gfx {
 namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
-
-void keepDriverLoaded() {
-    static const bool loaded =
-        SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)loaded;
-}
 
 using Rgb = glm::ivec3;
 
@@ -74,7 +69,7 @@ double threadSeconds() {
 class RendererGl : public ::testing::Test {
   protected:
     void SetUp() override {
-        keepDriverLoaded();
+        testing::keepDriverLoaded();
         if (!window_.open("tenheap test", 64, 64, false, true)) {
             GTEST_SKIP() << "no display or OpenGL 3.3: " << window_.error();
         }
