@@ -65,19 +65,27 @@ void Bot::say(const std::string& what) {
 void Bot::tick() {
     noteMerges();
     if (now() < readyAt_ || now() < gestureEnd_) return;
-    previous_ = std::move(view_);
+    if (watch_ != Watch::None) {
+        // Waiting for an outcome needs only a glance at the slots, the counts and the clock.
+        view_ = lookAt(world_, false);
+        noteRow();
+        settleWatch();
+        if (watch_ != Watch::None) return;
+    }
+    previous_ = std::move(seen_);
     view_ = lookAt(world_);
+    seen_ = view_;
     for (const SeenPiece& p : view_.free) reached_.insert(p.object->id());
+    noteRow();
+    decide();
+}
+
+void Bot::noteRow() {
     for (const auto& s : view_.slots)
         if (s && std::none_of(inRow_.begin(), inRow_.end(),
                               [&](const auto& r) { return r.first == s->object; }))
             inRow_.push_back({s->object, s->value});
     std::erase_if(inRow_, [&](const auto& r) { return view_.find(r.first) != nullptr; });
-    if (watch_ != Watch::None) {
-        settleWatch();
-        return;
-    }
-    decide();
 }
 
 void Bot::noteMerges() {
@@ -138,7 +146,6 @@ void Bot::settleWatch() {
     }
     watch_ = Watch::None;
     watched_ = nullptr;
-    readyAt_ = now();
 }
 
 std::vector<SeenPiece> Bot::plan() const {

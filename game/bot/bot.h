@@ -73,13 +73,15 @@ class Bot {
     Vec2 asidePoint();
     bool stuck();
     void settleWatch();
+    void noteRow();  // the pieces on the slots, kept until they are seen off them or are gone
 
     World& world_;
     ScriptedInput& input_;
     BotPace pace_;
     Random random_;
-    View view_;
-    View previous_;
+    View view_;      // the last look
+    View seen_;      // the last full look, with the pieces in reach
+    View previous_;  // the full look before it, to tell resting pieces from moving ones
     BotStats stats_;
     std::set<uint64_t> reached_;
 

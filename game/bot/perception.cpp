@@ -68,6 +68,19 @@ uint32_t lookOf(const Object& piece) {
                  channel(mesh->color.b) << 8 | static_cast<uint32_t>(mesh->pattern));
 }
 
+// The rects of the widgets that take a press (as UiHitTester decides), gathered once per look.
+std::vector<ScreenRect> pressRects(World& world) {
+    std::vector<ScreenRect> rects;
+    world.scene().visit([&](Object& o) {
+        if (!o.activeInHierarchy() || !o.get<UiRect>()) return;
+        const Button* b = o.get<Button>();
+        const Image* img = o.get<Image>();
+        if ((b && b->enabled()) || (img && img->enabled() && img->raycastTarget))
+            rects.push_back(screenRectOf(o, world.screenSize()));
+    });
+    return rects;
+}
+
 bool reachable(World& world, const Object& piece, Vec2 screen) {
     if (UiHitTester(world).hitTest(screen)) return false;
     Camera* camera = world.mainCamera();
@@ -76,7 +89,7 @@ bool reachable(World& world, const Object& piece, Vec2 screen) {
     return hit && hit->object.get() == &piece;
 }
 
-View lookAt(World& world) {
+View lookAt(World& world, bool pieces) {
     View view;
     Scene& scene = world.scene();
 
@@ -92,13 +105,19 @@ View lookAt(World& world) {
     for (size_t i = 0; i < slots.size() && i < 3; ++i)
         view.slotPoints[i] = Vec2(*screenPoint(world, slots[i].second->position()));
 
+    // Every piece on the screen; those off the slots are then tried with one ray each, all cast
+    // at the same moment.
+    std::vector<SeenPiece> candidates;
+    std::vector<Ray> rays;
+    Camera* camera = world.mainCamera();
+    const std::vector<ScreenRect> widgets = pieces ? pressRects(world) : std::vector<ScreenRect>{};
     for (const ObjectRef& ref : scene.findAllWithTag("Number")) {
         Object& o = *ref;
-        if (!o.get<MeshRenderer>()) continue;
+        const MeshRenderer* mesh = o.get<MeshRenderer>();
+        if (!mesh) continue;
         const auto s = screenPoint(world, o.position());
         if (!s) continue;
         ++view.piecesShown;
-        const MeshRenderer* mesh = o.get<MeshRenderer>();
         SeenPiece seen{ref, Vec2(*s), mesh->digit, lookOf(o)};
         int onSlot = -1;
         for (size_t i = 0; view.slotsFound && i < 3; ++i) {
@@ -108,10 +127,18 @@ View lookAt(World& world) {
         }
         if (onSlot >= 0) {
             view.slots[static_cast<size_t>(onSlot)] = seen;
-        } else if (reachable(world, o, seen.screen)) {
-            view.free.push_back(seen);
+            continue;
         }
+        if (!pieces || !camera ||
+            std::any_of(widgets.begin(), widgets.end(),
+                        [&](const ScreenRect& r) { return r.contains(seen.screen); }))
+            continue;
+        candidates.push_back(seen);
+        rays.push_back(camera->screenPointToRay(seen.screen, world.screenSize()));
     }
+    const auto hits = world.physics().raycasts(rays);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (hits[i] && hits[i]->object == candidates[i].object) view.free.push_back(candidates[i]);
 
     for (Component* c : scene.componentsOfType(Button::Type())) {
         if (!c->object().activeInHierarchy()) continue;

@@ -51,7 +51,8 @@ struct View {
 // there meets the piece first.
 bool reachable(World& world, const Object& piece, Vec2 screen);
 
-View lookAt(World& world);
+// `pieces` false: a quicker glance that leaves out which pieces are in reach (free stays empty).
+View lookAt(World& world, bool pieces = true);
 
 // The look of a piece: its colour and pattern in one number (0 without a mesh).
 uint32_t lookOf(const Object& piece);

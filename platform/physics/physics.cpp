@@ -397,6 +397,8 @@ struct Physics::Impl {
     void sync(float dt, bool query = false);
     void syncCollider(Collider& c, bool query);
     void syncBody(BodyEntry& b, float dt, bool query);
+    // One ray against the world as it was last brought up to date.
+    std::optional<RaycastHit> cast(const Ray& ray, float maxDistance, uint32_t layerMask);
     void applyCommands(BodyEntry& b, RigidBody& rb);
     void applyParams(BodyEntry& b, const Params& p);
     Params paramsOf(BodyEntry& b, const RigidBody& rb, float dt);
@@ -1091,8 +1093,22 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
 }  // namespace
 
 std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, uint32_t layerMask) {
-    Impl& m = *impl_;
-    m.sync(m.lastDt, true);
+    impl_->sync(impl_->lastDt, true);
+    return impl_->cast(ray, maxDistance, layerMask);
+}
+
+std::vector<std::optional<RaycastHit>> Physics::raycasts(const std::vector<Ray>& rays,
+                                                         float maxDistance, uint32_t layerMask) {
+    impl_->sync(impl_->lastDt, true);
+    std::vector<std::optional<RaycastHit>> hits;
+    hits.reserve(rays.size());
+    for (const Ray& ray : rays) hits.push_back(impl_->cast(ray, maxDistance, layerMask));
+    return hits;
+}
+
+std::optional<RaycastHit> Physics::Impl::cast(const Ray& ray, float maxDistance,
+                                              uint32_t layerMask) {
+    Impl& m = *this;
     const float len = glm::length(ray.direction);
     if (!finite(ray.origin) || !finite(ray.direction) || !(len > 1e-12f) || !(maxDistance > 0.0f))
         return std::nullopt;
@@ -1110,7 +1126,7 @@ std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, ui
     const float length = std::min(maxDistance, reach + 1.0f);
     NearestHit cb;
     cb.layerMask = layerMask;
-    cb.hitTriggers = queriesHitTriggers;
+    cb.hitTriggers = owner.queriesHitTriggers;
     m.world->rayTest(toBt(ray.origin), toBt(ray.origin + dir * length), cb);
     if (!cb.entry) return std::nullopt;
     RaycastHit hit;
