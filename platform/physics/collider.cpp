@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/world/world.h"
 
 namespace th {
 
@@ -81,10 +79,6 @@ Bounds Collider::bounds() const {
     }
     if (!any) b.min = b.max = o.position();
     return b;
-}
-
-void Collider::onDisable() {
-    if (scene().hasWorld()) world().physics().colliderLeaving(*this);
 }
 
 }  // namespace th

@@ -52,9 +52,6 @@ class Collider : public ComponentOf<Collider> {
     RigidBody* attachedRigidbody() const;
     // The world-space box around the shape as the object is placed now.
     Bounds bounds() const;
-
-    // Leaving (disabled, deactivated or being destroyed) ends its trigger overlaps at once.
-    void onDisable() override;
 };
 
 }  // namespace th

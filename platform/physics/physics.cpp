@@ -369,8 +369,9 @@ struct BodyEntry {
     std::string problem;
 };
 
-// A trigger and another collider overlapping; a and b are their serials (for two triggers, the
-// lower first).
+// A trigger and another collider overlapping. a and b are their serials, the lower first, so that
+// a collider switched to or from a trigger while it overlaps keeps its overlap. ca is the
+// trigger's side (for two triggers the lower serial's), cb the other.
 struct Overlap {
     uint64_t a = 0, b = 0;
     Ref<Collider> ca, cb;
@@ -489,7 +490,7 @@ void Physics::Impl::sync(float dt, bool query) {
         ++seenBodies;
         b.gathered.clear();
         b.shapeDirty = false;
-        b.wanted = rb.isActiveAndEnabled();
+        b.wanted = rb.inPlay();
         if (b.wanted) {
             if (const uint64_t stamp = stampOf(rb.object()); stamp != b.stamp || !b.body) {
                 b.now = placementOf(rb.object());
@@ -523,7 +524,7 @@ void Physics::Impl::syncCollider(Collider& c, bool query) {
     e.seen = epoch;
     ++seenColliders;
     e.owner = nullptr;
-    bool live = c.isActiveAndEnabled();
+    bool live = c.inPlay();
     BodyEntry* owner = nullptr;
     if (live) {
         if (RigidBody* rb = c.attachedRigidbody()) {
@@ -964,14 +965,15 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 void deliver(const Ref<Collider>& hearer, void (Component::*moment)(Collider&),
              const Ref<Collider>& other) {
     const Collider* h = hearer.get();
-    if (!h) return;
+    // A collider being destroyed is gone for the physics: nothing is heard from or by it.
+    if (!h || h->destroyRequested() || !other || other->destroyRequested()) return;
     std::vector<ComponentRef> comps;
     for (const Component* c : h->object().components()) comps.push_back(c->ref());
     for (const ComponentRef& r : comps) {
         Component* c = r.get();
         Collider* o = other.get();
-        if (!o) return;
-        if (c && c->isActiveAndEnabled()) (c->*moment)(*o);
+        if (!o || o->destroyRequested()) return;
+        if (c && c->inPlay()) (c->*moment)(*o);
     }
 }
 
@@ -987,10 +989,10 @@ void Physics::Impl::updateTriggers() {
         world->contactTest(t->solo.get(), collect);
         for (ColliderEntry* o : collect.hits) {
             if (o == t || (o->owner && o->owner == t->owner) || (!o->owner && !t->owner)) continue;
-            if (o->trigger && o->serial < t->serial)
-                found.push_back({o->serial, t->serial, o->collider, t->collider});
-            else
-                found.push_back({t->serial, o->serial, t->collider, o->collider});
+            const bool otherFirst = o->trigger && o->serial < t->serial;
+            found.push_back({std::min(t->serial, o->serial), std::max(t->serial, o->serial),
+                             otherFirst ? o->collider : t->collider,
+                             otherFirst ? t->collider : o->collider});
         }
     }
     std::sort(found.begin(), found.end());
@@ -1005,20 +1007,27 @@ void Physics::Impl::updateTriggers() {
                           std::back_inserter(stays));
     overlaps.swap(found);
 
-    // A handler may end overlaps (a collider leaving erases its own at once): each enter and
-    // stay is sent only while its overlap still stands.
-    auto still = [&](const Overlap& o) {
-        return std::binary_search(overlaps.begin(), overlaps.end(), o);
+    // A handler may deactivate, disable or destroy a collider of a later event in this step: its
+    // enters and stays are then not sent, and an enter not sent is not recorded either (so that
+    // no exit without an enter follows). Its exit comes at the next step.
+    auto inPlay = [](const Overlap& o) {
+        const Collider* a = o.ca.get();
+        const Collider* b = o.cb.get();
+        return a && b && a->inPlay() && b->inPlay();
     };
     auto both = [](const Overlap& o, void (Component::*moment)(Collider&)) {
         deliver(o.ca, moment, o.cb);
         deliver(o.cb, moment, o.ca);
     };
     for (const Overlap& o : exits) both(o, &Component::onTriggerExit);
-    for (const Overlap& o : enters)
-        if (still(o)) both(o, &Component::onTriggerEnter);
+    for (const Overlap& o : enters) {
+        if (inPlay(o))
+            both(o, &Component::onTriggerEnter);
+        else
+            overlaps.erase(std::lower_bound(overlaps.begin(), overlaps.end(), o));
+    }
     for (const Overlap& o : stays)
-        if (still(o)) both(o, &Component::onTriggerStay);
+        if (inPlay(o)) both(o, &Component::onTriggerStay);
 }
 
 // ---- Physics ----
@@ -1039,20 +1048,6 @@ void Physics::step(float dt) {
 
 size_t Physics::bodyCount() const {
     return impl_->inWorld;
-}
-
-void Physics::colliderLeaving(const Collider& collider) {
-    const uint64_t s = collider.serial();
-    std::vector<Overlap>& all = impl_->overlaps;
-    std::vector<Overlap> gone;
-    std::erase_if(all, [&](const Overlap& o) {
-        if (o.a != s && o.b != s) return false;
-        gone.push_back(o);
-        return true;
-    });
-    const Ref<Collider> leaver(&collider);
-    for (const Overlap& o : gone)
-        deliver(o.a == s ? o.cb : o.ca, &Component::onTriggerExit, leaver);
 }
 
 namespace {

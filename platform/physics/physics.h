@@ -12,10 +12,17 @@
 //      its object.
 //   4. trigger events: a trigger and a collider overlap when their shapes touch and at least one
 //      of them belongs to a body. Exits first, then enters, then stays (sent from the step after
-//      the enter on); within each kind ordered by (trigger, other) component creation. Both
-//      objects' active components hear it, each with the other collider. A collider that leaves
-//      (disabled, deactivated, being destroyed) ends its overlaps at once, and only the other side
-//      hears those exits.
+//      the enter on); within each kind ordered by the pair's component creation (the older of the
+//      two first). The components in play on both objects hear it, the trigger's side first,
+//      each with the other collider. Switching a collider to or from a trigger keeps its
+//      overlaps.
+//
+// Leaving. Trigger events are only ever sent here, never from inside a request. A collider
+// that is disabled or whose object is deactivated leaves at the next step: its overlaps end then
+// and their exits are sent with that step's other exits (the inactive side's components hear
+// nothing). If it comes back before that step, nothing is sent. A collider whose destruction was
+// requested is out of the simulation from the next step on and its overlaps end without a word:
+// no exit is sent by or to it, neither when it is requested nor later.
 // Everything runs in a fixed order, so a run repeats exactly.
 #pragma once
 
@@ -69,9 +76,6 @@ class Physics {
         uint32_t layerMask = kDefaultRaycastLayers);
     // Rigid bodies in the simulation now.
     size_t bodyCount() const;
-
-    // Collider::onDisable: sends the exits of the collider's trigger overlaps.
-    void colliderLeaving(const Collider& collider);
 
   private:
     struct Impl;

@@ -8,9 +8,13 @@ namespace th {
 
 // ---- handles ----
 
-Object* ObjectRef::get() const { return scene_ ? scene_->object(index_, generation_) : nullptr; }
+Object* ObjectRef::get() const {
+    return scene_ ? scene_->object(index_, generation_) : nullptr;
+}
 
-bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.get() == b.get(); }
+bool operator==(const ObjectRef& a, const ObjectRef& b) {
+    return a.get() == b.get();
+}
 
 ComponentRef::ComponentRef(const Component* c) {
     if (c && c->object_) {
@@ -20,25 +24,32 @@ ComponentRef::ComponentRef(const Component* c) {
     }
 }
 
-Component* ComponentRef::get() const { return scene_ ? scene_->component(index_, generation_) : nullptr; }
+Component* ComponentRef::get() const {
+    return scene_ ? scene_->component(index_, generation_) : nullptr;
+}
 
 // ---- component ----
 
-ObjectRef Component::objectRef() const { return object_ ? object_->ref() : ObjectRef(); }
+ObjectRef Component::objectRef() const {
+    return object_ ? object_->ref() : ObjectRef();
+}
 
-World& Component::world() const { return scene_->world(); }
+World& Component::world() const {
+    return scene_->world();
+}
 
 void Component::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
-    const bool wasRunning = isActiveAndEnabled();
     enabled_ = enabled;
-    const bool running = isActiveAndEnabled();
-    if (wasRunning && !running) onDisable();
-    if (!wasRunning && running) onEnable();
+    if (!object_ || object_->isTemplate()) return;
+    if (enabled)
+        Scene::sendEnable(*this);
+    else
+        Scene::sendDisable(*this);
 }
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyRequested_ && object_ && object_->activeInHierarchy();
+    return enabled_ && object_ && object_->activeInHierarchy();
 }
 
 bool Component::call(std::string_view operation) {
@@ -47,8 +58,8 @@ bool Component::call(std::string_view operation) {
         return true;
     }
     if (scene_ && scene_->hasWorld())
-        world().log()("no operation \"" + std::string(operation) + "\" on component " + type().name +
-                    " of object " + object_->path());
+        world().log()("no operation \"" + std::string(operation) + "\" on component " +
+                      type().name + " of object " + object_->path());
     return false;
 }
 
@@ -58,9 +69,13 @@ void Component::invoke(std::string_view operation, float seconds) {
 
 // ---- object ----
 
-ObjectRef Object::ref() const { return ObjectRef(scene_, slot_, generation_); }
+ObjectRef Object::ref() const {
+    return ObjectRef(scene_, slot_, generation_);
+}
 
-uint64_t Object::id() const { return (static_cast<uint64_t>(generation_) << 32) | slot_; }
+uint64_t Object::id() const {
+    return (static_cast<uint64_t>(generation_) << 32) | slot_;
+}
 
 void Object::setTag(std::string tag) {
     if (tag == tag_) return;
@@ -104,7 +119,8 @@ Mat4 Object::localToWorld() const {
 }
 
 Vec3 Object::position() const {
-    if (const Object* p = parent_.get()) return Vec3(p->localToWorld() * Vec4(localPosition_, 1.0f));
+    if (const Object* p = parent_.get())
+        return Vec3(p->localToWorld() * Vec4(localPosition_, 1.0f));
     return localPosition_;
 }
 
@@ -144,7 +160,8 @@ void Object::setParent(ObjectRef parent, bool keepWorld) {
     for (Object* o = np; o; o = o->parent_.get()) {
         if (o == this) {
             if (scene_->hasWorld())
-                scene_->world().log()("cannot parent " + path() + " under its own descendant " + np->path());
+                scene_->world().log()("cannot parent " + path() + " under its own descendant " +
+                                      np->path());
             return;
         }
     }
@@ -190,11 +207,13 @@ ObjectRef Object::findChild(std::string_view name) const {
 
 Component* Object::get(const TypeInfo& type) const {
     for (Component* c : components_)
-        if (&c->type() == &type && !c->destroyRequested()) return c;
+        if (&c->type() == &type) return c;
     return nullptr;
 }
 
-Component& Object::add(const TypeInfo& type) { return scene_->attach(*this, type.create()); }
+Component& Object::add(const TypeInfo& type) {
+    return scene_->attach(*this, type.create());
+}
 
 // ---- scene ----
 
@@ -203,9 +222,13 @@ Scene::Scene(World* world) : world_(world) {
     components_.emplace_back();
 }
 
-Scene::~Scene() { clear(); }
+Scene::~Scene() {
+    clear();
+}
 
 void Scene::clear() {
+    for (auto& slot : components_)
+        if (slot.component) sendDisable(*slot.component);
     for (auto& slot : components_)
         if (slot.component) slot.component->onDestroy();
     for (auto& slot : components_) {
@@ -223,12 +246,14 @@ void Scene::clear() {
     freeObjects_.clear();
     freeComponents_.clear();
     for (uint32_t i = static_cast<uint32_t>(objects_.size()); i-- > 1;) freeObjects_.push_back(i);
-    for (uint32_t i = static_cast<uint32_t>(components_.size()); i-- > 1;) freeComponents_.push_back(i);
+    for (uint32_t i = static_cast<uint32_t>(components_.size()); i-- > 1;)
+        freeComponents_.push_back(i);
     roots_.clear();
     ordered_.clear();
     pendingObjects_.clear();
     pendingComponents_.clear();
     pendingStart_.clear();
+    pendingEnable_.clear();
     tagged_.clear();
     byType_.clear();
     liveObjects_ = 0;
@@ -249,7 +274,8 @@ Component* Scene::component(uint32_t index, uint32_t generation) const {
 ObjectRef Scene::objectById(uint64_t id) const {
     const auto index = static_cast<uint32_t>(id & 0xffffffffu);
     const auto generation = static_cast<uint32_t>(id >> 32);
-    return object(index, generation) ? ObjectRef(const_cast<Scene*>(this), index, generation) : ObjectRef();
+    return object(index, generation) ? ObjectRef(const_cast<Scene*>(this), index, generation)
+                                     : ObjectRef();
 }
 
 ObjectRef Scene::allocateObject(std::string name) {
@@ -310,7 +336,10 @@ Component& Scene::attach(Object& object, std::unique_ptr<Component> component) {
     object.components_.push_back(&c);
     ordered_.push_back(c.ref());
     orderDirty_ = true;
-    if (!object.template_) pendingStart_.push_back(c.ref());
+    if (!object.template_) {
+        pendingStart_.push_back(c.ref());
+        pendingEnable_.push_back(c.ref());
+    }
     byType_[&c.type()].push_back(c.ref());
     return c;
 }
@@ -381,7 +410,7 @@ struct Remap {
 
 }  // namespace
 
-ObjectRef Scene::instantiate(ObjectRef original, ObjectRef parent) {
+ObjectRef Scene::copyOf(ObjectRef original, ObjectRef parent) {
     const Object* src = original.get();
     if (!src) return nullptr;
     std::unordered_map<const Object*, ObjectRef> objects;
@@ -402,12 +431,19 @@ ObjectRef Scene::instantiate(ObjectRef original, ObjectRef parent) {
     return copy;
 }
 
+ObjectRef Scene::instantiate(ObjectRef original, ObjectRef parent) {
+    ObjectRef copy = copyOf(original, parent);
+    sendPendingEnables();
+    return copy;
+}
+
 ObjectRef Scene::instantiate(ObjectRef original, Vec3 position, Quat rotation, ObjectRef parent) {
-    ObjectRef copy = instantiate(original, parent);
+    ObjectRef copy = copyOf(original, parent);
     if (copy) {
         copy->setPosition(position);
         copy->setRotation(rotation);
     }
+    sendPendingEnables();
     return copy;
 }
 
@@ -420,16 +456,12 @@ void Scene::destroy(ObjectRef object) {
         for (const ObjectRef& ch : obj.children_)
             if (ch) mark(*ch);
     };
-    // Components see the request as a deactivation, so a trigger volume can report the exit.
-    const bool wasActive = o->activeInHierarchy();
-    if (wasActive) notifyActive(*o, false);
     mark(*o);
     pendingObjects_.push_back(object);
 }
 
 void Scene::destroy(Component& component) {
     if (component.destroyRequested_) return;
-    if (component.isActiveAndEnabled()) component.onDisable();
     component.destroyRequested_ = true;
     pendingComponents_.push_back(component.ref());
 }
@@ -444,9 +476,11 @@ void Scene::destroyImmediate(ObjectRef object) {
 }
 
 void Scene::freeComponent(Component& c) {
+    sendDisable(c);
     c.onDestroy();
     Object& o = *c.object_;
-    o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), &c), o.components_.end());
+    o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), &c),
+                        o.components_.end());
     ComponentSlot& slot = components_[c.slot_];
     const uint32_t index = c.slot_;
     slot.component.reset();
@@ -501,7 +535,8 @@ void Scene::endOfFrame() {
     size_t typed = 0;
     for (const auto& [type, list] : byType_) typed += list.size();
     if (typed > 64 && typed > 2 * live)
-        for (auto& [type, list] : byType_) std::erase_if(list, [](const ComponentRef& r) { return !r; });
+        for (auto& [type, list] : byType_)
+            std::erase_if(list, [](const ComponentRef& r) { return !r; });
 }
 
 void Scene::indexTag(Object& o, const std::string& oldTag) {
@@ -556,9 +591,11 @@ ObjectRef Scene::findByPath(std::string_view path) const {
 
 std::vector<ObjectRef> Scene::findByName(std::string_view name) const {
     std::vector<ObjectRef> out;
-    visit([&](Object& o) {
-        if (o.name() == name) out.push_back(o.ref());
-    }, true);
+    visit(
+        [&](Object& o) {
+            if (o.name() == name) out.push_back(o.ref());
+        },
+        true);
     return out;
 }
 
@@ -575,13 +612,14 @@ void Scene::visit(const std::function<void(Object&)>& fn, bool includeTemplates)
 void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
     if (orderDirty_) {
         std::erase_if(ordered_, [](const ComponentRef& r) { return !r; });
-        std::stable_sort(ordered_.begin(), ordered_.end(), [](const ComponentRef& a, const ComponentRef& b) {
-            const Component* ca = a.get();
-            const Component* cb = b.get();
-            if (ca->type().executionOrder != cb->type().executionOrder)
-                return ca->type().executionOrder < cb->type().executionOrder;
-            return ca->serial() < cb->serial();
-        });
+        std::stable_sort(ordered_.begin(), ordered_.end(),
+                         [](const ComponentRef& a, const ComponentRef& b) {
+                             const Component* ca = a.get();
+                             const Component* cb = b.get();
+                             if (ca->type().executionOrder != cb->type().executionOrder)
+                                 return ca->type().executionOrder < cb->type().executionOrder;
+                             return ca->serial() < cb->serial();
+                         });
         orderDirty_ = false;
     }
     const size_t n = ordered_.size();
@@ -589,7 +627,23 @@ void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
         if (Component* c = ordered_[i].get(); c && !c->destroyRequested()) fn(*c);
 }
 
+void Scene::sendPendingEnables() {
+    while (!pendingEnable_.empty()) {
+        auto list = std::move(pendingEnable_);
+        pendingEnable_.clear();
+        std::erase_if(list, [](const ComponentRef& r) { return !r; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const ComponentRef& a, const ComponentRef& b) {
+                             return a.get()->type().executionOrder < b.get()->type().executionOrder;
+                         });
+        // An earlier onEnable may have destroyed or deactivated a later one's object.
+        for (const ComponentRef& r : list)
+            if (Component* c = r.get()) sendEnable(*c);
+    }
+}
+
 void Scene::startPending() {
+    sendPendingEnables();
     if (pendingStart_.empty()) return;
     std::vector<ComponentRef> waiting;
     auto list = std::move(pendingStart_);
@@ -601,7 +655,7 @@ void Scene::startPending() {
     for (const ComponentRef& r : list) {
         Component* c = r.get();
         if (!c || c->started_ || c->object_->template_) continue;
-        if (c->isActiveAndEnabled()) {
+        if (c->inPlay()) {
             c->started_ = true;
             c->start();
         } else {
@@ -618,18 +672,30 @@ std::vector<Component*> Scene::componentsOfType(const TypeInfo& type) const {
     auto it = byType_.find(&type);
     if (it == byType_.end()) return out;
     for (const ComponentRef& r : it->second)
-        if (Component* c = r.get(); c && !c->destroyRequested()) out.push_back(c);
+        if (Component* c = r.get()) out.push_back(c);
     return out;
 }
 
+void Scene::sendEnable(Component& c) {
+    if (c.enableSent_ || !c.isActiveAndEnabled()) return;
+    c.enableSent_ = true;
+    c.onEnable();
+}
+
+void Scene::sendDisable(Component& c) {
+    if (!c.enableSent_) return;
+    c.enableSent_ = false;
+    c.onDisable();
+}
+
 void Scene::notifyActive(Object& o, bool active) {
+    // By index: a handler may add components to the object.
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i];
-        if (!c->enabled_ || c->destroyRequested_) continue;
         if (active)
-            c->onEnable();
-        else
-            c->onDisable();
+            sendEnable(*c);
+        else if (!c->isActiveAndEnabled())
+            sendDisable(*c);
     }
     for (size_t i = 0; i < o.children_.size(); ++i)
         if (Object* ch = o.children_[i].get(); ch && ch->activeSelf_) notifyActive(*ch, active);

@@ -1,9 +1,26 @@
 // The scene graph: objects with a transform, a tag, a physics layer and components.
 //
 // Objects and components are owned by the Scene and reached through handles (handles.h).
-// A destroy request takes effect at the end of the frame (Scene::endOfFrame); until then the
-// object is still present and found. Templates are objects kept out of play (never active, never
-// updated, never found by tag) that are copied at run time with instantiate().
+// Templates are objects kept out of play (never active, never updated, never found by tag) that
+// are copied at run time with instantiate().
+//
+// Destruction. A destroy request takes effect at the end of the frame (Scene::endOfFrame). Until
+// then the object and its components are fully present: get<T>, getInChildren, findWithTag,
+// componentsOfType and handles find them, they keep their fields and their active state, and a
+// reference held elsewhere (a slot record) still names them. What a request changes at once is
+// which moments the platform still calls, so that a dying object stops acting:
+//   - fixedStep, update, pointer events, trigger events and application focus / pause skip its
+//     components (inPlay() is false), also for the rest of the frame in which it was requested;
+//   - the physics step leaves it out (its colliders neither collide nor report, see physics.h);
+//   - its pending delayed calls and routines are dropped, tweens on its object end silently;
+//   - onDisable (if it had onEnable) and then onDestroy run when it is freed at the end of the
+//     frame, not when it is requested.
+//
+// Enabling. onEnable runs when an active and enabled component comes into the scene (loaded,
+// added to an active object: at the next startPending(); copied from a template: when
+// instantiate() returns), so always before its start(), and again on every later activation.
+// onDisable answers each onEnable, when the component stops being active and enabled or is freed.
+// A component that comes in inactive hears its first onEnable when it is activated.
 //
 // Transform conventions are those of platform/core/math.h: y up, forward +z, Euler degrees z-x-y.
 #pragma once
@@ -30,7 +47,7 @@ class Collider;
 // order of one frame. Components are copied with their copy constructor when a template is
 // instantiated, so plain data members are copied as authored.
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component& other) : enabled_(other.enabled_) {}
     Component& operator=(const Component&) = delete;
@@ -46,14 +63,18 @@ public:
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // Enabled on an object that is active in the hierarchy, destroy request or not.
     bool isActiveAndEnabled() const;
     bool destroyRequested() const { return destroyRequested_; }
+    // Active, enabled and not being destroyed: what the frame's moments are sent to.
+    bool inPlay() const { return !destroyRequested_ && isActiveAndEnabled(); }
 
     // Once, before the first fixed step or frame in which the component is active and enabled.
     virtual void start() {}
     virtual void update() {}
     virtual void fixedStep() {}
-    // On transitions of active-and-enabled after creation (not at creation itself).
+    // See "Enabling" above: onEnable when it comes into the scene active and on every
+    // activation, onDisable when that ends.
     virtual void onEnable() {}
     virtual void onDisable() {}
     // Just before the component is freed at the end of a frame (or when the scene is cleared).
@@ -74,7 +95,7 @@ public:
     // Runs the named operation after `seconds` of game time, unless the component is gone by then.
     void invoke(std::string_view operation, float seconds);
 
-private:
+  private:
     friend class Scene;
     friend class ComponentRef;
     Object* object_ = nullptr;
@@ -85,8 +106,9 @@ private:
     bool enabled_ = true;
     bool started_ = false;
     bool destroyRequested_ = false;
+    bool enableSent_ = false;  // onEnable delivered and not yet answered by onDisable
 
-public:
+  public:
     // For the frame loop.
     bool started() const { return started_; }
     void markStarted() { started_ = true; }
@@ -97,12 +119,12 @@ public:
 // and `static const TypeInfo& Type()` (defined with makeTypeInfo<T>("Name")).
 template <class T>
 class ComponentOf : public Component {
-public:
+  public:
     const TypeInfo& type() const override { return T::Type(); }
 };
 
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -163,7 +185,7 @@ public:
     template <class T>
     T* get() const {
         for (Component* c : components_)
-            if (&c->type() == &T::Type() && !c->destroyRequested()) return static_cast<T*>(c);
+            if (&c->type() == &T::Type()) return static_cast<T*>(c);
         return nullptr;
     }
     template <class T>
@@ -174,7 +196,7 @@ public:
     Component& add(const TypeInfo& type);
     const std::vector<Component*>& components() const { return components_; }
 
-private:
+  private:
     friend class Scene;
     explicit Object(Scene* scene) : scene_(scene) {}
 
@@ -197,7 +219,7 @@ private:
 };
 
 class Scene {
-public:
+  public:
     explicit Scene(World* world = nullptr);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -212,7 +234,8 @@ public:
     // Copies `original` with its whole hierarchy and every component's field values; references
     // that point inside the copied hierarchy are redirected to the copy. The copy is placed at the
     // given world position and rotation under `parent` (none: a root).
-    ObjectRef instantiate(ObjectRef original, Vec3 position, Quat rotation, ObjectRef parent = nullptr);
+    ObjectRef instantiate(ObjectRef original, Vec3 position, Quat rotation,
+                          ObjectRef parent = nullptr);
     // As above, keeping the original's local transform under the new parent.
     ObjectRef instantiate(ObjectRef original, ObjectRef parent = nullptr);
 
@@ -235,16 +258,19 @@ public:
     Component* component(uint32_t index, uint32_t generation) const;
     ObjectRef objectById(uint64_t id) const;
 
-    // Every live component in execution order (type order, then creation order). Components added
-    // during the walk are not visited by it.
+    // Every component not being destroyed, in execution order (type order, then creation order).
+    // Components added during the walk are not visited by it.
     void forEachComponent(const std::function<void(Component&)>& fn);
-    // Live components of one type in creation order.
+    // Components of one type in creation order, those with a destroy request included.
     std::vector<Component*> componentsOfType(const TypeInfo& type) const;
-    // Calls start() on every component that has not started and is now active and enabled.
+    // Sends the onEnable of components that came into the scene active, then calls start() on
+    // every component that has not started and is now in play.
     void startPending();
+    // Sends the onEnable of components that came into the scene active and have not heard it.
+    void sendPendingEnables();
     size_t objectCount() const { return liveObjects_; }
 
-private:
+  private:
     friend class Object;
     friend class Component;
     struct ObjectSlot {
@@ -258,12 +284,15 @@ private:
 
     ObjectRef allocateObject(std::string name);
     Component& attach(Object& object, std::unique_ptr<Component> component);
+    ObjectRef copyOf(ObjectRef original, ObjectRef parent);
     ObjectRef copyHierarchy(const Object& source, ObjectRef parent,
                             std::unordered_map<const Object*, ObjectRef>& objects,
                             std::unordered_map<const Component*, Component*>& components);
     void freeObject(Object& object);
     void freeComponent(Component& component);
     void notifyActive(Object& object, bool active);
+    static void sendEnable(Component& c);
+    static void sendDisable(Component& c);
     void unlinkFromParent(Object& object);
     void indexTag(Object& object, const std::string& oldTag);
     void untag(Object& object, const std::string& tag);
@@ -279,6 +308,7 @@ private:
     std::vector<ObjectRef> pendingObjects_;
     std::vector<ComponentRef> pendingComponents_;
     std::vector<ComponentRef> pendingStart_;
+    std::vector<ComponentRef> pendingEnable_;
     std::unordered_map<std::string, std::vector<ObjectRef>> tagged_;
     std::unordered_map<const TypeInfo*, std::vector<ComponentRef>> byType_;
     uint64_t nextSerial_ = 1;

@@ -1,17 +1,30 @@
 #include "platform/world/time.h"
 
+#include <cmath>
+
 namespace th {
 
-int FixedStepper::advance(float clampedDt) {
-    accumulator_ += clampedDt;
-    // A small tolerance, so that a 0.02 s frame is one step despite float rounding.
-    const double eps = 1e-6;
+namespace {
+
+// A small tolerance, so that a 0.02 s frame is one step despite float rounding.
+constexpr double kEps = 1e-6;
+
+}  // namespace
+
+int FixedStepper::maxSteps() const {
+    if (!(fixedDelta > 0.0f)) return 0;
+    return static_cast<int>(std::floor(maxDelta / fixedDelta + kEps)) + 1;
+}
+
+int FixedStepper::advance(float dt) {
+    accumulator_ += clamp(dt);
+    const int cap = maxSteps();
     int steps = 0;
-    while (accumulator_ + eps >= fixedDelta && steps < maxSteps) {
+    // The cap only binds when fixedDelta shrank between frames; the rest then runs later.
+    while (accumulator_ + kEps >= fixedDelta && steps < cap) {
         accumulator_ -= fixedDelta;
         ++steps;
     }
-    if (steps == maxSteps && accumulator_ >= fixedDelta) accumulator_ = 0.0;
     if (accumulator_ < 0.0) accumulator_ = 0.0;
     return steps;
 }

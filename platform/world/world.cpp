@@ -16,7 +16,6 @@ World::World(WorldOptions options)
       pool_(scene_) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     stepper_.fixedDelta = options.fixedDeltaTime;
-    stepper_.maxSteps = options.maxFixedStepsPerFrame;
     stepper_.maxDelta = options.maxDeltaTime;
     registerPlatformTypes(types_);
 }
@@ -51,7 +50,7 @@ void World::frame(float rawDt) {
             e.kind != K::Foreground)
             continue;
         scene_.forEachComponent([&](Component& c) {
-            if (!c.isActiveAndEnabled()) return;
+            if (!c.inPlay()) return;
             if (e.kind == K::FocusLost || e.kind == K::FocusGained)
                 c.onApplicationFocus(e.kind == K::FocusGained);
             else
@@ -66,7 +65,7 @@ void World::frame(float rawDt) {
         time_.fixedTime += time_.fixedDeltaTime;
         scene_.startPending();
         scene_.forEachComponent([](Component& c) {
-            if (c.started() && c.isActiveAndEnabled()) c.fixedStep();
+            if (c.started() && c.inPlay()) c.fixedStep();
         });
         physics_->step(time_.fixedDeltaTime);
         time_.inFixedStep = false;
@@ -79,7 +78,7 @@ void World::frame(float rawDt) {
     // 4. frame updates
     scene_.startPending();
     scene_.forEachComponent([](Component& c) {
-        if (c.started() && c.isActiveAndEnabled()) c.update();
+        if (c.started() && c.inPlay()) c.update();
     });
 
     // 5. delayed calls and routines
@@ -103,7 +102,7 @@ void World::dispatchPointer() {
         if (!o) return;
         const auto comps = o->components();
         for (Component* c : comps)
-            if (c->isActiveAndEnabled()) (c->*moment)();
+            if (c->inPlay()) (c->*moment)();
     };
     if (input_.pointerPressed()) {
         pointerTarget_ = nullptr;

@@ -38,7 +38,7 @@ namespace th {
 struct WorldOptions {
     uint64_t seed = 1;
     float fixedDeltaTime = 0.02f;
-    int maxFixedStepsPerFrame = 10;
+    // The longest frame; all of it is simulated (time.h), so it bounds the fixed steps per frame.
     float maxDeltaTime = 1.0f / 3.0f;
     int screenWidth = 720;
     int screenHeight = 1280;
@@ -48,18 +48,18 @@ struct WorldOptions {
 struct FrameRate {
     int targetFrameRate = -1;  // -1: the platform's default
     int vSyncCount = 1;
-    int refreshRate = 0;       // of the display's current mode; 0 when unknown
+    int refreshRate = 0;  // of the display's current mode; 0 when unknown
 };
 
 // The UI layer answers which widget, if any, takes a pointer press at a screen point.
 class PointerBlocker {
-public:
+  public:
     virtual ~PointerBlocker() = default;
     virtual ObjectRef hitTest(Vec2 screen) const = 0;
 };
 
 class World {
-public:
+  public:
     explicit World(WorldOptions options = {});
     ~World();
     World(const World&) = delete;
@@ -98,7 +98,7 @@ public:
     Camera* mainCamera();
     ObjectRef pointerTarget() const { return pointerTarget_; }
 
-private:
+  private:
     void dispatchPointer();
 
     WorldOptions options_;

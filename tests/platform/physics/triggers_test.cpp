@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "physics_fixture.h"
@@ -98,20 +99,54 @@ TEST(Triggers, OneStepSendsExitsThenEntersThenStays) {
     (void)staying;
 }
 
-TEST(Triggers, LeavingColliderEndsItsOverlapAtOnceAndOnlyOnce) {
+// Leaving is a physics event: nothing is heard inside the request; a collider still there ends
+// its overlap at the next step, once, and a destroyed one ends it without a word.
+TEST(Triggers, LeavingEndsTheOverlapAtTheNextStep) {
+    using Events = std::vector<std::string>;
     struct Case {
         const char* name;
-        void (*leave)(World&, ObjectRef);
-        void (*back)(World&, ObjectRef);
+        void (*leave)(TriggerScene&, ObjectRef box);
+        Events atNextStep;
+        void (*back)(TriggerScene&, ObjectRef box);
     };
     const Case cases[] = {
-        {"destroy", [](World& w, ObjectRef o) { w.scene().destroy(o); }, nullptr},
-        {"deactivate", [](World&, ObjectRef o) { o->setActive(false); },
-         [](World&, ObjectRef o) { o->setActive(true); }},
-        {"disable collider", [](World&, ObjectRef o) { o->get<Collider>()->setEnabled(false); },
-         [](World&, ObjectRef o) { o->get<Collider>()->setEnabled(true); }},
-        {"destroy collider", [](World& w, ObjectRef o) { w.scene().destroy(*o->get<Collider>()); },
+        // The inactive side's components hear nothing.
+        {"deactivate box",
+         [](TriggerScene&, ObjectRef b) { b->setActive(false); },
+         {"zone exit box"},
+         [](TriggerScene&, ObjectRef b) { b->setActive(true); }},
+        {"deactivate zone",
+         [](TriggerScene& s, ObjectRef) { s.zone->setActive(false); },
+         {"box exit zone"},
+         [](TriggerScene& s, ObjectRef) { s.zone->setActive(true); }},
+        // The box's object is still active: its components hear the exit like any other.
+        {"disable collider",
+         [](TriggerScene&, ObjectRef b) { b->get<Collider>()->setEnabled(false); },
+         {"zone exit box", "box exit zone"},
+         [](TriggerScene&, ObjectRef b) { b->get<Collider>()->setEnabled(true); }},
+        {"deactivate and reactivate before the step",
+         [](TriggerScene&, ObjectRef b) {
+             b->setActive(false);
+             b->setActive(true);
+         },
+         {},
          nullptr},
+        {"destroy box", [](TriggerScene& s, ObjectRef b) { s.w.scene().destroy(b); }, {}, nullptr},
+        {"destroy box collider",
+         [](TriggerScene& s, ObjectRef b) { s.w.scene().destroy(*b->get<Collider>()); },
+         {},
+         nullptr},
+        {"destroy zone",
+         [](TriggerScene& s, ObjectRef) { s.w.scene().destroy(s.zone); },
+         {},
+         nullptr},
+    };
+    // Enters and exits only: a box that blinks out and back keeps staying.
+    auto changes = [](TriggerScene& s) {
+        Events e = s.take();
+        std::erase_if(e,
+                      [](const std::string& x) { return x.find(" stay ") != std::string::npos; });
+        return e;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,29 +154,72 @@ TEST(Triggers, LeavingColliderEndsItsOverlapAtOnceAndOnlyOnce) {
         ObjectRef b = s.floater("box", {0, 0, 0});
         steps(s.w, 3);
         s.take();
-        c.leave(s.w, b);
-        // Heard by the zone before any further step; the leaving side hears nothing.
-        EXPECT_EQ(s.take(), std::vector<std::string>{"zone exit box"});
+        c.leave(s, b);
+        EXPECT_EQ(s.take(), Events{});
+        steps(s.w, 1);
+        EXPECT_EQ(changes(s), c.atNextStep);
         steps(s.w, 5);
-        EXPECT_EQ(s.take(), std::vector<std::string>{});
+        EXPECT_EQ(changes(s), Events{});
         if (c.back) {
-            c.back(s.w, b);
+            c.back(s, b);
             steps(s.w, 1);
-            EXPECT_EQ(s.take(), (std::vector<std::string>{"zone enter box", "box enter zone"}));
+            EXPECT_EQ(s.take(), (Events{"zone enter box", "box enter zone"}));
         }
     }
 }
 
-TEST(Triggers, ZoneLeavingTellsTheBodiesInside) {
-    TriggerScene s;
-    ObjectRef b = s.floater("box", {0, 0, 0});
-    steps(s.w, 2);
-    s.take();
-    s.w.scene().destroy(s.zone);
-    EXPECT_EQ(s.take(), std::vector<std::string>{"box exit zone"});
-    steps(s.w, 3);
-    EXPECT_TRUE(s.take().empty());
-    (void)b;
+namespace {
+
+// Counts the exits a volume hears, and whether each came from a physics step.
+class ExitCounter : public ComponentOf<ExitCounter> {
+  public:
+    int exits = 0, outsideSteps = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<ExitCounter>("ExitCounter");
+        return t;
+    }
+    static void describe(TypeBuilder<ExitCounter>&) {}
+    void onTriggerExit(Collider&) override {
+        ++exits;
+        if (!world().time().inFixedStep) ++outsideSteps;
+    }
+};
+
+}  // namespace
+
+// As a merge does it: two pieces resting in the slot area, one of them switched to a trigger and
+// frozen for its flight, are destroyed in a tween's completion callback, and the area hears no
+// exit for either; a third piece deactivated in the same callback is heard leaving at the next
+// physics step, not inside the callback.
+TEST(Triggers, PiecesDestroyedInACallbackNeverLeaveTheArea) {
+    World w;
+    // The pieces are older than the area, so the switched one becomes the older of two triggers.
+    ObjectRef pieces[3];
+    for (int i = 0; i < 3; ++i) {
+        pieces[i] = addBox(w, "piece" + std::to_string(i), {-2.0f + 2.0f * i, 0, 0});
+        body(pieces[i]).useGravity = false;
+    }
+    ObjectRef area = w.scene().create("area");
+    auto& volume = area->add<Collider>();
+    volume.size = {6, 2, 2};
+    volume.isTrigger = true;
+    ExitCounter& counter = area->add<ExitCounter>();
+    steps(w, 3);
+    pieces[0]->get<Collider>()->isTrigger = true;
+    body(pieces[0]).setConstraints(RigidbodyConstraints::FreezeAll);
+    int exitsInCallback = -1;
+    w.tweens().move(pieces[0], pieces[1]->position(), 0.1f).setEase(Ease::Linear).onComplete([&] {
+        w.scene().destroy(pieces[0]);
+        w.scene().destroy(pieces[1]);
+        pieces[2]->setActive(false);
+        exitsInCallback = counter.exits;
+    });
+    w.run(0.2f, kStep);
+    EXPECT_EQ(exitsInCallback, 0);
+    EXPECT_FALSE(pieces[0]);
+    EXPECT_FALSE(pieces[1]);
+    EXPECT_EQ(counter.exits, 1);  // the deactivated piece only
+    EXPECT_EQ(counter.outsideSteps, 0);
 }
 
 TEST(Triggers, TriggerRidingOnABodyIgnoresItsOwnBodyAndMovesWithIt) {

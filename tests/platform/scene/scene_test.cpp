@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace th;
 
 namespace {
 
 class Holder : public ComponentOf<Holder> {
-public:
+  public:
     int value = 0;
     ObjectRef other;
     Ref<Holder> peer;
@@ -17,11 +20,71 @@ public:
         return t;
     }
     static void describe(TypeBuilder<Holder>& t) {
-        t.field("value", &Holder::value).field("other", &Holder::other).field("peer", &Holder::peer).field("list", &Holder::list);
+        t.field("value", &Holder::value)
+            .field("other", &Holder::other)
+            .field("peer", &Holder::peer)
+            .field("list", &Holder::list);
+    }
+};
+
+// Records its enable / disable / destroy moments into a shared trace.
+class Moments : public ComponentOf<Moments> {
+  public:
+    std::vector<std::string>* trace = nullptr;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<Moments>("Moments");
+        return t;
+    }
+    static void describe(TypeBuilder<Moments>&) {}
+    void onEnable() override { say("enable"); }
+    void onDisable() override { say("disable"); }
+    void onDestroy() override { say("destroy"); }
+
+  private:
+    void say(const char* what) {
+        if (trace) trace->push_back(object().name() + " " + what);
     }
 };
 
 }  // namespace
+
+// A requested destruction hides nothing before the end of the frame: components are still found
+// (directly, by type and in children), keep their fields and have heard no onDisable yet.
+TEST(Scene, DestroyRequestHidesNothingUntilEndOfFrame) {
+    Scene scene;
+    std::vector<std::string> trace;
+    ObjectRef piece = scene.create("piece");
+    ObjectRef part = scene.create("part", piece);
+    piece->add<Holder>().value = 4;
+    part->add<Moments>().trace = &trace;
+    ObjectRef keeper = scene.create("keeper");
+    Holder& kept = keeper->add<Holder>();
+    kept.other = piece;
+    Moments& lone = keeper->add<Moments>();
+    lone.trace = &trace;
+    scene.startPending();
+    trace.clear();
+
+    scene.destroy(piece);
+    scene.destroy(lone);
+    ASSERT_NE(piece->get<Holder>(), nullptr);
+    EXPECT_EQ(piece->get<Holder>()->value, 4);
+    EXPECT_EQ(piece->get(Holder::Type()), piece->get<Holder>());
+    EXPECT_NE(piece->getInChildren<Moments>(), nullptr);
+    EXPECT_EQ(keeper->get<Moments>(), &lone);
+    EXPECT_EQ(scene.componentsOfType(Moments::Type()).size(), 2u);
+    ASSERT_TRUE(kept.other);
+    EXPECT_EQ(kept.other->get<Holder>()->value, 4);
+    EXPECT_TRUE(piece->activeInHierarchy());
+    EXPECT_FALSE(piece->get<Holder>()->inPlay());
+    EXPECT_TRUE(trace.empty());
+
+    scene.endOfFrame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"keeper disable", "keeper destroy", "part disable",
+                                               "part destroy"}));
+    EXPECT_FALSE(kept.other);
+    EXPECT_EQ(keeper->get<Moments>(), nullptr);
+}
 
 TEST(Scene, DestroyedObjectIsPresentUntilEndOfFrame) {
     Scene scene;
@@ -97,7 +160,8 @@ TEST(Math, EulerRoundTripAndOrder) {
     const Vec3 cases[] = {{10, 20, 30}, {0, 90, 0}, {45, 0, 0}, {0, 0, 270}, {80, 200, 10}};
     for (Vec3 e : cases) {
         const Quat q = eulerToQuat(e);
-        EXPECT_NEAR(std::abs(glm::dot(q, eulerToQuat(quatToEuler(q)))), 1.0f, 1e-5f) << e.x << " " << e.y << " " << e.z;
+        EXPECT_NEAR(std::abs(glm::dot(q, eulerToQuat(quatToEuler(q)))), 1.0f, 1e-5f)
+            << e.x << " " << e.y << " " << e.z;
     }
     // z first, then x, then y: rotate +z by (x=90) gives -y... then y=90 leaves it.
     const Vec3 v = eulerToQuat({90, 90, 0}) * Vec3(0, 0, 1);
