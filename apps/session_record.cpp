@@ -138,7 +138,7 @@ void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view 
     for (const auto& [key, value] : world.store().all()) store[key] = value;
     json options = json::object();
     if (o.playLevel >= 0) options["playLevel"] = o.playLevel;
-    if (!o.paces.empty()) options["pace"] = o.paces.front();
+    if (o.playLevel >= 0 && !o.paces.empty()) options["pace"] = o.paces.front();
     if (o.frames >= 0) options["frames"] = o.frames;
     if (o.seconds >= 0) options["seconds"] = o.seconds;
     if (!o.script.empty()) options["script"] = o.script.string();

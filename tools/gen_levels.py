@@ -28,12 +28,13 @@ FAMILIES = 4
 MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 
 # The heap is spawned over the back of the floor, away from the slot row (each coordinate is drawn
-# from min to max + 1), a little above it so that the pieces settle before the drop. Nearer the
-# slot row, pieces bouncing after the drop land in the slots more often.
+# from min to max + 1), a little above it so that the pieces settle before the drop. Pieces that
+# the drop throws forward land short of the slot row from here (and game.json's DropGuard stops
+# those thrown high).
 SPAWN_BOX = {
     "minXPosition": -3.5, "maxXPosition": 2.5,
     "minYPosition": 1.0, "maxYPosition": 3.0,
-    "minZPosition": 1.5, "maxZPosition": 5.5,
+    "minZPosition": 2.5, "maxZPosition": 5.5,
 }
 
 # The first tutorial: two pairs of one family lying face up in the middle of the play area.
