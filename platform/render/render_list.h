@@ -102,6 +102,31 @@ struct UiText {
 // UI items are drawn after the 3D scene, in list order, alpha-blended.
 using UiItem = std::variant<UiQuad, UiText>;
 
+enum class ParticleBlend : uint8_t {
+    Additive,  // adds light: sparks and glows
+    Alpha,     // covers what is behind by its alpha: smoke, dust
+};
+
+// A camera-facing soft round quad of `size` world units centred on `position`; when `axis` does
+// not face the camera, the quad is drawn that much longer along it (a streak).
+struct ParticleQuad {
+    Vec3 position{0.0f};
+    float size = 0.1f;
+    Vec4 color{1.0f};
+    Vec3 axis{0.0f};
+    float unused = 0.0f;  // keeps the record four vec4s, as the GPU reads it
+};
+
+// One effect: a run of `count` quads from `first` in RenderList::particles, drawn with one call.
+// Effects are drawn after the meshes, far to near by `center`, depth-tested but not hiding one
+// another; the quads of one effect are drawn in list order.
+struct ParticleBatch {
+    ParticleBlend blend = ParticleBlend::Additive;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    Vec3 center{0.0f};
+};
+
 struct DebugLine {
     Vec3 from{0.0f}, to{0.0f};
     Vec4 color{1.0f};
@@ -121,12 +146,16 @@ struct RenderList {
     Vec4 clearColor{0.55f, 0.75f, 0.95f, 1.0f};
     std::vector<MeshInstance> meshes;
     std::vector<WorldText> worldTexts;
+    std::vector<ParticleQuad> particles;
+    std::vector<ParticleBatch> particleBatches;
     std::vector<UiItem> ui;
     std::vector<DebugLine> debugLines;  // on top of the 3D scene, not depth-tested
 
     void clear() {
         meshes.clear();
         worldTexts.clear();
+        particles.clear();
+        particleBatches.clear();
         ui.clear();
         debugLines.clear();
     }

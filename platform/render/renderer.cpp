@@ -10,7 +10,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/font.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/meshes.h"
+#include "platform/render/particle_pass.h"
 #include "platform/render/sprites.h"
 
 namespace th::gfx {
@@ -279,47 +281,6 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-GLuint compile(GLenum type, const char* source, std::string& error) {
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 4096> log{};
-        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("shader compile failed: ") + log.data();
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
-    if (!fs) {
-        if (vs) glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 4096> log{};
-        glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("shader link failed: ") + log.data();
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 GLuint makeR8Texture(int width, int height, const uint8_t* texels) {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -331,16 +292,6 @@ GLuint makeR8Texture(int width, int height, const uint8_t* texels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
-}
-
-const void* byteOffset(size_t bytes) {
-    return reinterpret_cast<const void*>(bytes);
-}
-
-void setFloatAttribute(GLuint index, int components, size_t stride, size_t offset) {
-    glEnableVertexAttribArray(index);
-    glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                          byteOffset(offset));
 }
 
 // Per-instance data, laid out as the mesh program's instanced attributes.
@@ -414,6 +365,7 @@ struct Renderer::Impl {
 
     Font font;
     SpriteAtlas sprites;
+    ParticlePass particles;
 
     // Per-frame scratch, kept to avoid reallocating.
     std::vector<Instance> instances;
@@ -450,7 +402,7 @@ bool Renderer::Impl::init() {
     shadowProgram = meshProgram ? link(kShadowVertex, kShadowFragment, error) : 0;
     uiProgram = shadowProgram ? link(kUiVertex, kUiFragment, error) : 0;
     lineProgram = uiProgram ? link(kLineVertex, kLineFragment, error) : 0;
-    if (!lineProgram) return false;
+    if (!lineProgram || !particles.init(error)) return false;
 
     const std::string fontPath = std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf";
     if (!font.load(fontPath)) {
@@ -806,6 +758,7 @@ void Renderer::Impl::release() {
     }
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     shadowFbo = 0;
+    particles.release();
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -917,6 +870,8 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+
+    r.particles.draw(list, viewProj, r.stats);
 
     // World text: depth-tested against the meshes, not writing depth, far to near.
     glDepthMask(GL_FALSE);

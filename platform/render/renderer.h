@@ -1,5 +1,6 @@
 // OpenGL 3.3 core backend that draws one RenderList per frame: lit meshes with patterns and a
-// shadow map of the directional light, world text, debug lines, then the UI in list order.
+// shadow map of the directional light, particles, world text, debug lines, then the UI in list
+// order.
 #pragma once
 
 #include <memory>

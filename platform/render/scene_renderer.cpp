@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/camera/camera.h"
+#include "platform/particles/particle_effect.h"
 #include "platform/render/sprites.h"
 #include "platform/ui/ui.h"
 #include "platform/visual/mesh_renderer.h"
@@ -114,6 +115,7 @@ void SceneRenderer::build(World& world, gfx::RenderList& out) {
         out.camera.position = cam->object().position();
         out.clearColor = cam->backgroundColor;
         add3D(world, out);
+        addParticles(world, out);
         addDebugLines(world, out);
     } else {
         warnOnce(
@@ -164,6 +166,25 @@ void SceneRenderer::add3D(World& world, gfx::RenderList& out) {
         w.outlineColor = Vec4(0.0f, 0.0f, 0.0f, t.color.w);
         w.outline = kWorldTextOutline;
         out.worldTexts.push_back(std::move(w));
+    }
+}
+
+void SceneRenderer::addParticles(World& world, gfx::RenderList& out) {
+    for (Component* c : world.scene().componentsOfType(ParticleEffect::Type())) {
+        const auto& e = static_cast<const ParticleEffect&>(*c);
+        if (e.liveCount() == 0 || !e.isActiveAndEnabled()) continue;
+        gfx::ParticleBatch batch;
+        batch.blend = e.blend == ParticleBlend::Alpha ? gfx::ParticleBlend::Alpha
+                                                      : gfx::ParticleBlend::Additive;
+        batch.first = static_cast<uint32_t>(out.particles.size());
+        batch.center = e.object().position();
+        for (const Particle& p : e.particles()) {
+            const float size = e.sizeOf(p);
+            if (!(size > 0.0f)) continue;
+            out.particles.push_back({p.position, size, e.colorOf(p), p.velocity * e.stretch, 0.0f});
+        }
+        batch.count = static_cast<uint32_t>(out.particles.size()) - batch.first;
+        if (batch.count > 0) out.particleBatches.push_back(batch);
     }
 }
 

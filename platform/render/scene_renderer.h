@@ -1,7 +1,8 @@
 // From the scene to the renderer: each frame, what the World shows becomes one gfx::RenderList.
 //
 // - 3D: the main camera (its background colour clears the frame), every active MeshRenderer and
-//   WorldText at its object's world transform, and the debug lines.
+//   WorldText at its object's world transform, each active ParticleEffect's live particles as
+//   one batch, and the debug lines.
 // - UI, in scene order: an Image is a quad (sprite, fill), a Slider a background and a fill quad
 //   by its value between minValue and maxValue, a Text a label placed in its rect by alignment.
 //   A Button draws nothing itself: its Image shows it, dimmed while it is not interactable.
@@ -37,6 +38,7 @@ class SceneRenderer {
 
     void warnOnce(World& world, uint64_t key, const std::string& message);
     void add3D(World& world, gfx::RenderList& out);
+    void addParticles(World& world, gfx::RenderList& out);
     void addUi(World& world, gfx::RenderList& out);
     void addDebugLines(World& world, gfx::RenderList& out);
 

@@ -240,6 +240,15 @@ struct Source {
     fs::path identity;  // for cycle detection
 };
 
+// One template named in a pool's list, resolved once every object of the load exists.
+struct PendingPoolEntry {
+    const Source* source;
+    std::string path;
+    std::string pool;
+    std::string text;
+    ObjectRef original;
+};
+
 struct PendingRef {
     const Source* source;
     std::string path;
@@ -285,7 +294,14 @@ class Loader {
         indexRoots();
         for (const PendingRef& r : pending_)
             if (!resolve(r)) return false;
+        for (PendingPoolEntry& e : pools_)
+            if (!resolvePoolEntry(e)) return false;
         return true;
+    }
+
+    // After a load that succeeded: the pools take their templates.
+    void definePools() {
+        for (const PendingPoolEntry& e : pools_) world_.pools().define(e.pool, e.original);
     }
 
     bool fail(const Source& source, const Path& path, std::string what) {
@@ -327,16 +343,18 @@ class Loader {
     }
 
     bool loadDocument(const Source& src, const Json& doc) {
-        static constexpr std::array<std::string_view, 3> kKeys = {"include", "templates",
-                                                                  "objects"};
+        static constexpr std::array<std::string_view, 4> kKeys = {"include", "templates", "objects",
+                                                                  "pools"};
         if (!doc.is_object())
             return fail(src, Path{},
-                        "expected an object with \"objects\", \"templates\" or \"include\", got " +
+                        "expected an object with \"objects\", \"templates\", \"pools\" or "
+                        "\"include\", got " +
                             describe(doc));
-        std::array<const Json*, 3> found{};
+        std::array<const Json*, 4> found{};
         if (!collect(src, doc, Path{}, kKeys, found, "a scene file")) return false;
         const Path top;
         if (found[0] && !loadIncludes(src, *found[0], top.field("include"))) return false;
+        if (found[3] && !loadPools(src, *found[3], top.field("pools"))) return false;
         for (int which : {1, 2}) {
             if (!found[which]) continue;
             const Path path = top.field(kKeys[which]);
@@ -345,6 +363,35 @@ class Loader {
                 return fail(src, path, "expected an array of objects, got " + describe(list));
             for (size_t i = 0; i < list.size(); ++i)
                 if (!loadObject(src, list[i], path.at(i), nullptr, which == 1)) return false;
+        }
+        return true;
+    }
+
+    // "pools": { "Particles": ["template:SumParticle", ...] }: each pool and the templates it
+    // serves.
+    bool loadPools(const Source& src, const Json& pools, const Path& path) {
+        if (!pools.is_object())
+            return fail(src, path,
+                        "expected an object of pool names, each with a list of templates, got " +
+                            describe(pools));
+        std::set<std::string_view> named;
+        for (const auto& [name, list] : pools.get_ref<const Json::object_t&>()) {
+            const Path at = path.field(name);
+            if (name.empty()) return fail(src, at, "a pool needs a non-empty name");
+            if (!named.insert(name).second) return fail(src, at, "given twice");
+            if (!list.is_array())
+                return fail(src, at,
+                            "expected a list of templates such as [\"template:Sparks\"], got " +
+                                describe(list));
+            for (size_t i = 0; i < list.size(); ++i) {
+                const Json& entry = list[i];
+                if (!entry.is_string() ||
+                    !entry.get_ref<const std::string&>().starts_with(kTemplatePrefix))
+                    return fail(src, at.at(i),
+                                "expected a template reference such as \"template:Sparks\", got " +
+                                    describe(entry));
+                pools_.push_back({&src, at.at(i).str(), name, entry.get<std::string>(), {}});
+            }
         }
         return true;
     }
@@ -766,6 +813,20 @@ class Loader {
         return true;
     }
 
+    bool resolvePoolEntry(PendingPoolEntry& e) {
+        std::string why;
+        const std::string_view path = std::string_view(e.text).substr(kTemplatePrefix.size());
+        if (path.empty() || path.starts_with("."))
+            return fail(*e.source, e.path,
+                        quote(e.text) +
+                            ": expected a path from a template's root, such as "
+                            "\"template:Sparks\"");
+        e.original = walk(path, nullptr, true, why);
+        if (!e.original)
+            return fail(*e.source, e.path, "dangling reference " + quote(e.text) + ": " + why);
+        return true;
+    }
+
     World& world_;
     Scene& scene_;
     std::string error_;
@@ -774,6 +835,7 @@ class Loader {
     std::set<fs::path> loaded_;
     std::vector<ObjectRef> created_;
     std::vector<PendingRef> pending_;
+    std::vector<PendingPoolEntry> pools_;
     size_t objectCount_ = 0;
     std::unordered_map<std::string_view, RootEntry> objectRoots_;
     std::unordered_map<std::string_view, RootEntry> templateRoots_;
@@ -788,6 +850,7 @@ bool load(World& world, Source root, const std::string* text) {
             loader.fail(root, Path{}, "cannot read the file: " + error);
         } else {
             ok = loader.loadText(root, text ? *text : fileText) && loader.resolveAll();
+            if (ok) loader.definePools();
         }
     } catch (const std::exception& e) {
         ok = false;

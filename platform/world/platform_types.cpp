@@ -1,3 +1,4 @@
+#include "platform/particles/particle_effect.h"
 #include "platform/ui/ui.h"
 #include "platform/visual/mesh_renderer.h"
 #include "platform/world/world.h"
@@ -15,6 +16,7 @@ void registerPlatformTypes(TypeRegistry& types) {
     types.add(Button::Type());
     types.add(RigidBody::Type());
     types.add(Collider::Type());
+    types.add(ParticleEffect::Type());
 }
 
 }  // namespace th

@@ -66,6 +66,15 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Looking down at the origin from above and in front (+z).
+Camera3D overOrigin() {
+    Camera3D c;
+    c.position = {0.0f, 6.0f, 7.0f};
+    c.view = glm::lookAt(c.position, Vec3(0.0f), Vec3(0, 1, 0));
+    c.projection = glm::perspective(50.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
+    return c;
+}
+
 class RendererGl : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -138,10 +147,7 @@ TEST_F(RendererGl, SampleSceneShowsFloorPiecesAndLabels) {
 
 TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     RenderList list;
-    list.camera.position = {0.0f, 6.0f, 7.0f};
-    list.camera.view = glm::lookAt(list.camera.position, Vec3(0.0f), Vec3(0, 1, 0));
-    list.camera.projection =
-        glm::perspective(50.0f * kDegToRad, float(kWidth) / kHeight, 0.3f, 50.0f);
+    list.camera = overOrigin();
     list.lightDirection = {1.0f, -1.0f, 0.0f};
     MeshInstance floor;
     floor.mesh = MeshKind::Plane;
@@ -386,6 +392,96 @@ TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
         renderer_.stats().drawCalls, renderer_.stats().triangles);
     RecordProperty("draw_cpu_ms", std::to_string(cpu / kFrames * 1e3));
     RecordProperty("frame_ms", std::to_string(frame / kFrames * 1e3));
+}
+
+// Particles: one draw per effect, additive ones brighten and alpha ones cover, and the meshes'
+// depth hides them without their own depth hiding anything.
+TEST_F(RendererGl, ParticlesBlendPerEffectAndKeepToTheDepthOfMeshes) {
+    RenderList list;
+    list.camera = overOrigin();
+    MeshInstance floor;
+    floor.mesh = MeshKind::Plane;
+    floor.model = glm::scale(Mat4(1.0f), Vec3(30.0f));
+    floor.color = {0.5f, 0.5f, 0.5f, 1.0f};
+    list.meshes.push_back(floor);
+    // An opaque box halfway between the camera and a particle behind it.
+    const Vec3 hidden(0.0f, 0.5f, -2.0f);
+    MeshInstance box;
+    box.mesh = MeshKind::Box;
+    box.model = glm::translate(Mat4(1.0f), glm::mix(list.camera.position, hidden, 0.6f));
+    box.color = {0.2f, 0.3f, 0.9f, 1.0f};
+    list.meshes.push_back(box);
+    // Green text behind a faint cloud: the cloud writes no depth, so the text still shows.
+    const Vec3 textAt(-1.5f, 0.8f, 2.0f);
+    WorldText text;
+    text.text = "MM";
+    text.color = {0.0f, 1.0f, 0.0f, 1.0f};
+    text.height = 0.6f;
+    const Vec3 textBehind = glm::mix(list.camera.position, textAt, 1.1f);
+    text.model = glm::translate(Mat4(1.0f), textBehind);
+    list.worldTexts.push_back(text);
+    const RenderList meshesOnly = list;
+    const Image before = render(meshesOnly);
+    const int drawsBefore = renderer_.stats().drawCalls;
+
+    struct Effect {
+        ParticleBlend blend;
+        Vec3 at;
+        Vec4 color;
+        float size;
+        Vec3 axis;
+    };
+    const Vec3 gold(-1.5f, 0.5f, -0.5f), soot(1.5f, 0.5f, -0.5f), streak(0.0f, 2.0f, 1.0f);
+    const Effect effects[] = {
+        {ParticleBlend::Additive, gold, {0.15f, 0.1f, 0.0f, 1.0f}, 1.0f, {}},
+        {ParticleBlend::Alpha, soot, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, {}},
+        {ParticleBlend::Additive, hidden, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, {}},
+        {ParticleBlend::Additive, streak, {1.0f, 1.0f, 1.0f, 1.0f}, 0.2f, {2.0f, 0.0f, 0.0f}},
+        {ParticleBlend::Alpha, textAt, {1.0f, 1.0f, 1.0f, 0.25f}, 1.2f, {}},
+    };
+    for (const Effect& e : effects) {
+        ParticleBatch b;
+        b.blend = e.blend;
+        b.first = static_cast<uint32_t>(list.particles.size());
+        b.center = e.at;
+        // A few quads on the same spot, as a burst looks in its first frame.
+        for (int i = 0; i < 3; ++i) list.particles.push_back({e.at, e.size, e.color, e.axis, 0.0f});
+        b.count = 3;
+        list.particleBatches.push_back(b);
+    }
+    const Image image = render(list);
+    EXPECT_EQ(renderer_.stats().drawCalls - drawsBefore, 5);
+
+    const auto px = [&](const Image& i, Vec3 p) {
+        return i.at(testing::project(list.camera, p, kWidth, kHeight));
+    };
+    const Rgb floorThere = px(before, gold);
+    const Rgb goldThere = px(image, gold);
+    // Three quads of (0.15, 0.1, 0) add up at the centre.
+    EXPECT_GT(goldThere.x, floorThere.x + 90) << str(goldThere);
+    EXPECT_GT(goldThere.y, floorThere.y + 50) << str(goldThere);
+    EXPECT_LT(goldThere.y, goldThere.x - 20) << str(goldThere);
+    EXPECT_LT(goldThere.z, floorThere.z + 5) << str(goldThere);
+    EXPECT_LT(luminance(px(image, soot)), luminance(px(before, soot)) * 0.3f);
+    EXPECT_LT(distance(px(image, hidden), px(before, hidden)), 3) << str(px(image, hidden));
+    // The streak reaches along its axis, not across it.
+    EXPECT_GT(luminance(px(image, streak + Vec3(0.7f, 0, 0))),
+              luminance(px(before, streak + Vec3(0.7f, 0, 0))) + 60);
+    EXPECT_LT(distance(px(image, streak + Vec3(0, 0.4f, 0)), px(before, streak + Vec3(0, 0.4f, 0))),
+              3);
+    const Vec2 textCenter = testing::project(list.camera, textBehind, kWidth, kHeight);
+    int green = 0;
+    for (int y = -20; y <= 20; ++y) {
+        for (int x = -40; x <= 40; ++x) {
+            const Rgb p =
+                image.at(static_cast<int>(textCenter.x) + x, static_cast<int>(textCenter.y) + y);
+            green += p.y > p.x + 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(green, 150);
+
+    const std::string path = std::string(TENHEAP_BINARY_DIR) + "/render-particles.png";
+    EXPECT_TRUE(writePng(path, kWidth, kHeight, image.rgba));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/camera/camera.h"
+#include "platform/particles/particle_effect.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 #include "platform/visual/mesh_renderer.h"
@@ -274,6 +275,40 @@ TEST_F(SceneRendererTest, DebugLinesLastTheirDurationAndLeaveTheSink) {
     w.debugLines().draw({0, 0, 0}, {1, 0, 0}, {1, 0, 0, 1});
     EXPECT_TRUE(build().debugLines.empty());
     EXPECT_TRUE(w.debugLines().lines().empty());
+}
+
+TEST_F(SceneRendererTest, EachPlayingEffectIsOneBatchOfItsLiveParticles) {
+    load(std::string(kCamera) + R"(,
+        {"name": "Sparks", "position": [1, 2, 3], "components": {"ParticleEffect": {
+            "burstCount": 5, "speed": [2, 2], "angle": 0, "startSize": 0.4, "endSize": 0.2,
+            "lifetime": [1, 1], "stretch": 0.1, "startColor": [1, 0.5, 0, 1]}}},
+        {"name": "Smoke", "components": {"ParticleEffect": {"burstCount": 3, "blend": "Alpha"}}},
+        {"name": "Idle", "components": {"ParticleEffect": {"playOnEnable": false}}},
+        {"name": "Off", "active": false, "components": {"ParticleEffect": {"burstCount": 9}}})");
+    const gfx::RenderList& l = build();
+    ASSERT_EQ(l.particleBatches.size(), 2u);
+    EXPECT_EQ(l.particles.size(), 8u);
+    const gfx::ParticleBatch& sparks = l.particleBatches[0];
+    EXPECT_EQ(sparks.blend, gfx::ParticleBlend::Additive);
+    EXPECT_EQ(sparks.first, 0u);
+    EXPECT_EQ(sparks.count, 5u);
+    EXPECT_EQ(sparks.center, Vec3(1, 2, 3));
+    const auto* effect = at("Sparks").get<ParticleEffect>();
+    const gfx::ParticleQuad& q = l.particles[0];
+    EXPECT_EQ(q.position, effect->particles()[0].position);
+    EXPECT_FLOAT_EQ(q.size, effect->sizeOf(effect->particles()[0]));
+    EXPECT_NEAR(q.axis.y, 0.2f, 1e-5f);  // 2 units per second up, 0.1 s of stretch
+    EXPECT_EQ(l.particleBatches[1].blend, gfx::ParticleBlend::Alpha);
+    EXPECT_EQ(l.particleBatches[1].first, 5u);
+
+    // Deactivated, an effect is cleared and draws nothing, also once it is active again but
+    // not playing.
+    at("Sparks").setActive(false);
+    at("Smoke").get<ParticleEffect>()->playOnEnable = false;
+    at("Smoke").setActive(false);
+    at("Smoke").setActive(true);
+    w.frame(kDt);
+    EXPECT_TRUE(build().particleBatches.empty());
 }
 
 }  // namespace
