@@ -62,6 +62,12 @@ def seconds_of(level, groups):
     return max(30, 5 * math.ceil(pieces * per_piece / 5))
 
 
+# Level 3, the second tutorial, is not given a clock of its own: it runs on what level 2 leaves.
+# Level 2 therefore holds time for both, so that a slow player starts level 3 with a minute or
+# more for its six pieces.
+CARRIED_CLOCK = {2: 120}
+
+
 def difficulty_of(level):
     for limit, name in ((10, "Easy"), (30, "Medium"), (60, "Hard")):
         if level < limit:
@@ -80,7 +86,7 @@ def level_entry(level):
     groups = groups_of(level)
     return {
         "levelDifficulty": difficulty_of(level),
-        "timer": seconds_of(level, groups),
+        "timer": CARRIED_CLOCK.get(level, seconds_of(level, groups)),
         "modelGroups": [{"modelGroupName": f"Family {f}", "numberOfCombinations": n,
                          "models": models(f)} for f, n in groups],
     }
