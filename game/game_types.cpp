@@ -14,6 +14,8 @@
 #include "game/level/timer.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
+#include "game/rewards/chest_manager.h"
+#include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
 
@@ -36,6 +38,8 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(MagnetPlacements::Type());
     types.add(magnet::Type());
     types.add(demoManager::Type());
+    types.add(DiamondManager::Type());
+    types.add(ChestManager::Type());
 }
 
 }  // namespace th

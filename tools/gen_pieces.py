@@ -53,6 +53,8 @@ DRAG = {
 }
 
 TEN_SCALE = 1.6
+# Ten0: the ten model of a merge whose family could not be told (tenModels[0]).
+NO_FAMILY = (None, [0.92, 0.92, 0.95, 1], "Plain")
 
 # The slot ray runs straight through the centre of a piece lying on its slot: a glyph whose boxes
 # leave the centre open (1, 4, 7) gets a hub box there, so that the ray meets the piece.
@@ -105,7 +107,7 @@ def piece(name, family, digit, boxes, position=None):
 
 
 def ten(family):
-    _, color, pattern = FAMILIES[family]
+    _, color, pattern = NO_FAMILY if family == 0 else FAMILIES[family]
     return {
         "name": f"Ten{family}",
         "scale": [TEN_SCALE] * 3,
@@ -143,13 +145,14 @@ def main():
     argparse.ArgumentParser(description=__doc__.splitlines()[0]).parse_args()
     boxes = renderer_boxes()
     templates = [piece(f"Piece{f}_{d}", f, d, boxes[d]) for f in FAMILIES for d in range(1, 10)]
-    templates += [ten(f) for f in FAMILIES]
+    templates += [ten(f) for f in [0, *FAMILIES]]
     header = (
         "// Numbered-piece templates, written by tools/gen_pieces.py (edit the script, not this\n"
         "// file). Piece<family>_<digit> for families 1 to 4 and digits 1 to 9: tag \"Number\", layer\n"
         "// 7, a compound collider fitted to the glyph, a Number and a DragVelocity. A level's\n"
         "// ModelGroup.models lists one family: [null, \"template:Piece1_1\", ..., \"template:Piece1_9\"].\n"
-        "// Ten<family> is the family's ten model, for SlotManager.tenModels (index = family).\n")
+        "// Ten<family> is the family's ten model, for SlotManager.tenModels (index = family; Ten0\n"
+        "// for a merge whose family is not known).\n")
     PIECES.write_text(header + dump({"templates": templates}) + "\n")
 
     heap = {"name": "Heap", "children": [

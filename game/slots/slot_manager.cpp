@@ -1,13 +1,17 @@
 #include "game/slots/slot_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/fx/on_enable_disable_scale.h"
+#include "game/level/decimal_text.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
+#include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/tween/tween_service.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -19,6 +23,11 @@ constexpr int kPieceLayer = 7;
 constexpr float kMergeDelay = 0.25f;
 constexpr float kNot10Seconds = 1.0f;
 constexpr float kPunchSeconds = 0.5f;
+constexpr float kSpinSeconds = 0.7f;
+constexpr int kSpinLoops = 2;
+constexpr int kMaxMultiplier = 7;
+const char* const kParticlePool = "Particles";
+const Quat kNoRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
 const char* const kPairLine = "slot1 ve slot 2 dolu toplama işlemi yap";
 const char* const kTripleLine = "slot1,slot2 ve slot 3 dolu toplama işlemi yap";
@@ -91,7 +100,9 @@ void SlotManager::describe(TypeBuilder<SlotManager>& t) {
         .op("SumAnimationForSlot1Slot2", &S::SumAnimationForSlot1Slot2)
         .op("SumAnimationForSlot2Slot3", &S::SumAnimationForSlot2Slot3)
         .op("SumAnimationForSlot1Slot3", &S::SumAnimationForSlot1Slot3)
-        .op("SumAnimationForSlot1Slot2Slot3", &S::SumAnimationForSlot1Slot2Slot3);
+        .op("SumAnimationForSlot1Slot2Slot3", &S::SumAnimationForSlot1Slot2Slot3)
+        .op("DoorAnimation", &S::DoorAnimation)
+        .op("killMultiplierMotion", &S::killMultiplierMotion);
 }
 
 void SlotManager::start() {
@@ -103,6 +114,20 @@ void SlotManager::start() {
                           " does not name an object with a Slot");
     if (!not10Image || !not10Image->get<OnEnableDisableScale>())
         world().log()(where + "not10Image does not name an object with an OnEnableDisableScale");
+    const struct {
+        const char* field;
+        bool set;
+        const char* without;
+    } mergeParts[] = {
+        {"animationCenter", bool(animationCenter), "merges meet at the slot area's origin"},
+        {"door1", bool(door1), "merges open no left door"},
+        {"door2", bool(door2), "merges open no right door"},
+        {"multiplierText", bool(multiplierText), "merges pay no diamonds"},
+        {"multiplierFill", bool(multiplierFill), "the multiplier line is not shown"},
+        {"diamondManager", bool(diamondManager), "paid diamonds are not sent"},
+    };
+    for (const auto& part : mergeParts)
+        if (!part.set) world().log()(where + part.field + " is not set; " + part.without);
 }
 
 Slot* SlotManager::slot(int n) const {
@@ -295,19 +320,223 @@ void SlotManager::Not10() {
         });
 }
 
-// ---- merge operations: reached by name; their animations come with the merge
+// ---- merge operations
+
+// What one merge operation does: the slot pattern it needs, the piece that flies first and is
+// destroyed alone on arrival (0: none), the piece whose arrival ends the flight, the records that
+// arrival empties and the slot-2 piece it destroys where it lies (0: none).
+struct SlotManager::MergePlan {
+    std::array<bool, 3> pattern;
+    int early;
+    int last;
+    std::array<int, 2> emptiedAtEnd;
+    int stays;
+};
+
+namespace {
+constexpr std::array<bool, 3> kPair12{true, true, false};
+constexpr std::array<bool, 3> kPair23{false, true, true};
+constexpr std::array<bool, 3> kPair13{true, false, true};
+constexpr std::array<bool, 3> kTriple{true, true, true};
+}  // namespace
 
 void SlotManager::SumAnimationForSlot1Slot2() {
-    world().log()("SumAnimationForSlot1Slot2");
+    merge({kPair12, 0, 1, {1, 2}, 2});
 }
 void SlotManager::SumAnimationForSlot2Slot3() {
-    world().log()("SumAnimationForSlot2Slot3");
+    merge({kPair23, 0, 3, {3, 2}, 2});
 }
 void SlotManager::SumAnimationForSlot1Slot3() {
-    world().log()("SumAnimationForSlot1Slot3");
+    merge({kPair13, 1, 3, {1, 2}, 0});
 }
 void SlotManager::SumAnimationForSlot1Slot2Slot3() {
-    world().log()("SumAnimationForSlot1Slot2Slot3");
+    merge({kTriple, 1, 3, {1, 2}, 2});
+}
+
+void SlotManager::merge(const MergePlan& plan) {
+    if (sumOnce) return;
+    for (int n = 1; n <= 3; ++n) {
+        const Slot* s = slot(n);
+        if (!s || s->isFull != plan.pattern[n - 1]) return;
+    }
+    auto pieceOf = [this](int n) { return n ? slot(n)->thisSlotsObject : ObjectRef(); };
+    const ObjectRef early = pieceOf(plan.early);
+    const ObjectRef last = pieceOf(plan.last);
+    const ObjectRef stays = pieceOf(plan.stays);
+    if (!last || (plan.early && !early) || (plan.stays && !stays)) return;
+    sumOnce = true;
+
+    const Ref<SlotManager> self(this);
+    if (early) {
+        const int from = plan.early;
+        flyToCenter(early).onComplete([self, early, from] {
+            if (SlotManager* m = self.get()) {
+                m->emptySlot(from);
+                m->scene().destroy(early);
+            }
+        });
+    }
+    flyToCenter(last).onComplete([self, last, stays, emptied = plan.emptiedAtEnd] {
+        SlotManager* m = self.get();
+        if (!m) return;
+        for (int n : emptied) m->emptySlot(n);
+        m->scene().destroy(last);
+        if (stays) m->scene().destroy(stays);
+        m->DoorAnimation();
+    });
+}
+
+void SlotManager::emptySlot(int n) {
+    if (Slot* s = slot(n)) s->empty();
+}
+
+// The piece stops colliding and is held by physics while the tween carries it.
+Tween SlotManager::flyToCenter(ObjectRef piece) {
+    if (Collider* c = piece->get<Collider>()) c->isTrigger = true;
+    if (RigidBody* body = piece->get<RigidBody>())
+        body->setConstraints(RigidbodyConstraints::FreezeAll);
+    const Vec3 center = animationCenter ? animationCenter->position() : piece->position();
+    return world().tweens().move(piece, center, moveToCenterTime).setEase(Ease::Linear);
+}
+
+// ---- door animation
+
+// What one door animation keeps for its callbacks.
+struct SlotManager::DoorRun {
+    ObjectRef e1, e2;  // the two particle effects, from the pool
+    ObjectRef ten;     // the ten model
+    int r = 0;         // the spin angle, degrees
+};
+
+void SlotManager::DoorAnimation() {
+    World& w = world();
+    const Vec3 center = animationCenter ? animationCenter->position() : object().position();
+    DoorRun run;
+    run.e1 =
+        w.pools().spawn(kParticlePool, sumParticle, center + Vec3(0.0f, 2.0f, 0.5f), kNoRotation);
+    run.e2 =
+        w.pools().spawn(kParticlePool, sumParticle2, center + Vec3(0.0f, 0.7f, 0.0f), kNoRotation);
+
+    if (modelID == 0) {
+        for (int n = 1; n <= 3 && modelID == 0; ++n)
+            if (const Slot* s = slot(n))
+                if (const Number* number = slottedNumber(*s)) modelID = number->modelID;
+    }
+    SendDiamonds(shownMultiplier());
+    FillMultiplierLine(shownMultiplier());
+
+    const TenModelClass* ten = modelID >= 0 && static_cast<size_t>(modelID) < tenModels.size()
+                                   ? &tenModels[static_cast<size_t>(modelID)]
+                                   : nullptr;
+    if (ten && ten->model)
+        run.ten = scene().instantiate(ten->model, center + Vec3(0.0f, 1.0f, 0.25f),
+                                      eulerToQuat(ten->modelRotation));
+    else
+        w.log()("SlotManager on " + object().path() + ": tenModels has no model at index " +
+                std::to_string(modelID) + "; the merge shows no ten model");
+    modelID = 0;
+    sumOnce = false;
+    Play(HapticType::Success);
+
+    moveDoor(door1, door1Open, false);
+    moveDoor(door2, door2Open, false).onComplete([self = Ref<SlotManager>(this), run] {
+        if (SlotManager* m = self.get()) m->doorsOpen(run);
+    });
+}
+
+// A missing door still takes its time, so that the animation runs to its end.
+Tween SlotManager::moveDoor(const ObjectRef& door, float x, bool linear) {
+    TweenService& tweens = world().tweens();
+    if (!door) return tweens.sequence().appendInterval(doorOpenCloseTime);
+    Tween t = tweens.moveX(door, x, doorOpenCloseTime);
+    if (linear) t.setEase(Ease::Linear);
+    return t;
+}
+
+void SlotManager::doorsOpen(DoorRun run) {
+    run.r = world().random().range(0, 361);
+    world()
+        .tweens()
+        .sequence()
+        .appendInterval(waitBeforeFallTime)
+        .onComplete([self = Ref<SlotManager>(this), run] {
+            if (SlotManager* m = self.get()) m->spinAway(run);
+        });
+}
+
+void SlotManager::spinAway(DoorRun run) {
+    if (!run.ten) {
+        closeDoors(run);
+        return;
+    }
+    TweenService& tweens = world().tweens();
+    tweens.rotate(run.ten, eulerToQuat({0.0f, static_cast<float>(run.r), 0.0f}), kSpinSeconds)
+        .setLoops(kSpinLoops);
+    tweens.scale(run.ten, Vec3(0.0f), sumScaleDownTime)
+        .onComplete([self = Ref<SlotManager>(this), run] {
+            if (SlotManager* m = self.get()) m->closeDoors(run);
+        });
+}
+
+void SlotManager::closeDoors(DoorRun run) {
+    moveDoor(door1, door1Close, true);
+    moveDoor(door2, door2Close, true).onComplete([self = Ref<SlotManager>(this), run] {
+        SlotManager* m = self.get();
+        if (!m) return;
+        m->world().pools().despawn(run.e1);
+        m->world().pools().despawn(run.e2);
+        m->scene().destroy(run.ten);
+    });
+    for (int n = 1; n <= 3; ++n) emptySlot(n);
+}
+
+// ---- multiplier line and payout
+
+int SlotManager::shownMultiplier() const {
+    const WorldText* label = multiplierText.get();
+    return label ? parseDecimal(label->text).value_or(0) : 0;
+}
+
+Tween SlotManager::fillLine(float from, float to, float seconds) {
+    Image* fill = multiplierFill.get();
+    if (!fill) return {};
+    return world().tweens().floatTo(
+        from, to, seconds,
+        [image = Ref<Image>(fill)](float v) {
+            if (Image* i = image.get()) i->fillAmount = v;
+        },
+        fill->objectRef());
+}
+
+void SlotManager::FillMultiplierLine(int multiplier) {
+    const Image* fill = multiplierFill.get();
+    if (fill) world().tweens().kill(fill->objectRef());
+    fillLine(fill ? fill->fillAmount : 0.0f, 1.0f, 0.0f);
+    if (multiplier <= 0) return;
+    // The drain table: the higher the multiplier, the shorter the drain; it shows at most 7.
+    const float drain = multiplier <= 2 ? 10.0f : multiplier <= 5 ? 8.0f : 6.0f;
+    fillLine(1.0f, 0.0f, drain).onComplete([label = multiplierText] {
+        if (WorldText* t = label.get()) t->text = "1";
+    });
+    if (WorldText* label = multiplierText.get())
+        label->text = std::to_string(std::min(multiplier + 1, kMaxMultiplier));
+}
+
+void SlotManager::killMultiplierMotion() {
+    const Image* fill = multiplierFill.get();
+    if (fill) world().tweens().kill(fill->objectRef());
+    fillLine(fill ? fill->fillAmount : 0.0f, 0.0f, 0.0f);
+    if (WorldText* label = multiplierText.get()) label->text = "1";
+}
+
+void SlotManager::SendDiamonds(int diamondNumber) {
+    DiamondManager* diamonds = diamondManager.get();
+    if (!diamonds) return;  // named by start()
+    const Vec3 from = multiplierText ? multiplierText->object().position() : object().position();
+    world().scheduler().start(
+        *diamonds,
+        diamonds->sendDiamond(from, diamondNumber, diamondMoveDuration, waitBetweenDiamondsTime,
+                              diamondWaitBeforeMove, diamondAppearTime));
 }
 
 }  // namespace th

@@ -2,9 +2,13 @@
 // patterns (1+2, 2+3, 1+3, 1+2+3): a ten of the current family schedules its merge operation by
 // name 0.25 s later, a pair above ten or a triple that is not ten shows the not-ten sign. Its
 // trigger handlers choose the family, place accepted pieces into the first free slot and bounce
-// the rest. Every frame it holds the multiplier line's tweens while the pause panel is open.
+// the rest. A merge flies the pieces to the animation centre and destroys them, then the door
+// animation shows the family's ten model with two pooled particle effects, pays the multiplier in
+// diamonds, refills the multiplier line, opens the doors, spins the ten model away and closes
+// them. Every frame it holds the multiplier line's tweens while the pause panel is open.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -16,6 +20,8 @@ namespace th {
 class Slot;
 class Image;
 class WorldText;
+class DiamondManager;
+class Tween;
 
 // The ten model of one family, shown when a set of that family merges.
 struct TenModelClass {
@@ -47,20 +53,20 @@ class SlotManager : public ComponentOf<SlotManager> {
     std::vector<TenModelClass> tenModels;  // indexed by family
     Vec3 bounceForce{0.0f};
     Vec3 bounceScale{0.0f};
-    ComponentRef diamondManager;  // the DiamondManager
+    Ref<DiamondManager> diamondManager;
     float waitBetweenDiamondsTime = 0.0f, diamondMoveDuration = 0.0f, diamondWaitBeforeMove = 0.0f,
           diamondAppearTime = 0.0f;
     int diamondNumber = 0;
     Ref<Image> multiplierFill;
-    Ref<WorldText> multiplierText;
+    Ref<WorldText> multiplierText;  // the multiplier; paid diamonds appear where it stands
     std::vector<ObjectRef> fullSlots, emptySlots;
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<SlotManager>& t);
 
-    void start() override;        // names missing slots and sign once
+    void start() override;      // names missing slots and sign once
     void fixedStep() override;  // sum detection
-    void update() override;       // multiplier pause
+    void update() override;     // multiplier pause
     void onTriggerEnter(Collider& other) override;
     void onTriggerStay(Collider& other) override;
     void onTriggerExit(Collider& other) override;
@@ -72,11 +78,23 @@ class SlotManager : public ComponentOf<SlotManager> {
     // Throws a refused piece out of the slot area and punches the pieces lying in the slots.
     void BounceBack(ObjectRef other);
 
-    // Merge operations, reached by delayed call by name.
+    // Merge operations, reached by delayed call by name. Each starts only if no merge is under
+    // way and the slots' full-or-empty pattern is still its own.
     void SumAnimationForSlot1Slot2();
     void SumAnimationForSlot2Slot3();
     void SumAnimationForSlot1Slot3();
     void SumAnimationForSlot1Slot2Slot3();
+    // The end of every merge: ten model, particles, payout, doors. Overlapping runs are
+    // independent.
+    void DoorAnimation();
+
+    // Restarts the multiplier line after paying `multiplier`: full at once, then a drain whose
+    // length and shown multiplier follow the drain table; a drain that runs out shows "1".
+    void FillMultiplierLine(int multiplier);
+    // Empties the line at once and shows "1" (every level start).
+    void killMultiplierMotion();
+    // Flies `diamondNumber` diamonds from the multiplier label to the in-level counter.
+    void SendDiamonds(int diamondNumber);
 
     // Slot 1, 2 or 3 (the Slot on slot1/slot2/slot3), null when unset.
     Slot* slot(int n) const;
@@ -87,8 +105,20 @@ class SlotManager : public ComponentOf<SlotManager> {
     void placeIntoSlot(Object& piece, int n);
 
   private:
+    struct MergePlan;
+    struct DoorRun;
+
     void sumPair(int a, int b, const char* operation);
     void sumTriple();
+    void merge(const MergePlan& plan);
+    void emptySlot(int n);
+    Tween flyToCenter(ObjectRef piece);
+    Tween moveDoor(const ObjectRef& door, float x, bool linear);
+    void doorsOpen(DoorRun run);
+    void spinAway(DoorRun run);
+    void closeDoors(DoorRun run);
+    int shownMultiplier() const;
+    Tween fillLine(float from, float to, float seconds);
 };
 
 }  // namespace th

@@ -49,25 +49,32 @@ TEST(SlotPlay, PiecesGoIntoTheFirstFreeSlotAndATenSchedulesItsMerge) {
     EXPECT_EQ(p.slot(1).thisSlotsObject, four);
     EXPECT_NEAR(glm::distance(four->position(), p.at("Slots/Slot1").position()), 0.0f, 0.05f);
 
-    // The second goes into slot 2; 4 + 6 of the current family is a ten.
-    const size_t before = p.w.log().cursor();
+    // The second goes into slot 2; 4 + 6 of the current family is a ten: the line is written on
+    // every physics step while the ten waits, and the merge starts 0.25 s after the first.
     p.carry(six, kOverSlots);
     p.release();
     std::optional<double> firstPairLine, firstMerge;
-    for (int i = 0; i < 60; ++i) {
+    size_t linesBeforeMerge = 0;
+    double fixedAtFirstLine = 0.0, fixedBeforeMerge = 0.0;
+    for (int i = 0; i < 60 && !firstMerge; ++i) {
         const size_t cursor = p.w.log().cursor();
+        const double fixedBefore = p.w.time().fixedTime;
         p.w.frame(kDt);
-        if (!firstPairLine && p.logCount(kPairLine, cursor)) firstPairLine = p.w.time().time;
-        if (!firstMerge && p.logCount(kMerges[0], cursor)) firstMerge = p.w.time().time;
+        if (p.manager().sumOnce || !four) {
+            firstMerge = p.w.time().time;
+            fixedBeforeMerge = fixedBefore;
+        } else if (firstPairLine) {
+            linesBeforeMerge += p.logCount(kPairLine, cursor);
+        } else if (p.logCount(kPairLine, cursor)) {
+            firstPairLine = p.w.time().time;
+            fixedAtFirstLine = p.w.time().fixedTime;
+        }
     }
     EXPECT_EQ(p.slot(2).thisSlotsObject, six);
     ASSERT_TRUE(firstPairLine && firstMerge);
     EXPECT_NEAR(*firstMerge - *firstPairLine, 0.25, kDt + 1e-4);
-    // The line is written on every physics step while the ten stays.
-    const size_t lines = p.logCount(kPairLine, before);
-    const size_t steps = static_cast<size_t>(0.2f / p.w.time().fixedDeltaTime + 0.5f);
-    p.w.run(0.2f);
-    EXPECT_EQ(p.logCount(kPairLine, before) - lines, steps);
+    const double steps = (fixedBeforeMerge - fixedAtFirstLine) / p.w.time().fixedDeltaTime;
+    EXPECT_EQ(linesBeforeMerge, static_cast<size_t>(steps + 0.5));
 }
 
 // Sum detection over slot records set by hand, one physics step each.

@@ -1,5 +1,6 @@
-// A player at the test scene: the world with the game's types and assets/scenes/test_scene.json,
-// and a pointer that presses pieces, carries them and lets them go, as a finger would.
+// A player at the test scene: the world with the game's types and assets/scenes/test_scene.json
+// (or another scene of assets/), and a pointer that presses pieces, carries them and lets them
+// go, as a finger would.
 #pragma once
 
 #include <filesystem>
@@ -30,9 +31,9 @@ class Play {
     World w;
     bool loaded = false;
 
-    Play() {
+    explicit Play(const char* scene = "scenes/test_scene.json") {
         registerGameTypes(w.types());
-        loaded = loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/test_scene.json");
+        loaded = loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / scene);
         w.frame(kDt);
     }
 
