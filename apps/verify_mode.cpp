@@ -47,6 +47,7 @@ struct Summary {
     float leftMin = -1.0f, leftMedian = -1.0f;
     double merges = 0, bounces = 0, paceNeeded = 0;
     int unreachable = 0, magnets = 0, freezes = 0;
+    std::vector<uint64_t> seeds;
     std::string problem;
     bool pass = true;
     std::string why;  // of a miss
@@ -65,6 +66,11 @@ std::optional<int> levelCount(const AppOptions& options) {
     std::fprintf(stderr, "tenheap: --verify-levels: %s has no LevelSettings\n",
                  options.scene.c_str());
     return std::nullopt;
+}
+
+// Every run of every level its own seed; `--play-level N --seed S` plays the same run again.
+uint64_t runSeed(uint64_t base, int level, int k) {
+    return base + 1000 * static_cast<uint64_t>(level) + static_cast<uint64_t>(k);
 }
 
 Done runOne(const AppOptions& options, const Job& job) {
@@ -98,6 +104,7 @@ Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft) {
     double pieces = 0;
     for (const LevelResult* r : runs) {
         if (!r->problem.empty()) s.problem = r->problem;
+        s.seeds.push_back(r->seed);
         if (r->cleared) {
             ++s.cleared;
             if (r->secondsLeft >= 0) left.push_back(r->secondsLeft);
@@ -291,7 +298,7 @@ int runVerify(const AppOptions& options) {
     for (const std::string& pace : options.paces)
         for (int level = first; level <= last; ++level)
             for (int k = 0; k < options.runs; ++k)
-                jobs.push_back({pace, level, options.seed + static_cast<uint64_t>(k)});
+                jobs.push_back({pace, level, runSeed(options.seed, level, k)});
     const int threads = std::max(
         1, std::min<int>(options.jobs > 0 ? options.jobs
                                           : static_cast<int>(std::thread::hardware_concurrency()),

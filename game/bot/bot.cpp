@@ -218,8 +218,13 @@ void Bot::decide() {
     for (const auto& s : view_.slots)
         if (s) row.push_back(*s);
     const int rowSum = sumOf(row);
-    if (row.size() >= 2 && rowSum == 10) {
-        // A ten lies in the slots: it merges by itself.
+    // A piece that lay on a slot and is neither there nor back on the floor flies to a merge.
+    const bool merging = std::any_of(inRow_.begin(), inRow_.end(), [&](const auto& r) {
+        return r.first && std::none_of(view_.slots.begin(), view_.slots.end(),
+                                       [&](const auto& s) { return s && s->object == r.first; });
+    });
+    if ((row.size() >= 2 && rowSum == 10) || merging) {
+        // A ten lies in the slots, or is merging: it finishes by itself.
         if (rowWaitSince_ < 0) rowWaitSince_ = now();
         if (now() - rowWaitSince_ < kTenWait) return;
     }
@@ -245,6 +250,7 @@ void Bot::decide() {
                 s && reachable(world_, *s->object, s->screen)) {
                 ++stats_.takenBack;
                 say("took " + std::to_string(s->value) + " back out of the slots");
+                std::erase_if(inRow_, [&](const auto& r) { return r.first == s->object; });
                 drag(*s, asidePoint(), Watch::TakeBack);
                 return;
             }

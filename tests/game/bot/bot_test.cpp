@@ -84,23 +84,32 @@ TEST(BotSight, SeesFaceValuesAndFamiliesOfTheReachablePiecesOnly) {
     EXPECT_EQ(lookAt(h.w).piecesShown, 3);
 }
 
-TEST(BotPlay, DragsATenOfOneFamilyIntoTheSlotsAtItsPace) {
-    Heap h({"F1_4", "F1_6", "F1_7", "F2_1", "F2_5"});
+TEST(BotPlay, ClearsASmallHeapWithAKnownAnswerAtItsPace) {
+    // Tens: 4 + 6 and 7 + 3 of family 1, 1 + 9 of family 2; the 5 has no partner.
+    Heap h({"F1_4", "F1_6", "F1_7", "F1_3", "F2_1", "F2_9", "F2_5"});
     ASSERT_TRUE(h.loaded);
     Bot bot(h.w, h.input, *BotPace::preset("typical"), 1);
-    std::vector<std::string> said;
-    bot.onSay = [&](const std::string& s) { said.push_back(s); };
-    h.play(bot, 4.0f);
-    // The only ten in reach is 4 + 6 of family 1; the 7 and family 2 stay where they are.
-    EXPECT_NE(h.slotted("F1_4"), 0);
-    EXPECT_NE(h.slotted("F1_6"), 0);
-    EXPECT_EQ(h.slotted("F1_7"), 0);
-    EXPECT_EQ(h.slotted("F2_1"), 0);
-    EXPECT_EQ(bot.stats().placed, 2);
+    std::multiset<std::multiset<int>> merged;
+    bot.onMerge = [&](const BotMerge& m) {
+        merged.insert(std::multiset<int>(m.values.begin(), m.values.end()));
+    };
+    std::string said;
+    bot.onSay = [&](const std::string& line) { said += line + "\n"; };
+    double firstMerge = -1.0;
+    const double start = h.w.time().time;
+    while (h.w.time().time < start + 20.0 && merged.size() < 3) {
+        bot.tick();
+        h.w.frame(kDt);
+        if (firstMerge < 0 && !merged.empty()) firstMerge = h.w.time().time - start;
+    }
+    EXPECT_EQ(merged, (std::multiset<std::multiset<int>>{{4, 6}, {3, 7}, {1, 9}}));
+    EXPECT_EQ(bot.stats().merges, 3) << said;
+    EXPECT_EQ(bot.stats().placed, 6);
     EXPECT_EQ(bot.stats().bounces, 0);
+    ASSERT_EQ(h.w.scene().findAllWithTag("Number").size(), 1u);
+    EXPECT_EQ(h.w.scene().findAllWithTag("Number").front()->name(), "F2_5");
     // Two pieces at one a second, each after its reaction delay: not faster than a person.
-    EXPECT_GE(h.w.time().time, 1.0 + 2 * 0.35);
-    EXPECT_FALSE(said.empty());
+    EXPECT_GE(firstMerge, 2 * 0.35 + 1.0);
 }
 
 TEST(BotPlay, NeverReachesAPieceUnderAFixedLid) {
@@ -114,11 +123,13 @@ TEST(BotPlay, NeverReachesAPieceUnderAFixedLid) {
     lid->setLocalScale(Vec3(1.6f, 0.1f, 1.6f));
     lid->add<Collider>();
     lid->add<MeshRenderer>();
+    const uint64_t four = h.piece("F1_4")->id();
     Bot bot(h.w, h.input, *BotPace::preset("fast"), 1);
     h.play(bot, 6.0f);
-    EXPECT_TRUE(nine);
+    ASSERT_TRUE(nine);
     EXPECT_FALSE(bot.reached().count(nine->id()));
-    EXPECT_TRUE(bot.reached().count(h.piece("F1_4")->id()) || !h.piece("F1_4"));
+    EXPECT_TRUE(bot.reached().count(four));
+    EXPECT_EQ(bot.stats().merges, 1);
 }
 
 // The bot looks with rays between the physics steps; a replay of its input, which does not
