@@ -1,8 +1,10 @@
 #include "game/bot/bot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "platform/ui/ui.h"
 
@@ -21,6 +23,7 @@ constexpr float kMoving = 3.0f;             // pixels between two looks: the pie
 constexpr float kStuckPatience = 1.0f;      // before a power-up is worth pressing
 constexpr float kFreezeBelow = 30.0f;       // clock seconds under which a freeze helps
 constexpr int kTries = 2;                   // presses of a power-up that changed nothing
+constexpr int kSplitLimit = 24;             // pieces of a family beyond which splits are not tried
 
 InputEvent pointerEvent(InputEvent::Kind kind, Vec2 at) {
     InputEvent e;
@@ -37,6 +40,36 @@ int sumOf(const std::vector<SeenPiece>& pieces) {
     int s = 0;
     for (const SeenPiece& p : pieces) s += p.value;
     return s;
+}
+
+// Whether face values (counts[v] pieces of value v) split into tens of two or three pieces: the
+// smallest value left goes with one or two of the others.
+bool splitsIntoTens(std::array<int, 10>& counts, int left) {
+    if (left == 0) return true;
+    int v = 1;
+    while (counts[static_cast<size_t>(v)] == 0) ++v;
+    --counts[static_cast<size_t>(v)];
+    bool ok = false;
+    const int pair = 10 - v;
+    if (pair >= v && pair <= 9 && counts[static_cast<size_t>(pair)] > 0) {
+        --counts[static_cast<size_t>(pair)];
+        ok = splitsIntoTens(counts, left - 2);
+        ++counts[static_cast<size_t>(pair)];
+    }
+    for (int a = v; !ok && a <= 9; ++a) {
+        const int b = 10 - v - a;
+        if (b < a) break;
+        auto& ca = counts[static_cast<size_t>(a)];
+        auto& cb = counts[static_cast<size_t>(b)];
+        if (ca == 0 || cb == 0 || (a == b && cb < 2)) continue;
+        --ca;
+        --cb;
+        ok = splitsIntoTens(counts, left - 3);
+        ++ca;
+        ++cb;
+    }
+    ++counts[static_cast<size_t>(v)];
+    return ok;
 }
 
 float distance(const std::vector<SeenPiece>& pieces, Vec2 to) {
@@ -153,14 +186,33 @@ std::vector<SeenPiece> Bot::plan() const {
     for (const auto& s : view_.slots)
         if (s) row.push_back(*s);
     const Vec2 drop = view_.slotPoints[1];
+    // The nearest set whose family's other pieces in reach still split into tens (a ten taken
+    // from two of the spawned sets can leave pieces that make none), else the nearest.
+    auto leavesTens = [&](const std::vector<SeenPiece>& set) {
+        std::array<int, 10> counts{};
+        int left = 0;
+        for (const SeenPiece& p : view_.free) {
+            if (p.look != set.front().look ||
+                std::any_of(set.begin(), set.end(),
+                            [&](const SeenPiece& q) { return q.object == p.object; }))
+                continue;
+            ++counts[static_cast<size_t>(std::clamp(p.value, 0, 9))];
+            ++left;
+        }
+        if (counts[0] > 0 || left > kSplitLimit) return true;
+        return splitsIntoTens(counts, left);
+    };
+    // Sets that leave tens first, then the fewer pieces (a pair before a triple), then the nearest.
     auto bestOf = [&](const std::vector<std::vector<SeenPiece>>& sets) {
         const std::vector<SeenPiece>* best = nullptr;
-        float bestDistance = std::numeric_limits<float>::max();
-        for (const auto& s : sets)
-            if (const float d = distance(s, drop); d < bestDistance) {
+        std::tuple<bool, size_t, float> bestKey{true, 0, 0.0f};
+        for (const auto& s : sets) {
+            const std::tuple<bool, size_t, float> key{!leavesTens(s), s.size(), distance(s, drop)};
+            if (!best || key < bestKey) {
                 best = &s;
-                bestDistance = d;
+                bestKey = key;
             }
+        }
         return best ? *best : std::vector<SeenPiece>{};
     };
     // Pieces that complete `need` with `count` of them, of one look.
@@ -183,27 +235,23 @@ std::vector<SeenPiece> Bot::plan() const {
         const int need = 10 - sumOf(row);
         const int room = 3 - static_cast<int>(row.size());
         if (need <= 0) return {};
-        if (auto one = bestOf(completions(row.front().look, need, 1)); !one.empty()) return one;
-        if (room >= 2) return bestOf(completions(row.front().look, need, 2));
-        return {};
+        auto sets = completions(row.front().look, need, 1);
+        if (room >= 2)
+            for (auto& two : completions(row.front().look, need, 2)) sets.push_back(std::move(two));
+        return bestOf(sets);
     }
-    std::set<uint32_t> looks;
-    for (const SeenPiece& p : view_.free) looks.insert(p.look);
-    std::vector<std::vector<SeenPiece>> pairs, triples;
+    std::vector<std::vector<SeenPiece>> sets;
     for (const SeenPiece& a : view_.free)
         for (const auto& rest : completions(a.look, 10 - a.value, 1))
             if (!(rest[0].object == a.object) && a.value <= rest[0].value)
-                pairs.push_back({a, rest[0]});
-    if (!pairs.empty()) return bestOf(pairs);
-    for (size_t i = 0; i < view_.free.size(); ++i) {
-        const SeenPiece& a = view_.free[i];
+                sets.push_back({a, rest[0]});
+    for (const SeenPiece& a : view_.free)
         for (auto& rest : completions(a.look, 10 - a.value, 2)) {
             if (rest[0].object == a.object || rest[1].object == a.object) continue;
             rest.insert(rest.begin(), a);
-            triples.push_back(std::move(rest));
+            sets.push_back(std::move(rest));
         }
-    }
-    return bestOf(triples);
+    return bestOf(sets);
 }
 
 void Bot::decide() {
