@@ -108,7 +108,11 @@ void Bot::tick() {
     previous_ = std::move(seen_);
     view_ = lookAt(world_);
     seen_ = view_;
-    for (const SeenPiece& p : view_.free) reached_.insert(p.object->id());
+    for (const SeenPiece& p : view_.free) {
+        reached_.insert(p.object->id());
+        known_[p.object->id()] = p;
+    }
+    std::erase_if(known_, [](const auto& k) { return !k.second.object; });
     noteRow();
     decide();
 }
@@ -118,7 +122,6 @@ void Bot::noteRow() {
         if (s && std::none_of(inRow_.begin(), inRow_.end(),
                               [&](const auto& r) { return r.first == s->object; }))
             inRow_.push_back({s->object, s->value});
-    std::erase_if(inRow_, [&](const auto& r) { return view_.find(r.first) != nullptr; });
 }
 
 void Bot::noteMerges() {
@@ -144,6 +147,7 @@ void Bot::settleWatch() {
                 ++stats_.placed;
                 say("placed " + std::to_string(watchedValue_) + " in the slots");
             } else if (now() >= watchUntil_) {
+                std::erase_if(inRow_, [&](const auto& r) { return r.first == watched_; });
                 ++stats_.bounces;
                 say("refused " + std::to_string(watchedValue_));
             } else {
@@ -191,15 +195,19 @@ std::vector<SeenPiece> Bot::plan() const {
     auto leavesTens = [&](const std::vector<SeenPiece>& set) {
         std::array<int, 10> counts{};
         int left = 0;
-        for (const SeenPiece& p : view_.free) {
-            if (p.look != set.front().look ||
+        for (const auto& [id, seen] : known_) {
+            const ObjectRef& piece = seen.object;
+            if (!piece || seen.look != set.front().look ||
                 std::any_of(set.begin(), set.end(),
-                            [&](const SeenPiece& q) { return q.object == p.object; }))
+                            [&](const SeenPiece& q) { return q.object == piece; }) ||
+                std::any_of(row.begin(), row.end(),
+                            [&](const SeenPiece& q) { return q.object == piece; }))
                 continue;
-            ++counts[static_cast<size_t>(std::clamp(p.value, 0, 9))];
+            ++counts[static_cast<size_t>(std::clamp(seen.value, 0, 9))];
             ++left;
         }
         if (counts[0] > 0 || left > kSplitLimit) return true;
+        // With the row, the set makes a ten; what else of the family is left must split too.
         return splitsIntoTens(counts, left);
     };
     // Sets that leave tens first, then the fewer pieces (a pair before a triple), then the nearest.
@@ -275,6 +283,11 @@ void Bot::decide() {
         // A ten lies in the slots, or is merging: it finishes by itself.
         if (rowWaitSince_ < 0) rowWaitSince_ = now();
         if (now() - rowWaitSince_ < kTenWait) return;
+        // It did not: what left the slots is no longer counted as part of the row.
+        std::erase_if(inRow_, [&](const auto& r) {
+            return std::none_of(view_.slots.begin(), view_.slots.end(),
+                                [&](const auto& s) { return s && s->object == r.first; });
+        });
     }
     rowWaitSince_ = -1.0;
 
@@ -367,6 +380,11 @@ void Bot::drag(const SeenPiece& piece, Vec2 to, Watch watch) {
     watch_ = watch;
     watched_ = piece.object;
     watchedValue_ = piece.value;
+    // On its way to the slots: if it merges before a look finds it there, it still counts.
+    if (watch == Watch::Drop && std::none_of(inRow_.begin(), inRow_.end(), [&](const auto& r) {
+            return r.first == piece.object;
+        }))
+        inRow_.push_back({piece.object, piece.value});
     watchUntil_ = gestureEnd_ + (watch == Watch::Drop ? kDropVerdict : kSettle);
     readyAt_ = gestureEnd_;
 }

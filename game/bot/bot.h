@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -73,7 +74,7 @@ class Bot {
     Vec2 asidePoint();
     bool stuck();
     void settleWatch();
-    void noteRow();  // the pieces on the slots, kept until they are seen off them or are gone
+    void noteRow();  // adds the pieces seen on the slots
 
     World& world_;
     ScriptedInput& input_;
@@ -84,6 +85,9 @@ class Bot {
     View previous_;  // the full look before it, to tell resting pieces from moving ones
     BotStats stats_;
     std::set<uint64_t> reached_;
+    // Every piece it has seen in reach and that is still there, as it last saw it: what it
+    // remembers of the heap when it weighs a ten.
+    std::map<uint64_t, SeenPiece> known_;  // by object id
 
     double readyAt_ = 0.0;     // no new decision before this time
     double gestureEnd_ = 0.0;  // the last scheduled event
@@ -91,7 +95,9 @@ class Bot {
     ObjectRef watched_;
     int watchedValue_ = 0;
     double watchUntil_ = 0.0;
-    std::vector<std::pair<ObjectRef, int>> inRow_;  // pieces last seen on the slots
+    // Pieces dropped on or seen on the slots, with their values, until they merge (are gone),
+    // are taken back or bounce.
+    std::vector<std::pair<ObjectRef, int>> inRow_;
     std::optional<Vec2> heapCentre_;
     std::string watchedButton_;
     int shownBefore_ = 0;               // pieces shown before a magnet press
