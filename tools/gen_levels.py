@@ -8,8 +8,8 @@ it from the rules below:
 
     tools/gen_levels.py
 
-Difficulty rises with the level number: more model groups (families 1 to 4, and from level 40
-some families twice), more ten-sets, and less time per piece. Levels 0 and 3 are the tutorials;
+Difficulty rises with the level number: more model groups (families 1 to 4, one group each),
+more ten-sets, and less time per piece. Levels 0 and 3 are the tutorials;
 their entries are placeholders that keep the numbering aligned.
 """
 
@@ -44,9 +44,9 @@ FACE_UP = [-90, 180, 0]
 
 
 def groups_of(level):
-    """Model groups of a level as (family, ten-sets)."""
-    families = min(FAMILIES, 1 + level // 8)
-    groups = families + max(0, (level - 40) // 20)
+    """Model groups of a level as (family, ten-sets). A family has one group at most: ten-sets of
+    two groups of one family can be mixed into tens that leave pieces no ten can take."""
+    groups = min(FAMILIES, 1 + level // 8)
     ten_sets = min(3 * groups, max(groups, 1 + level // 5))
     base, extra = divmod(ten_sets, groups)
     first = level % FAMILIES  # rotate the families so that every one leads some levels
@@ -54,10 +54,12 @@ def groups_of(level):
 
 
 def seconds_of(level, groups):
-    """Countdown: time per piece falls from 12 s at level 1 to 4 s at level 100, for the most
+    """Countdown: time per piece falls from 12 s at level 1 to 3 s at level 100, for the most
     pieces the groups can spawn, rounded up to 5 s and never below 30 s (the times-up panel
-    closes itself only once a clock runs with 30 s or more)."""
-    per_piece = 12.0 - 8.0 * (level - 1) / (LAST_LEVEL - 1)
+    closes itself only once a clock runs with 30 s or more). Checked with
+    tenheap --verify-levels (docs/verify-levels.md): at the typical pace every level keeps a
+    fifth of its time in every run, at the slow pace the first ten do."""
+    per_piece = 12.0 - 9.0 * (level - 1) / (LAST_LEVEL - 1)
     pieces = sum(MOST_PIECES[n] for _, n in groups)
     return max(30, 5 * math.ceil(pieces * per_piece / 5))
 
