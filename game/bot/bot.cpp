@@ -22,8 +22,11 @@ constexpr float kTenWait = 3.0f;            // a ten in the slots that does not 
 constexpr float kMoving = 3.0f;             // pixels between two looks: the piece still moves
 constexpr float kStuckPatience = 1.0f;      // before a power-up is worth pressing
 constexpr float kFreezeBelow = 30.0f;       // clock seconds under which a freeze helps
-constexpr int kTries = 2;                   // presses of a power-up that changed nothing
-constexpr int kSplitLimit = 24;             // pieces of a family beyond which splits are not tried
+// A merge shows its ten model between the doors for about a second and a half after the pieces
+// vanish; a piece dropped on the slots before the doors close can lose its slot to the closing.
+constexpr float kMergeShow = 1.6f;
+constexpr int kTries = 2;        // presses of a power-up that changed nothing
+constexpr int kSplitLimit = 24;  // pieces of a family beyond which splits are not tried
 
 InputEvent pointerEvent(InputEvent::Kind kind, Vec2 at) {
     InputEvent e;
@@ -133,6 +136,7 @@ void Bot::noteMerges() {
     });
     if (merge.values.empty()) return;
     merge.multiplier = view_.multiplier;
+    lastMerge_ = now();
     ++stats_.merges;
     if (onMerge) onMerge(merge);
 }
@@ -300,6 +304,13 @@ void Bot::decide() {
                 !before || glm::length(before->screen - p.screen) > kMoving)
                 return;
             stuckSince_ = -1.0;
+            // Let go over the slots only once the last merge has finished showing.
+            const double early =
+                lastMerge_ + kMergeShow - (now() + pace_.reactionDelay + pace_.carrySeconds());
+            if (early > 0) {
+                readyAt_ = now() + early;
+                return;
+            }
             drag(p, view_.slotPoints[1], Watch::Drop);
             return;
         }

@@ -104,6 +104,7 @@ class Bot {
     std::optional<float> clockBefore_;  // the clock before a freeze press
     int magnetTries_ = 0, freezeTries_ = 0;
     double stuckSince_ = -1.0;
+    double lastMerge_ = -1e9;
     double rowWaitSince_ = -1.0;
 };
 
