@@ -15,11 +15,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/game_world.h"
 #include "game/bot/bot.h"
 #include "game/flow/ui_manager.h"
-#include "game/game_types.h"
 #include "game/level/timer.h"
-#include "platform/scenefile/scene_file.h"
 #include "platform/world/world.h"
 
 namespace {
@@ -51,24 +50,12 @@ double peakMB() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// The device sinks keep nothing; the recording ones of a test world would grow with every event.
-class DiscardAnalytics final : public Analytics {
-  public:
-    void gameStarted(const std::string&) override {}
-    void gameFinished(bool, int, const std::string&) override {}
-};
-
 struct Game {
     std::unique_ptr<World> world = std::make_unique<World>();
     UIManager* ui = nullptr;
 
     Game() {
-        world->setHaptics(std::make_unique<NullHaptics>());
-        world->setAnalytics(std::make_unique<DiscardAnalytics>());
-        registerGameTypes(world->types());
-        world->log().capacity = 1000;
-        if (!loadScene(*world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json"))
-            return;
+        if (!bench::loadGame(*world)) return;
         auto flows = world->scene().componentsOfType(UIManager::Type());
         if (!flows.empty()) ui = static_cast<UIManager*>(flows[0]);
         world->frame(kFrame);

@@ -5,6 +5,8 @@
 //   BM_SettledHeapStep   the heap at rest while one piece is dragged above it (velocity set
 //                        every step)
 //   BM_PressRaycast      the ray of a press on the settled heap
+//   BM_TriggerStaysStep  the settled heap inside a trigger volume that hears every piece stay
+//                        (as the slot area hears the pieces lying in it), one step
 // Argument 0: every piece is an "8" (seven boxes); 1: the digits 1 to 9 in turn.
 #include <benchmark/benchmark.h>
 
@@ -178,5 +180,38 @@ void BM_PressRaycast(benchmark::State& state) {
     state.counters["hit"] = hits > 0 ? 1 : 0;
 }
 BENCHMARK(BM_PressRaycast)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Counts the stays a trigger volume hears.
+class StayCounter : public ComponentOf<StayCounter> {
+  public:
+    int stays = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<StayCounter>("StayCounter");
+        return t;
+    }
+    static void describe(TypeBuilder<StayCounter>&) {}
+    void onTriggerStay(Collider&) override { ++stays; }
+};
+
+void BM_TriggerStaysStep(benchmark::State& state) {
+    Heap heap(state.range(0) != 0);
+    heap.settle(20.0f);
+    ObjectRef cover = heap.w.scene().create("cover");
+    cover->setPosition({0, 2, 0});
+    Collider& volume = cover->add<Collider>();
+    volume.size = {7, 4, 7};
+    volume.isTrigger = true;
+    StayCounter& counter = cover->add<StayCounter>();
+    heap.step();
+    heap.step();
+    counter.stays = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        heap.step();
+        ++steps;
+    }
+    state.counters["stays"] = steps > 0 ? static_cast<double>(counter.stays) / steps : 0.0;
+}
+BENCHMARK(BM_TriggerStaysStep)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,8 +12,12 @@
 #include "game/fx/target_fps.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/pieces/drag.h"
+#include "game/pieces/drag_move_position.h"
+#include "game/pieces/drag_transform.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
+#include "game/powerups/power_up_manager.h"
 #include "game/rewards/chest_manager.h"
 #include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
@@ -38,6 +42,10 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(MagnetPlacements::Type());
     types.add(magnet::Type());
     types.add(demoManager::Type());
+    types.add(PowerUpManager::Type());
+    types.add(Drag::Type());
+    types.add(DragTransform::Type());
+    types.add(DragMovePosition::Type());
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
 }

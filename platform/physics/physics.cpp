@@ -751,7 +751,12 @@ void Physics::Impl::applyCommands(BodyEntry& b, RigidBody& rb) {
             body.activate(true);
         }
     }
-    if (m.wake) body.activate(true);
+    if (m.wake) {
+        body.activate(true);
+        // A woken body is about to move: the rest window starts again, or a body that was held
+        // still (by its transform) would be judged at rest in its first steps of falling.
+        b.restQuiet = 0.0f;
+    }
     m.move.reset();
     m.velocitySet = m.angularVelocitySet = m.wake = false;
     m.force = m.acceleration = Vec3(0.0f);

@@ -2,18 +2,18 @@
 //
 // One step (World calls step() after each fixed step's fixedStep()s):
 //   1. scene to simulation: bodies and colliders appear, change or leave as their components and
-//      objects do (inactive objects leave, destroyed ones go). An object whose world position or
-//      rotation differs from what the simulation last wrote (a tween, the game, a moved parent) has
-//      its body placed there; a changed world scale rebuilds the shape. Values are compared, so
-//      writing an unchanged transform or scale neither wakes a body nor rebuilds its shape.
-//      Then the RigidBody commands (velocity, forces, moves) are applied.
+//      objects do (inactive objects leave, those being destroyed go). An object whose world
+//      position or rotation differs from what the simulation last wrote (a tween, the game, a moved
+//      parent) has its body placed there; a changed world scale rebuilds the shape. Values are
+//      compared, so writing an unchanged transform or scale neither wakes a body nor rebuilds its
+//      shape. Then the RigidBody commands (velocity, forces, moves) are applied.
 //   2. the simulation advances by dt; bodies at rest for a while fall asleep.
 //   3. simulation to scene: each moving dynamic body's world position and rotation are written to
 //      its object.
 //   4. trigger events: a trigger and a collider overlap when their shapes touch and at least one
 //      of them belongs to a body. Exits first, then enters, then stays (sent from the step after
-//      the enter on); within each kind ordered by the pair's component creation (the older of the
-//      two first). The components in play on both objects hear it, the trigger's side first,
+//      the enter on); within each kind ordered by the creation of the pair's older collider, then
+//      of its newer one. The components in play on both objects hear it, the trigger's side first,
 //      each with the other collider. Switching a collider to or from a trigger keeps its
 //      overlaps.
 //
@@ -21,8 +21,9 @@
 // that is disabled or whose object is deactivated leaves at the next step: its overlaps end then
 // and their exits are sent with that step's other exits (the inactive side's components hear
 // nothing). If it comes back before that step, nothing is sent. A collider whose destruction was
-// requested is out of the simulation from the next step on and its overlaps end without a word:
-// no exit is sent by or to it, neither when it is requested nor later.
+// requested is out of the simulation from the next step or ray on, and its overlaps end without a
+// word: no exit is sent by or to it, neither when it is requested nor later.
+//
 // Everything runs in a fixed order, so a run repeats exactly.
 #pragma once
 

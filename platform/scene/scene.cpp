@@ -112,8 +112,11 @@ void Object::setLocalScale(Vec3 s) {
 }
 
 Mat4 Object::localToWorld() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-             glm::scale(Mat4(1.0f), localScale_);
+    // Translation * rotation * scale, written out: this runs for every transform read.
+    Mat4 m = glm::mat4_cast(localRotation_);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] *= localScale_[i];
+    m[3] = Vec4(localPosition_, 1.0f);
     if (const Object* p = parent_.get()) m = p->localToWorld() * m;
     return m;
 }
@@ -227,10 +230,11 @@ Scene::~Scene() {
 }
 
 void Scene::clear() {
-    for (auto& slot : components_)
-        if (slot.component) sendDisable(*slot.component);
-    for (auto& slot : components_)
-        if (slot.component) slot.component->onDestroy();
+    // By index: a handler may create objects, which can grow the slot list.
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i].component.get()) sendDisable(*c);
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i].component.get()) c->onDestroy();
     for (auto& slot : components_) {
         if (slot.component) {
             slot.component.reset();
@@ -432,18 +436,20 @@ ObjectRef Scene::copyOf(ObjectRef original, ObjectRef parent) {
 }
 
 ObjectRef Scene::instantiate(ObjectRef original, ObjectRef parent) {
+    const size_t first = pendingEnable_.size();
     ObjectRef copy = copyOf(original, parent);
-    sendPendingEnables();
+    sendEnables(first);
     return copy;
 }
 
 ObjectRef Scene::instantiate(ObjectRef original, Vec3 position, Quat rotation, ObjectRef parent) {
+    const size_t first = pendingEnable_.size();
     ObjectRef copy = copyOf(original, parent);
     if (copy) {
         copy->setPosition(position);
         copy->setRotation(rotation);
     }
-    sendPendingEnables();
+    sendEnables(first);
     return copy;
 }
 
@@ -628,18 +634,20 @@ void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
 }
 
 void Scene::sendPendingEnables() {
-    while (!pendingEnable_.empty()) {
-        auto list = std::move(pendingEnable_);
-        pendingEnable_.clear();
-        std::erase_if(list, [](const ComponentRef& r) { return !r; });
-        std::stable_sort(list.begin(), list.end(),
-                         [](const ComponentRef& a, const ComponentRef& b) {
-                             return a.get()->type().executionOrder < b.get()->type().executionOrder;
-                         });
-        // An earlier onEnable may have destroyed or deactivated a later one's object.
-        for (const ComponentRef& r : list)
-            if (Component* c = r.get()) sendEnable(*c);
-    }
+    while (!pendingEnable_.empty()) sendEnables(0);
+}
+
+void Scene::sendEnables(size_t first) {
+    std::vector<ComponentRef> list(pendingEnable_.begin() + static_cast<ptrdiff_t>(first),
+                                   pendingEnable_.end());
+    pendingEnable_.resize(first);
+    std::erase_if(list, [](const ComponentRef& r) { return !r; });
+    std::stable_sort(list.begin(), list.end(), [](const ComponentRef& a, const ComponentRef& b) {
+        return a.get()->type().executionOrder < b.get()->type().executionOrder;
+    });
+    // An earlier onEnable may have destroyed or deactivated a later one's object.
+    for (const ComponentRef& r : list)
+        if (Component* c = r.get()) sendEnable(*c);
 }
 
 void Scene::startPending() {

@@ -291,6 +291,8 @@ class Scene {
     void freeObject(Object& object);
     void freeComponent(Component& component);
     void notifyActive(Object& object, bool active);
+    // Sends the waiting onEnables from index `first` of pendingEnable_ on (those of one copy).
+    void sendEnables(size_t first);
     static void sendEnable(Component& c);
     static void sendDisable(Component& c);
     void unlinkFromParent(Object& object);

@@ -1,11 +1,16 @@
 #include "platform/ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace th {
 
-std::vector<std::string> enumNames(TextAlign) { return {"Left", "Center", "Right"}; }
-std::vector<std::string> enumNames(FillMethod) { return {"None", "Horizontal", "Vertical", "Radial"}; }
+std::vector<std::string> enumNames(TextAlign) {
+    return {"Left", "Center", "Right"};
+}
+std::vector<std::string> enumNames(FillMethod) {
+    return {"None", "Horizontal", "Vertical", "Radial"};
+}
 
 const TypeInfo& UiRect::Type() {
     static const TypeInfo t = makeTypeInfo<UiRect>("UiRect");
@@ -35,7 +40,9 @@ const TypeInfo& WorldText::Type() {
     return t;
 }
 void WorldText::describe(TypeBuilder<WorldText>& t) {
-    t.field("text", &WorldText::text).field("height", &WorldText::height).field("color", &WorldText::color);
+    t.field("text", &WorldText::text)
+        .field("height", &WorldText::height)
+        .field("color", &WorldText::color);
 }
 
 const TypeInfo& Image::Type() {
@@ -78,14 +85,17 @@ const TypeInfo& Button::Type() {
     return t;
 }
 void Button::describe(TypeBuilder<Button>& t) {
-    t.field("target", &Button::target).field("operation", &Button::operation).field("interactable", &Button::interactable);
+    t.field("target", &Button::target)
+        .field("operation", &Button::operation)
+        .field("interactable", &Button::interactable);
 }
 
 bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
     Component* c = target.get();
     if (!c) {
-        world().log()("button " + object().path() + " has no target component for \"" + operation + "\"");
+        world().log()("button " + object().path() + " has no target component for \"" + operation +
+                      "\"");
         return false;
     }
     return c->call(operation);
@@ -98,45 +108,67 @@ void Button::onPointerUp() {
 
 namespace {
 
-// Each rect is laid out in its parent's unscaled space; `a + x * k` maps that space to the screen.
-struct Layout {
-    ScreenRect local;
-    Vec2 a{0.0f};
-    Vec2 k{1.0f};
+const UiRect* parentRect(const Object& o) {
+    const Object* p = o.parent().get();
+    return p ? p->get<UiRect>() : nullptr;
+}
+
+// The parent rect in the parent's local space: its centre and unscaled size.
+struct ParentRect {
+    Vec2 centre{0.0f};
+    Vec2 size{0.0f};
 };
 
-Layout layoutOf(const Object& o, Vec2 screen) {
-    Layout parent{{{0, 0}, screen}, {0, 0}, {1, 1}};
-    for (const Object* p = o.parent().get(); p; p = p->parent().get()) {
-        if (p->get<UiRect>()) {
-            parent = layoutOf(*p, screen);
-            break;
-        }
-    }
-    const UiRect* r = o.get<UiRect>();
-    if (!r) return parent;
-    Layout out;
-    if (r->stretch) {
-        out.local = parent.local;
-    } else {
-        const Vec2 anchorPoint = parent.local.min + r->anchor * parent.local.size() + r->offset;
-        out.local.min = anchorPoint - r->pivot * r->size;
-        out.local.max = out.local.min + r->size;
-    }
-    const Vec2 s = Vec2(o.localScale());
-    const Vec2 pivotPoint = out.local.min + r->pivot * out.local.size();
-    out.a = parent.a + pivotPoint * (Vec2(1.0f) - s) * parent.k;
-    out.k = s * parent.k;
-    return out;
+ParentRect parentRectOf(const Object& o, Vec2 screen) {
+    if (const UiRect* p = parentRect(o)) return {Vec2(0.0f), p->layoutSize(screen)};
+    return {screen * 0.5f, screen};
+}
+
+// Places the object's UI ancestors, then the object.
+void placeChain(Object& o, Vec2 screen) {
+    if (Object* p = o.parent().get(); p && p->get<UiRect>()) placeChain(*p, screen);
+    if (UiRect* r = o.get<UiRect>()) r->place(screen);
 }
 
 }  // namespace
 
-ScreenRect screenRectOf(const Object& o, Vec2 screen) {
-    const Layout l = layoutOf(o, screen);
-    const Vec2 p = l.a + l.local.min * l.k;
-    const Vec2 q = l.a + l.local.max * l.k;
-    return {glm::min(p, q), glm::max(p, q)};
+Vec2 UiRect::layoutSize(Vec2 screen) const {
+    return stretch ? parentRectOf(object(), screen).size : size;
+}
+
+void UiRect::place(Vec2 screen) {
+    Object& o = object();
+    const ParentRect parent = parentRectOf(o, screen);
+    const Vec2 centre =
+        stretch ? parent.centre
+                : parent.centre + (anchor - Vec2(0.5f)) * parent.size + (Vec2(0.5f) - pivot) * size;
+    const Vec3 local = o.localPosition();
+    if (placed_.laidOut && placed_.version != o.transformVersion() && std::isfinite(local.x) &&
+        std::isfinite(local.y))
+        offset = Vec2(local) - centre;
+    const Vec3 wanted(centre + offset, std::isfinite(local.z) ? local.z : 0.0f);
+    // Rounding of the offset taken back is no move.
+    if (glm::any(glm::greaterThan(glm::abs(local - wanted), Vec3(1e-4f))))
+        o.setLocalPosition(wanted);
+    placed_.laidOut = true;
+    placed_.version = o.transformVersion();
+}
+
+ScreenRect screenRectOf(const Object& object, Vec2 screen) {
+    if (!object.get<UiRect>()) {
+        if (const Object* p = object.parent().get()) return screenRectOf(*p, screen);
+        return {{0, 0}, screen};
+    }
+    // Reached through its handle: laying out may move the object, as every frame does.
+    Object& o = *object.ref();
+    placeChain(o, screen);
+    const Vec2 half = glm::abs(o.get<UiRect>()->layoutSize(screen) * Vec2(o.lossyScale())) * 0.5f;
+    const Vec2 centre(o.position());
+    return {centre - half, centre + half};
+}
+
+void layoutUi(Scene& scene, Vec2 screen) {
+    for (Component* c : scene.componentsOfType(UiRect::Type())) placeChain(c->object(), screen);
 }
 
 ObjectRef UiHitTester::hitTest(Vec2 point) const {

@@ -1,10 +1,26 @@
 // User-interface widgets, placed in screen pixels (origin bottom-left, as the camera's screen
 // points). A widget is a scene object with a UiRect; its other components say what it shows.
-// Layout: a UiRect is anchored inside its parent's rect (or the screen) and scaled by its own and
-// its parents' local scale about the parent's pivot, so that a panel's pop-in scales its content.
 // Drawing order is scene order; inactive objects are neither drawn nor hit.
+//
+// Placement: a UI object's transform is where it is on the screen. Its world position is the
+// centre of its screen rect, in pixels, with z as authored (0 unless set: a flight marker's z
+// shifts the depth its screen point is projected at); its rect is its size scaled by its world
+// scale (x, y), centred there. So a UI marker's position reads as a screen point, writing a
+// widget's position (a move tween, a copy placed by instantiate) moves it on the screen, and a
+// panel's scale shrinks its content toward the panel's centre. Drawing, hit testing and every
+// other reader go through screenRectOf and follow this.
+//
+// Layout: the UiRect fields say where the transform goes. The parent rect is the parent's rect
+// if the parent has a UiRect, else the screen (under a parent without a UiRect, that parent's
+// transform applies as to any child). The anchor is a point of the parent rect, and the rect's
+// pivot sits `offset` pixels from it, unscaled; `stretch` fills the parent rect, `offset` pixels
+// from its centre. layoutUi() applies this to the transforms (the world runs it at the start of
+// every frame; screenRectOf runs it for what it reads): a position written since the last layout
+// is taken as the new offset, so a moved widget stays where it was moved, also when the screen
+// size changes. A copy keeps the placement it was given.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/math.h"
@@ -14,15 +30,32 @@
 namespace th {
 
 class UiRect : public ComponentOf<UiRect> {
-public:
+  public:
     Vec2 anchor{0.5f, 0.5f};  // point of the parent rect, 0..1 on each axis
     Vec2 pivot{0.5f, 0.5f};   // point of this rect placed at the anchor, 0..1
-    Vec2 offset{0.0f};        // pixels from the anchor
+    Vec2 offset{0.0f};        // pixels from the anchor, before scaling
     Vec2 size{100.0f, 100.0f};
-    bool stretch = false;     // fill the parent rect (anchor, pivot and size ignored)
+    bool stretch = false;  // fill the parent rect (anchor, pivot and size ignored)
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<UiRect>& t);
+
+    // Unscaled size: `size`, or the parent rect's when stretched.
+    Vec2 layoutSize(Vec2 screen) const;
+    // Brings this object's transform in line with its layout (see Layout above).
+    void place(Vec2 screen);
+
+  private:
+    // The object's transform version when place() last left it. A copy counts as moved, so that
+    // it keeps the placement it is given.
+    struct Placed {
+        Placed() = default;
+        Placed(const Placed& other) : laidOut(other.laidOut) {}
+        Placed& operator=(const Placed&) = delete;
+        bool laidOut = false;
+        uint64_t version = ~uint64_t{0};
+    };
+    Placed placed_;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -30,7 +63,7 @@ std::vector<std::string> enumNames(TextAlign);
 
 // A text label on the screen (with a UiRect) drawn in its rect.
 class Text : public ComponentOf<Text> {
-public:
+  public:
     std::string text;
     float fontSize = 32.0f;  // pixels
     Vec4 color{1.0f};
@@ -42,7 +75,7 @@ public:
 
 // A text label in the 3D world at its object's transform (height in world units).
 class WorldText : public ComponentOf<WorldText> {
-public:
+  public:
     std::string text;
     float height = 0.5f;
     Vec4 color{1.0f};
@@ -56,7 +89,7 @@ std::vector<std::string> enumNames(FillMethod);
 
 // A coloured rectangle or a named built-in sprite ("circle", "rounded", "diamond", ...).
 class Image : public ComponentOf<Image> {
-public:
+  public:
     Vec4 color{1.0f};
     std::string sprite;
     FillMethod fillMethod = FillMethod::None;
@@ -69,7 +102,7 @@ public:
 
 // A bar with a value between minValue and maxValue; the value is always kept in that range.
 class Slider : public ComponentOf<Slider> {
-public:
+  public:
     float minValue = 0.0f;
     float maxValue = 1.0f;
     Vec4 backgroundColor{0.2f, 0.2f, 0.2f, 1.0f};
@@ -83,13 +116,13 @@ public:
     static void describe(TypeBuilder<Slider>& t);
     void start() override { setValue(value_); }
 
-private:
+  private:
     float value_ = 0.0f;
 };
 
 // Calls `operation` (a named operation of `target`'s type) when pressed and released over it.
 class Button : public ComponentOf<Button> {
-public:
+  public:
     ComponentRef target;
     std::string operation;
     bool interactable = true;
@@ -103,21 +136,26 @@ public:
 
 struct ScreenRect {
     Vec2 min{0.0f}, max{0.0f};
-    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+    }
     Vec2 size() const { return max - min; }
 };
 
-// The screen rect of an object with a UiRect, after anchoring and scaling.
+// The screen rect of an object with a UiRect (laid out first with its UI ancestors); an object
+// without one has its parent's rect, the screen at the root.
 ScreenRect screenRectOf(const Object& object, Vec2 screen);
+// Lays out every UI object of the scene, templates included (see Layout above).
+void layoutUi(Scene& scene, Vec2 screen);
 
 // The topmost active widget under a screen point that takes presses (a Button, or an Image
 // with raycastTarget), for the frame loop's pointer dispatch.
 class UiHitTester : public PointerBlocker {
-public:
+  public:
     explicit UiHitTester(World& world) : world_(world) {}
     ObjectRef hitTest(Vec2 screen) const override;
 
-private:
+  private:
     World& world_;
 };
 

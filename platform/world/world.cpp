@@ -1,5 +1,7 @@
 #include "platform/world/world.h"
 
+#include "platform/ui/ui.h"
+
 namespace th {
 
 World::World(WorldOptions options)
@@ -57,6 +59,8 @@ void World::frame(float rawDt) {
                 c.onApplicationPause(e.kind == K::Background);
         });
     }
+
+    layoutUi(scene_, screen_);
 
     // 2. fixed steps
     const int steps = stepper_.advance(dt);

@@ -2,7 +2,8 @@
 //
 // One frame, in this order (World::frame):
 //   1. input: the source's events are applied (pointer held / pressed / released, keys); focus and
-//      background events go to every component (onApplicationFocus / onApplicationPause);
+//      background events go to every component (onApplicationFocus / onApplicationPause); then
+//      the UI is laid out for the screen size (layoutUi, ui.h);
 //   2. fixed steps: the clamped frame delta feeds the accumulator; for each due step: pending
 //      start()s, fixedStep() of every component, then the physics step with its trigger events;
 //   3. pointer events: a press goes to the UI element under the pointer, else to the object whose

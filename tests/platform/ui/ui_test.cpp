@@ -40,7 +40,7 @@ ObjectRef widget(Scene& scene, const char* name, ObjectRef parent, Vec2 anchor, 
 
 }  // namespace
 
-TEST(Ui, RectsAnchorInTheirParentAndScaleAboutItsPivot) {
+TEST(Ui, RectsAnchorInTheirParentAndScaleAboutTheirCentre) {
     Scene scene;
     const Vec2 screen(720, 1280);
     ObjectRef panel = widget(scene, "panel", nullptr, {0.5f, 0.5f}, {400, 200});
@@ -65,7 +65,82 @@ TEST(Ui, RectsAnchorInTheirParentAndScaleAboutItsPivot) {
         EXPECT_EQ(p.max, c.panelRect.max) << c.panelScale;
         EXPECT_EQ(k.min, c.cornerRect.min) << c.panelScale;
         EXPECT_EQ(k.max, c.cornerRect.max) << c.panelScale;
+        // The transform is where the rect is: its centre, z = 0.
+        EXPECT_EQ(corner->position(), Vec3((k.min + k.max) * 0.5f, 0.0f)) << c.panelScale;
     }
+}
+
+// A UI marker's position reads as its screen point: projected into the world at a depth with the
+// camera's screen-to-world, it projects back onto the marker, wherever the marker sits.
+TEST(Ui, MarkerPositionProjectsIntoTheWorldAndBack) {
+    World w;
+    ObjectRef cam = w.scene().create("Camera");
+    cam->setTag("MainCamera");
+    cam->setPosition({0, 12, -9});
+    cam->setEulerAngles({55, 10, 0});
+    cam->add<Camera>();
+    ObjectRef canvas = w.scene().create("Canvas");
+    canvas->add<UiRect>().stretch = true;
+    ObjectRef panel = widget(w.scene(), "Panel", canvas, {0.7f, 0.3f}, {300, 200}, {-20, 15});
+    const ObjectRef markers[] = {
+        widget(w.scene(), "TopLeft", canvas, {0, 1}, {10, 10}, {40, -60}),
+        widget(w.scene(), "InPanel", panel, {1, 0}, {10, 10}, {-25, 30}),
+        widget(w.scene(), "Centre", nullptr, {0.5f, 0.5f}, {10, 10}),
+    };
+    panel->setLocalScale(Vec3(0.8f));
+    w.frame(1.0f / 60);
+    const Camera& camera = *w.mainCamera();
+    for (const ObjectRef& m : markers) {
+        SCOPED_TRACE(m->name());
+        const ScreenRect r = screenRectOf(*m, w.screenSize());
+        const Vec3 p = m->position();
+        EXPECT_NEAR(glm::distance(Vec2(p), (r.min + r.max) * 0.5f), 0.0f, 1e-3f);
+        EXPECT_EQ(p.z, 0.0f);
+        const Vec3 world = camera.screenToWorld(p + Vec3(0, 0, 19), w.screenSize());
+        const Vec3 back = camera.worldToScreen(world, w.screenSize());
+        EXPECT_NEAR(glm::distance(back, p + Vec3(0, 0, 19)), 0.0f, 1e-2f);
+    }
+    // The scaled panel's marker is pulled toward the panel's centre.
+    const Vec3 centre = panel->position();
+    EXPECT_NEAR(markers[1]->position().x - centre.x, 0.8f * (150 - 25), 1e-3f);
+}
+
+// As the main-menu flights do it: a copy of a UI item is placed on a start widget, parented to
+// it, and moved to another widget's position; it lands on that widget's rect, is hit there, and
+// keeps its place (as a moved widget does) when the screen size changes.
+TEST(Ui, ACopyMovedToAnotherItemLandsOnItsRect) {
+    World w;
+    UiHitTester hits(w);
+    ObjectRef canvas = w.scene().create("Canvas");
+    canvas->add<UiRect>().stretch = true;
+    ObjectRef start = widget(w.scene(), "Start", canvas, {0.2f, 0.1f}, {80, 80});
+    ObjectRef meter = widget(w.scene(), "Meter", canvas, {1, 1}, {300, 60}, {-170, -50});
+    ObjectRef target = widget(w.scene(), "Target", meter, {0, 0.5f}, {40, 40}, {30, 0});
+    ObjectRef item = w.scene().createTemplate("Item");
+    item->add<UiRect>().size = {40, 40};
+    item->add<Image>();
+    w.frame(1.0f / 60);
+
+    ObjectRef copy = w.scene().instantiate(item, start->position(), Quat(1, 0, 0, 0));
+    copy->setParent(start, true);
+    EXPECT_NEAR(glm::distance(screenRectOf(*copy, w.screenSize()).min, Vec2(124, 108)), 0.0f,
+                1e-3f);
+    w.tweens().move(copy, target->position(), 0.35f);
+    w.run(0.2f);
+    const ScreenRect goal = screenRectOf(*target, w.screenSize());
+    EXPECT_GT(glm::distance(screenRectOf(*copy, w.screenSize()).min, goal.min), 1.0f);
+    w.run(0.3f);
+    const ScreenRect landed = screenRectOf(*copy, w.screenSize());
+    EXPECT_NEAR(glm::distance(landed.min, goal.min), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(landed.max, goal.max), 0.0f, 1e-3f);
+    EXPECT_EQ(hits.hitTest((goal.min + goal.max) * 0.5f), copy);
+
+    // Twice the width: the start widget follows its anchor, the copy keeps its place on it.
+    const Vec2 fromStart = Vec2(copy->position() - start->position());
+    w.setScreenSize({1440, 1280});
+    w.frame(1.0f / 60);
+    EXPECT_NEAR(start->position().x, 288.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(Vec2(copy->position() - start->position()), fromStart), 0.0f, 1e-3f);
 }
 
 TEST(Ui, SliderValueStaysInItsRange) {

@@ -79,19 +79,17 @@ TEST(FrameLoop, OnEnableWhenComingIntoTheSceneAndOnEveryActivation) {
     Scene& scene = w.scene();
 
     // Added to an active object (as a scene file loads it): at the next frame, before start.
+    // Copied from a template: when instantiate returns, placed, before the copy's start; that
+    // sends the copy's onEnable only.
     ObjectRef added = scene.create("added");
-    added->add<Lifecycle>().value = 5;
-    EXPECT_EQ(take(), Trace{});
-    w.frame(0.02f);
-    EXPECT_EQ(take(), (Trace{"added enable 5 at 0", "added start"}));
-
-    // Copied from a template: when instantiate returns, placed, before the copy's start.
+    Lifecycle& fresh = added->add<Lifecycle>();
     ObjectRef tmpl = scene.createTemplate("copy");
     tmpl->add<Lifecycle>().value = 7;
     ObjectRef copy = scene.instantiate(tmpl, {3, 0, 0}, Quat(1, 0, 0, 0));
     EXPECT_EQ(take(), Trace{"copy enable 7 at 3"});
+    fresh.value = 5;
     w.frame(0.02f);
-    EXPECT_EQ(take(), Trace{"copy start"});
+    EXPECT_EQ(take(), (Trace{"added enable 5 at 0", "added start", "copy start"}));
 
     // Created inactive: nothing until it is activated; then every activation and deactivation.
     ObjectRef later = scene.create("later");

@@ -1,0 +1,30 @@
+// The game scene loaded into a world for benchmarks: device-like sinks that keep nothing (the
+// recording ones of a test world would grow with every event) and a capped log.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/game_types.h"
+#include "platform/scenefile/scene_file.h"
+#include "platform/world/world.h"
+
+namespace th::bench {
+
+class DiscardAnalytics final : public Analytics {
+  public:
+    void gameStarted(const std::string&) override {}
+    void gameFinished(bool, int, const std::string&) override {}
+};
+
+// Whether assets/scenes/game.json loaded.
+inline bool loadGame(World& world) {
+    world.setHaptics(std::make_unique<NullHaptics>());
+    world.setAnalytics(std::make_unique<DiscardAnalytics>());
+    registerGameTypes(world.types());
+    world.log().capacity = 1000;
+    return loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json");
+}
+
+}  // namespace th::bench
