@@ -41,25 +41,13 @@ struct Recording {
 };
 
 std::optional<InputEvent> eventOf(const json& line, std::string& error) {
-    using K = InputEvent::Kind;
-    static const std::map<std::string, K> kinds = {{"down", K::PointerDown},
-                                                   {"move", K::PointerMove},
-                                                   {"up", K::PointerUp},
-                                                   {"keydown", K::KeyDown},
-                                                   {"keyup", K::KeyUp},
-                                                   {"focuslost", K::FocusLost},
-                                                   {"focusgained", K::FocusGained},
-                                                   {"background", K::Background},
-                                                   {"foreground", K::Foreground},
-                                                   {"quit", K::Quit},
-                                                   {"resize", K::Resize}};
-    const auto kind = kinds.find(line.value("e", ""));
-    if (kind == kinds.end()) {
+    const auto kind = eventKind(line.value("e", ""));
+    if (!kind) {
         error = "unknown event \"" + line.value("e", "") + "\"";
         return std::nullopt;
     }
     InputEvent e;
-    e.kind = kind->second;
+    e.kind = *kind;
     e.position = {line.value("x", 0.0f), line.value("y", 0.0f)};
     e.key = line.value("key", "");
     e.width = line.value("w", 0);

@@ -39,35 +39,6 @@ std::string hex(uint64_t v) {
     return text;
 }
 
-const char* kindName(InputEvent::Kind k) {
-    using K = InputEvent::Kind;
-    switch (k) {
-        case K::PointerDown:
-            return "down";
-        case K::PointerMove:
-            return "move";
-        case K::PointerUp:
-            return "up";
-        case K::KeyDown:
-            return "keydown";
-        case K::KeyUp:
-            return "keyup";
-        case K::FocusLost:
-            return "focuslost";
-        case K::FocusGained:
-            return "focusgained";
-        case K::Background:
-            return "background";
-        case K::Foreground:
-            return "foreground";
-        case K::Quit:
-            return "quit";
-        case K::Resize:
-            return "resize";
-    }
-    return "?";
-}
-
 void digestFile(const std::filesystem::path& file, Fnv& f, std::set<std::filesystem::path>& seen) {
     std::error_code ec;
     const auto canonical = std::filesystem::weakly_canonical(file, ec);
@@ -87,7 +58,33 @@ void digestFile(const std::filesystem::path& file, Fnv& f, std::set<std::filesys
         digestFile(file.parent_path() / (*it)[1].str(), f, seen);
 }
 
+// One name per kind of input event, as recordings write them.
+constexpr std::pair<InputEvent::Kind, const char*> kEventNames[] = {
+    {InputEvent::Kind::PointerDown, "down"},
+    {InputEvent::Kind::PointerMove, "move"},
+    {InputEvent::Kind::PointerUp, "up"},
+    {InputEvent::Kind::KeyDown, "keydown"},
+    {InputEvent::Kind::KeyUp, "keyup"},
+    {InputEvent::Kind::FocusLost, "focuslost"},
+    {InputEvent::Kind::FocusGained, "focusgained"},
+    {InputEvent::Kind::Background, "background"},
+    {InputEvent::Kind::Foreground, "foreground"},
+    {InputEvent::Kind::Quit, "quit"},
+    {InputEvent::Kind::Resize, "resize"}};
+
 }  // namespace
+
+const char* eventName(InputEvent::Kind kind) {
+    for (const auto& [k, name] : kEventNames)
+        if (k == kind) return name;
+    return "?";
+}
+
+std::optional<InputEvent::Kind> eventKind(std::string_view name) {
+    for (const auto& [k, n] : kEventNames)
+        if (name == n) return k;
+    return std::nullopt;
+}
 
 uint64_t stateDigest(World& world) {
     Fnv f;
@@ -169,7 +166,7 @@ void SessionRecorder::frame(World& world) {
         lastDt_ = dt;
     }
     for (const InputEvent& e : world.input().frameEvents()) {
-        json line = {{"f", f}, {"e", kindName(e.kind)}};
+        json line = {{"f", f}, {"e", eventName(e.kind)}};
         using K = InputEvent::Kind;
         if (e.kind == K::PointerDown || e.kind == K::PointerMove || e.kind == K::PointerUp) {
             line["x"] = e.position.x;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ namespace th {
 // A hash of what the game is: every live object's activity, transform and label texts, and the
 // stored progress. Equal on two runs exactly when they went the same way (to the bit).
 uint64_t stateDigest(World& world);
+
+// The names of the input event kinds in a recording ("down", "move", "keydown", ...).
+const char* eventName(InputEvent::Kind kind);
+std::optional<InputEvent::Kind> eventKind(std::string_view name);
 
 // A hash of a scene file and the files it includes, to tell a replay its scene has changed.
 uint64_t sceneFileDigest(const std::filesystem::path& scene);
