@@ -6,6 +6,7 @@
 #include "apps/session_record.h"
 #include "game/game_types.h"
 #include "platform/scenefile/scene_file.h"
+#include "platform/ui/ui.h"
 
 namespace th {
 
@@ -46,6 +47,9 @@ int runHeadless(World& world, const AppOptions& options, SessionRecorder* record
         }
         world.input().setSource(&*script);
     }
+    // Scripted presses reach the widgets first, as in the window.
+    const UiHitTester hitTester(world);
+    world.setPointerBlocker(&hitTester);
     const float dt = 1.0f / 60.0f;
     // Without a limit, a headless run plays until the script is over (or one minute without one).
     const float seconds =
@@ -63,6 +67,7 @@ int runHeadless(World& world, const AppOptions& options, SessionRecorder* record
         if (world.input().quitRequested()) break;
         if (script && script->finished() && options.frames < 0 && options.seconds < 0) break;
     }
+    world.setPointerBlocker(nullptr);
     std::fprintf(stderr, "ran %llu frames, %.2f s of game time\n",
                  static_cast<unsigned long long>(world.time().frameCount), world.time().time);
     return 0;

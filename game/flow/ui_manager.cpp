@@ -1,12 +1,14 @@
 #include "game/flow/ui_manager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "game/fx/on_enable_disable_scale.h"
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
 #include "platform/ui/ui.h"
@@ -24,6 +26,12 @@ constexpr float kDropDelay = 0.9f;
 constexpr float kMoveToZeroDelay = 0.1f;
 constexpr int kTutorialLevel = 0;
 constexpr int kSecondTutorialLevel = 3;
+constexpr int kFlightItems = 5;
+constexpr float kFlightGap = 0.15f;
+constexpr float kFlightMoveTime = 0.35f;
+constexpr float kFlightPunchTime = 0.05f;
+constexpr int kFlightPunchVibrato = 2;
+constexpr float kFlightPunchElasticity = 1.0f;
 
 template <class T>
 T* componentOn(ObjectRef o) {
@@ -67,7 +75,39 @@ Component* powerUpComponent(ObjectRef o) {
     return nullptr;
 }
 
+// The five chests, indexed by randomChest - 1. The locks follow the power-ups' own: the magnet is
+// usable from level 6, the freeze from level 10.
+struct Chest {
+    ObjectRef UIManager::*panel;
+    ObjectRef UIManager::*lock;
+    int lockedUpToLevel;
+    int coins;
+    const char* powerUp;  // progress key
+    int count;
+};
+const Chest kChests[] = {
+    {&UIManager::chestMenu1, &UIManager::chestMenu1Lock, 5, 100, "Magnet", 1},
+    {&UIManager::chestMenu2, &UIManager::chestMenu2Lock, 9, 100, "Freeze", 1},
+    {&UIManager::chestMenu3, &UIManager::chestMenu3Lock, 5, 50, "Magnet", 2},
+    {&UIManager::chestMenu4, &UIManager::chestMenu4Lock, 9, 50, "Freeze", 2},
+    {&UIManager::chestMenu5, &UIManager::chestMenu5Lock, 9, 200, "Freeze", 2},
+};
+constexpr int kChestCount = static_cast<int>(std::size(kChests));
+
+void addToKey(SettingsStore& store, const char* key, int amount) {
+    store.setInt(key, saturate(static_cast<long long>(store.getInt(key, 0)) + amount));
+}
+
 }  // namespace
+
+struct UIManager::Flight {
+    ObjectRef UIManager::*item;    // template copied for each item
+    ObjectRef UIManager::*start;   // start point and parent of the copies
+    ObjectRef UIManager::*target;  // where the copies fly (its position when each is made)
+    ObjectRef UIManager::*punched;
+    Vec3 UIManager::*punch;
+    bool UIManager::*punching;  // one punch of the target at a time
+};
 
 const TypeInfo& UIManager::Type() {
     static const TypeInfo t = makeTypeInfo<UIManager>("UIManager");
@@ -149,6 +189,8 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .op("HideChallenges", &UIManager::HideChallenges)
         .op("ShowLeaderBoard", &UIManager::ShowLeaderBoard)
         .op("HideLeaderBoard", &UIManager::HideLeaderBoard)
+        .op("ShowChest", &UIManager::ShowChest)
+        .op("HideChest", &UIManager::HideChest)
         .executionOrder(kExecutionOrder);
 }
 
@@ -233,16 +275,20 @@ std::string UIManager::startProblem(int level) const {
     return {};
 }
 
+std::optional<int> UIManager::menuLevel(const char* otherwise) const {
+    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
+    const std::optional<int> level = parseDecimal(label);
+    if (!level)
+        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
+                      "\" is not a decimal integer; " + otherwise);
+    return level;
+}
+
 void UIManager::HideMainMenu() {
     // Everything is checked before anything changes: a level that cannot start leaves the main
     // menu as it was.
-    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
-    const std::optional<int> parsed = parseDecimal(label);
-    if (!parsed) {
-        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
-                      "\" is not a decimal integer; no level started");
-        return;
-    }
+    const std::optional<int> parsed = menuLevel("no level started");
+    if (!parsed) return;
     const int level = *parsed;
     if (std::string p = startProblem(level); !p.empty()) {
         world().log()(p);
@@ -357,18 +403,13 @@ void UIManager::LevelClearedNext() {
     // Plain activation: the open pause panel holds the clock until the next level starts.
     setActive(pauseMenu, true);
     setActive(levelClearedMenu, false);
-    DiamondAnimationMainMenu();
+    world().scheduler().start(*this, DiamondAnimationMainMenu());
 }
 
 void UIManager::LevelUp() {
     Play(HapticType::SoftImpact);
-    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
-    const std::optional<int> level = parseDecimal(label);
-    if (!level) {
-        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
-                      "\" is not a decimal integer; level unchanged");
-        return;
-    }
+    const std::optional<int> level = menuLevel("level unchanged");
+    if (!level) return;
     const auto* settings = componentOn<LevelSettings>(levelSettings);
     const long long next = *level + 1LL;
     if (settings && next < settings->levelCount()) {
@@ -379,13 +420,8 @@ void UIManager::LevelUp() {
 
 void UIManager::LevelDown() {
     Play(HapticType::SoftImpact);
-    const std::string label = mainMenuLevelText ? mainMenuLevelText->text : std::string();
-    const std::optional<int> level = parseDecimal(label);
-    if (!level) {
-        world().log()("UIManager on " + object().path() + ": main-menu level label \"" + label +
-                      "\" is not a decimal integer; level unchanged");
-        return;
-    }
+    const std::optional<int> level = menuLevel("level unchanged");
+    if (!level) return;
     const long long next = *level - 1LL;
     if (next >= 0) {
         setText(mainMenuLevelText.get(), std::to_string(next));
@@ -451,11 +487,6 @@ void UIManager::Tutorial2ObjectsSpawn() {
     }
 }
 
-void UIManager::DiamondAnimationMainMenu() {
-    // The flight to the chest meter is not built yet; the diamonds are already banked.
-    world().log()("UIManager: main-menu diamond flight not available yet");
-}
-
 void UIManager::PauseCheck() {
     Timer* clock = componentOn<Timer>(timer);
     if (!clock) return;
@@ -516,6 +547,110 @@ void UIManager::ShowLeaderBoard() {
 }
 void UIManager::HideLeaderBoard() {
     hideSidePanel(leaderboard);
+}
+
+void UIManager::onApplicationFocus(bool hasFocus) {
+    if (!hasFocus) pauseForAbsence();
+}
+
+void UIManager::onApplicationPause(bool paused) {
+    if (paused) pauseForAbsence();
+}
+
+void UIManager::pauseForAbsence() {
+    // Only a level in play: the main menu has no clock to stop, and an open panel (the overlay
+    // is on under each of them) already waits for the player.
+    if (activeInHierarchy(mainMenu) || activeInHierarchy(pauseMenu) || activeInHierarchy(blackness))
+        return;
+    ShowPauseMenu();
+}
+
+void UIManager::ShowChest() {
+    Play(HapticType::Success);
+    const auto* meter = componentOn<Slider>(chestSlider);
+    if (!meter || meter->value() != meter->maxValue) return;
+    const std::optional<int> level = menuLevel("no chest opened");
+    if (!level) return;
+    randomChest = world().random().range(1, kChestCount + 1);
+    const Chest& c = kChests[randomChest - 1];
+    popIn(this->*c.panel);
+    setActive(this->*c.lock, *level <= c.lockedUpToLevel);
+    chestUnpaid_ = true;
+}
+
+void UIManager::HideChest() {
+    if (!chestUnpaid_ || randomChest < 1 || randomChest > kChestCount) return;
+    auto* rewards = componentOn<DiamondManager>(diamondManager);
+    if (!rewards) {
+        world().log()("UIManager on " + object().path() +
+                      ": field diamondManager has no DiamondManager; the chest stays unpaid");
+        return;
+    }
+    chestUnpaid_ = false;
+    rewards->EmptyChest();
+    const Chest& c = kChests[randomChest - 1];
+    popOut(this->*c.panel);
+    SettingsStore& store = world().store();
+    addToKey(store, "Coin", c.coins);
+    addToKey(store, c.powerUp, c.count);
+    world().scheduler().start(*this, CoinAnimationMainMenu());
+}
+
+Routine UIManager::DiamondAnimationMainMenu() {
+    static const Flight diamonds{&UIManager::movingDiamond,   &UIManager::movingDiamondParent,
+                                 &UIManager::chestSlider,     &UIManager::chest,
+                                 &UIManager::chestPunchScale, &UIManager::punchScaledChest};
+    return flight(diamonds);
+}
+
+Routine UIManager::CoinAnimationMainMenu() {
+    static const Flight coins{&UIManager::movingCoin,     &UIManager::movingCoinParent,
+                              &UIManager::coinMenu,       &UIManager::coinMenu,
+                              &UIManager::coinPunchScale, &UIManager::punchScaledCoin};
+    return flight(coins);
+}
+
+Routine UIManager::flight(const Flight& f) {
+    const ComponentRef self = ref();
+    for (int i = 0; i < kFlightItems; ++i) {
+        world()
+            .tweens()
+            .sequence()
+            .appendInterval(0.0f)
+            .setTarget(objectRef())
+            .onComplete([self, &f] {
+                if (auto* me = static_cast<UIManager*>(self.get())) me->spawnFlightItem(f);
+            });
+        co_await Wait{kFlightGap};
+    }
+}
+
+void UIManager::spawnFlightItem(const Flight& f) {
+    const ObjectRef item = this->*f.item, start = this->*f.start, target = this->*f.target;
+    if (!item || !start || !target) return;
+    const ObjectRef copy = scene().instantiate(item, start->position(), Quat(1, 0, 0, 0));
+    copy->setParent(start, true);
+    const ComponentRef self = ref();
+    Scene* where = &scene();
+    world()
+        .tweens()
+        .move(copy, target->position(), kFlightMoveTime)
+        .onComplete([self, copy, where, &f] {
+            auto* me = static_cast<UIManager*>(self.get());
+            const ObjectRef punched = me ? me->*f.punched : ObjectRef();
+            if (me && punched && !(me->*f.punching)) {
+                me->Play(HapticType::SoftImpact);
+                me->*f.punching = true;
+                me->world()
+                    .tweens()
+                    .punchScale(punched, me->*f.punch, kFlightPunchTime, kFlightPunchVibrato,
+                                kFlightPunchElasticity)
+                    .onComplete([self, &f] {
+                        if (auto* m = static_cast<UIManager*>(self.get())) m->*f.punching = false;
+                    });
+            }
+            where->destroy(copy);
+        });
 }
 
 }  // namespace th

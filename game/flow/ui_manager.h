@@ -2,7 +2,9 @@
 // the stored level into the level labels and the level ring every frame, holds the clock while
 // the pause panel is open, starts a level (slot reset, analytics, spawn or tutorial set, drop),
 // watches for the win and opens the level-cleared panel once per win, and on "next" banks the
-// level's diamonds, advances the stored level and returns to the main menu.
+// level's diamonds, advances the stored level and returns to the main menu. On the main menu a
+// full chest meter opens one of five chests, and diamonds and coins fly to what they filled. A
+// level that loses the focus or goes to the background comes back paused.
 //
 // Progress keys of the settings store, every read with default 0: "Level" (the truth for the
 // level number; the labels mirror it), "Coin", "Diamond", "Freeze", "Magnet".
@@ -11,11 +13,13 @@
 // also writes the clock's running flag, and before the clock itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/scene/scene.h"
+#include "platform/schedule/scheduler.h"
 #include "platform/sinks/haptics.h"
 
 namespace th {
@@ -84,7 +88,6 @@ class UIManager : public ComponentOf<UIManager> {
     void UseFreeze();
     void TutorialObjectsSpawn();
     void Tutorial2ObjectsSpawn();
-    void DiamondAnimationMainMenu();
 
     // Panels around a level.
     void PauseCheck();
@@ -96,17 +99,39 @@ class UIManager : public ComponentOf<UIManager> {
     void HideChallenges();
     void ShowLeaderBoard();
     void HideLeaderBoard();
+    // A level left for another window or the background comes back paused.
+    void onApplicationFocus(bool hasFocus) override;
+    void onApplicationPause(bool paused) override;
+
+    // Chest menu and main-menu flights.
+    void ShowChest();  // opens a random chest panel if the meter is full
+    void HideChest();  // empties the meter, pays the open chest once, starts the coin flight
+    // The flights of five items to the chest meter and to the coin counter; the caller starts
+    // them on this component (the keys are already paid: they only show it).
+    Routine DiamondAnimationMainMenu();
+    Routine CoinAnimationMainMenu();
 
     // Why level `level` cannot be started now, or empty.
     std::string startProblem(int level) const;
 
   private:
+    struct Flight;  // the objects of one kind of main-menu flight
+
     void clearLevelRoot();
+    // The level shown on the main menu; when its label is no number, says so with `otherwise`.
+    std::optional<int> menuLevel(const char* otherwise) const;
+    void pauseForAbsence();
+    Routine flight(const Flight& f);
+    void spawnFlightItem(const Flight& f);
     void forwardToPowerUps(const char* operation);
     bool freezeRunning() const;
     // The two main-menu side panels open over the menu and bring it back when they close.
     void showSidePanel(ObjectRef panel);
     void hideSidePanel(ObjectRef panel);
+
+    // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
+    // collect button is pressed while the panel pops out.
+    bool chestUnpaid_ = false;
 };
 
 }  // namespace th

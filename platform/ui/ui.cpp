@@ -173,15 +173,16 @@ void layoutUi(Scene& scene, Vec2 screen) {
 
 ObjectRef UiHitTester::hitTest(Vec2 point) const {
     ObjectRef hit;
-    // Scene order is drawing order: the last widget under the point is the topmost.
+    // Scene order is drawing order: the last target under the point is the topmost.
     world_.scene().visit([&](Object& o) {
-        if (!o.activeInHierarchy()) return;
+        if (!o.activeInHierarchy() || !o.get<UiRect>()) return;
         const Button* b = o.get<Button>();
         const Image* img = o.get<Image>();
         const bool takes = (b && b->enabled()) || (img && img->enabled() && img->raycastTarget);
-        if (!takes || !o.get<UiRect>()) return;
-        if (screenRectOf(o, world_.screenSize()).contains(point)) hit = o.ref();
+        if (takes && screenRectOf(o, world_.screenSize()).contains(point)) hit = o.ref();
     });
+    for (Object* o = hit.get(); o; o = o->parent().get())
+        if (const Button* b = o->get<Button>(); b && b->enabled()) return o->ref();
     return hit;
 }
 

@@ -94,7 +94,10 @@ class Image : public ComponentOf<Image> {
     std::string sprite;
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.0f;
-    bool raycastTarget = true;  // takes pointer presses (so they do not reach the pieces behind)
+    // A press target (see UiHitTester): on by default, so that a panel's backdrop or a full-screen
+    // overlay keeps presses from what is drawn below it. Off for decorations that must let a press
+    // through to the widget or piece below (labels, icons, a blocker over a button).
+    bool raycastTarget = true;
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<Image>& t);
@@ -148,8 +151,12 @@ ScreenRect screenRectOf(const Object& object, Vec2 screen);
 // Lays out every UI object of the scene, templates included (see Layout above).
 void layoutUi(Scene& scene, Vec2 screen);
 
-// The topmost active widget under a screen point that takes presses (a Button, or an Image
-// with raycastTarget), for the frame loop's pointer dispatch.
+// Which widget a press goes to, for the frame loop's pointer dispatch. The press targets are the
+// active, enabled Buttons and the Images with raycastTarget. Of those under the press, the topmost
+// (last in drawing order) takes it, and nothing below hears of it: no widget, no piece. So an open
+// panel or the dimming overlay (drawn above the in-level HUD, below the panels) makes everything
+// under it unpressable. A target inside a button (its background or icon) passes the press to
+// that button; a target that is no button (an overlay, a panel's backdrop) swallows it.
 class UiHitTester : public PointerBlocker {
   public:
     explicit UiHitTester(World& world) : world_(world) {}

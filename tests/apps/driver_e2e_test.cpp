@@ -49,15 +49,15 @@ class DriverEndToEnd : public ::testing::Test {
     // `env`: variables for the game's process, e.g. to turn the leak checker off for a windowed
     // game (the OpenGL driver unloads at window close and its leftovers cannot be named).
     Session drive(const std::string& requests, const std::string& extraArgs = "",
-                  const std::string& env = "") {
+                  const std::string& env = "", const std::string& scene = "test_scene.json") {
         const fs::path file = dir / "requests.jsonl";
         std::ofstream(file) << requests;
         fs::remove_all(dir / "save");
         const std::string command = env + "python3 " + quoted(kRepo / "tools/driver_client.py") +
                                     " --binary " + quoted(kBinary) + " run " + quoted(file) +
                                     " -- --seed 7 --save-dir " + quoted(dir / "save") +
-                                    " --scene " + quoted(kRepo / "assets/scenes/test_scene.json") +
-                                    " " + extraArgs + " 2>" + quoted(dir / "stderr.txt");
+                                    " --scene " + quoted(kRepo / "assets/scenes" / scene) + " " +
+                                    extraArgs + " 2>" + quoted(dir / "stderr.txt");
         Session run;
         std::FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -179,6 +179,49 @@ TEST_F(DriverEndToEnd, AWindowShowsTheSameGameAndTakesScreenshots) {
     EXPECT_EQ(windowed.answers[n - 1]["ok"], true) << windowed.answers[n - 1].dump();
     EXPECT_EQ(windowed.answers[n], headless.answers[n - 1]);
     EXPECT_GT(fs::file_size(shot), 1000u);
+}
+
+// The game scene played through its buttons: Play starts the level, the pause button opens the
+// pause panel, and a press on a piece through that panel grabs nothing. Headless and in a window
+// the same presses give the same answers.
+const char* const kButtonSession =
+    R"({"id": 1, "cmd": "pointer", "action": "down", "object": "Canvas/MainMenu/PlayButton"}
+{"id": 2, "cmd": "advance", "frames": 2}
+{"id": 3, "cmd": "pointer", "action": "up"}
+{"id": 4, "cmd": "advance", "seconds": 1.5}
+{"id": 5, "cmd": "ui", "object": "Canvas/MainMenu"}
+{"id": 6, "cmd": "pointer", "action": "down", "object": "Canvas/Hud/PauseButton"}
+{"id": 7, "cmd": "advance", "frames": 2}
+{"id": 8, "cmd": "pointer", "action": "up"}
+{"id": 9, "cmd": "advance", "seconds": 0.5}
+{"id": 10, "cmd": "ui", "object": "Canvas/PauseMenu"}
+{"id": 11, "cmd": "pointer", "action": "down", "object": {"tag": "Number"}}
+{"id": 12, "cmd": "advance", "frames": 5}
+{"id": 13, "cmd": "get", "object": {"tag": "Number"}, "component": "DragVelocity", "field": "isBeingDragged"}
+{"id": 14, "cmd": "pointer", "action": "up"}
+{"id": 15, "cmd": "advance", "frames": 2}
+{"id": 16, "cmd": "haptics"}
+{"id": 17, "cmd": "analytics"}
+{"id": 18, "cmd": "quit"}
+)";
+
+TEST_F(DriverEndToEnd, ButtonsAnswerThePointerHeadlessAndInAWindowAlike) {
+    const Session headless = drive(kButtonSession, "--headless", "", "game.json");
+    ASSERT_EQ(headless.status, 0) << headless.out;
+    ASSERT_EQ(headless.answers.size(), 18u) << headless.out;
+    for (const json& a : headless.answers) EXPECT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(headless.answers[4]["active"], false);  // Play left the main menu
+    EXPECT_EQ(headless.answers[9]["active"], true);   // the pause button opened the panel
+    EXPECT_EQ(headless.answers[12]["value"], false);  // the piece under the panel was not taken
+    EXPECT_EQ(headless.answers[16]["events"][0]["name"], "game_started");
+
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    const Session windowed =
+        drive(kButtonSession, "--window",
+              "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ", "game.json");
+    ASSERT_EQ(windowed.status, 0);
+    EXPECT_EQ(windowed.out, headless.out);
 }
 
 }  // namespace

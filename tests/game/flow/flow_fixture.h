@@ -36,15 +36,6 @@ struct FlowFixture {
         registerGameTypes(world.types());
         Scene& s = world.scene();
         auto label = [&](const char* name) { return &s.create(name)->add<Text>(); };
-        auto panel = [&](const char* name, bool active) {
-            ObjectRef o = s.create(name);
-            auto& pop = o->add<OnEnableDisableScale>();
-            pop.scale = Vec3(1.0f);
-            pop.scalePop = Vec3(1.1f);
-            pop.scaleUpTime = 0.1f;
-            o->setActive(active);
-            return o;
-        };
         root = s.create("LevelRoot");
         settings = &root->add<LevelSettings>();
         // Off until a level starts, as in the game scene.
@@ -57,9 +48,9 @@ struct FlowFixture {
         diamonds = label("Diamonds");
         diamonds->text = "0";
         mainMenu = s.create("MainMenu");
-        pauseMenu = panel("PauseMenu", false);
-        cleared = panel("LevelCleared", false);
-        timesUp = panel("TimesUp", false);
+        pauseMenu = panel("PauseMenu");
+        cleared = panel("LevelCleared");
+        timesUp = panel("TimesUp");
         loading = s.create("Loading");
         loading->setActive(false);
         blackness = s.create("Blackness");
@@ -122,6 +113,17 @@ struct FlowFixture {
         for (int level = 1; level <= 10; ++level)
             if (level != 3)
                 settings->perLevelOptions[level] = {"test", 60.0f + level, {group(1, 1)}};
+    }
+
+    // A closed panel that pops in and out in 0.2 s.
+    ObjectRef panel(const std::string& name) {
+        ObjectRef o = world.scene().create(name);
+        auto& pop = o->add<OnEnableDisableScale>();
+        pop.scale = Vec3(1.0f);
+        pop.scalePop = Vec3(1.1f);
+        pop.scaleUpTime = 0.1f;
+        o->setActive(false);
+        return o;
     }
 
     ObjectRef piece(ObjectRef o, int value, int modelID = 1) {

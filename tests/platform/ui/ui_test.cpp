@@ -206,3 +206,36 @@ TEST(Ui, ButtonTakesThePressFromThePieceBehindIt) {
     EXPECT_TRUE(w.log().contains("no operation \"Nope\" on component Clicks"));
     w.setPointerBlocker(nullptr);
 }
+
+// The topmost press target under the pointer takes the press. An overlay drawn over a button
+// swallows it unless it is authored as no press target; an image inside a button passes the press
+// on to that button.
+TEST(Ui, TopmostPressTargetTakesThePress) {
+    World w;
+    UiHitTester hits(w);
+    const Vec2 centre = w.screenSize() * 0.5f;
+    ObjectRef button = widget(w.scene(), "Button", nullptr, {0.5f, 0.5f}, {200, 100});
+    button->add<Button>();
+    ObjectRef icon = widget(w.scene(), "Icon", button, {0.5f, 0.5f}, {50, 50});
+    icon->add<Image>();
+    ObjectRef overlay = widget(w.scene(), "Overlay", nullptr, {0.5f, 0.5f}, {720, 1280});
+    Image& dim = overlay->add<Image>();
+
+    const struct {
+        const char* what;
+        bool overlayShown, overlayTakesPresses;
+        Vec2 at;
+        ObjectRef expected;
+    } cases[] = {
+        {"overlay over the button", true, true, centre, overlay},
+        {"overlay that lets presses through", true, false, centre, button},
+        {"icon of the button", false, true, centre, button},
+        {"button's edge", false, true, centre + Vec2(90, 0), button},
+        {"beside the button", false, true, centre + Vec2(120, 0), nullptr},
+    };
+    for (const auto& c : cases) {
+        overlay->setActive(c.overlayShown);
+        dim.raycastTarget = c.overlayTakesPresses;
+        EXPECT_EQ(hits.hitTest(c.at), c.expected) << c.what;
+    }
+}
