@@ -31,6 +31,7 @@
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
 #include "platform/window/rumble.h"
+#include "platform/window/sdl_audio.h"
 #include "platform/window/window.h"
 
 namespace th {
@@ -208,7 +209,10 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
 
     const UiHitTester hitTester(world);
     world.setPointerBlocker(&hitTester);
-    if (!screenshot) world.setHaptics(std::make_unique<SdlRumble>());
+    if (!screenshot)
+        world.setHaptics(std::make_unique<CalmHaptics>(std::make_unique<SdlRumble>(),
+                                                       [&world] { return world.time().time; }));
+    if (!screenshot) world.setSounds(std::make_unique<SdlAudio>());
     world.setScreenSize(Vec2(size));
     world.frameRate().refreshRate = window.refreshRate();
     const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -320,6 +324,7 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
     // The world outlives this function: it must not keep the hit tester or the device.
     world.setPointerBlocker(nullptr);
     world.setHaptics(std::make_unique<NullHaptics>());
+    world.setSounds(std::make_unique<NullSounds>());
     world.input().setSource(nullptr);
     target.destroy();
     renderer.shutdown();

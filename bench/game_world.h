@@ -21,6 +21,7 @@ class DiscardAnalytics final : public Analytics {
 // Whether assets/scenes/game.json loaded.
 inline bool loadGame(World& world) {
     world.setHaptics(std::make_unique<NullHaptics>());
+    world.setSounds(std::make_unique<NullSounds>());
     world.setAnalytics(std::make_unique<DiscardAnalytics>());
     registerGameTypes(world.types());
     world.log().capacity = 1000;

@@ -1,5 +1,6 @@
 #include "game/game_types.h"
 
+#include "game/flow/settings_panel.h"
 #include "game/flow/ui_manager.h"
 #include "game/fx/demo_manager.h"
 #include "game/fx/disable_after_seconds.h"
@@ -48,6 +49,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DragMovePosition::Type());
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
+    types.add(SettingsPanel::Type());
 }
 
 }  // namespace th

@@ -21,12 +21,14 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 PIECES = ROOT / "assets/scenes/pieces.json"
 TEST_SCENE = ROOT / "assets/scenes/test_scene.json"
 
-# Family number -> (name, colour, pattern).
+# Family number -> (name, colour, pattern). Apart in lightness as well as hue (blue darkest, then
+# red, teal, yellow), so that they stay apart for players without red, green or blue cones, and
+# all well above the dark floor (assets/scenes/game.json).
 FAMILIES = {
-    1: ("Red", [0.90, 0.27, 0.22, 1], "Plain"),
-    2: ("Blue", [0.22, 0.47, 0.92, 1], "Stripes"),
-    3: ("Green", [0.27, 0.74, 0.33, 1], "Dots"),
-    4: ("Yellow", [0.96, 0.80, 0.22, 1], "Checker"),
+    1: ("Red", [0.92, 0.25, 0.20, 1], "Plain"),
+    2: ("Blue", [0.25, 0.48, 1.00, 1], "Stripes"),
+    3: ("Teal", [0.25, 0.85, 0.72, 1], "Dots"),
+    4: ("Yellow", [1.00, 0.88, 0.30, 1], "Checker"),
 }
 
 PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wide, 0.42 deep

@@ -46,21 +46,6 @@ bool activeInHierarchy(ObjectRef o) {
     return o && o->activeInHierarchy();
 }
 
-// Panels pop in and out when they carry OnEnableDisableScale, else switch plainly.
-void popIn(ObjectRef panel) {
-    if (auto* pop = componentOn<OnEnableDisableScale>(panel))
-        pop->EnableWithScale();
-    else
-        setActive(panel, true);
-}
-
-void popOut(ObjectRef panel) {
-    if (auto* pop = componentOn<OnEnableDisableScale>(panel))
-        pop->DisableWithScale();
-    else
-        setActive(panel, false);
-}
-
 int saturate(long long v) {
     return static_cast<int>(
         std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -366,6 +351,7 @@ void UIManager::LevelEnd() {
     setActive(blackness, true);
     popIn(levelClearedMenu);
     Play(HapticType::Success);
+    world().sounds().play(Sound::LevelCleared);
 }
 
 void UIManager::clearLevelRoot() {
@@ -574,6 +560,7 @@ void UIManager::ShowChest() {
     randomChest = world().random().range(1, kChestCount + 1);
     const Chest& c = kChests[randomChest - 1];
     popIn(this->*c.panel);
+    world().sounds().play(Sound::ChestOpen);
     setActive(this->*c.lock, *level <= c.lockedUpToLevel);
     chestUnpaid_ = true;
 }

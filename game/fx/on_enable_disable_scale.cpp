@@ -44,4 +44,24 @@ void OnEnableDisableScale::DisableWithScale() {
         });
 }
 
+namespace {
+
+void pop(ObjectRef panel, bool open) {
+    if (!panel) return;
+    if (auto* p = panel->get<OnEnableDisableScale>())
+        open ? p->EnableWithScale() : p->DisableWithScale();
+    else
+        panel->setActive(open);
+}
+
+}  // namespace
+
+void popIn(ObjectRef panel) {
+    pop(panel, true);
+}
+
+void popOut(ObjectRef panel) {
+    pop(panel, false);
+}
+
 }  // namespace th

@@ -20,4 +20,9 @@ class OnEnableDisableScale : public ComponentOf<OnEnableDisableScale> {
     void DisableWithScale();
 };
 
+// A panel pops in or out when it carries OnEnableDisableScale, else switches plainly; none is
+// left alone.
+void popIn(ObjectRef panel);
+void popOut(ObjectRef panel);
+
 }  // namespace th

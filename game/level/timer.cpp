@@ -102,6 +102,7 @@ void Timer::update() {
     } else if (t > 0.0f) {
         if (!punchScaled && timeText) {
             punchScaled = true;
+            world().sounds().play(Sound::LowTime);
             ComponentRef self = ref();
             world()
                 .tweens()
@@ -121,6 +122,7 @@ void Timer::update() {
             else
                 timesUpUI->setActive(true);
             setActive(blackness, true);
+            world().sounds().play(Sound::TimesUp);
         }
         timeRemaining = 0.0f;
         timerIsRunning = false;

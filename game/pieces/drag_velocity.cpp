@@ -78,6 +78,7 @@ void DragVelocity::onPointerDown() {
         body->setAngularVelocity(Vec3(0.0f));
     }
     Play(HapticType::LightImpact);
+    world().sounds().play(Sound::PickUp);
     world().tweens().scale(objectRef(), dragScale, dragScaleTime);
 }
 

@@ -140,6 +140,7 @@ void PowerUpManager::Freeze() {
     const int count = store.getInt("Freeze", 0);
     if (!owns(count) || activeInHierarchy(freezeLock)) return;
     world().log()("Freeze");
+    world().sounds().play(Sound::Freeze);
     store.setInt("Freeze", count - 1);
     freezeIt = true;
     TweenService& tweens = world().tweens();
@@ -175,6 +176,7 @@ void PowerUpManager::Magnet() {
         return;
     }
     world().log()("Magnet");
+    world().sounds().play(Sound::Magnet);
     store.setInt("Magnet", count - 1);
     setActive(blackness, true);
 

@@ -171,6 +171,7 @@ void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
         const int shown = parseDecimal(counter->text).value_or(0);
         setText(counter, std::to_string(addClamped(shown, 1)));
     }
+    world().sounds().play(Sound::Diamond);
     if (diamondUI) {
         TweenService& tweens = world().tweens();
         tweens.punchScale(diamondUI, kArrivalPunch, waitBetweenTime, kArrivalVibrato, 1.0f)

@@ -230,6 +230,7 @@ void SlotManager::placeIntoSlot(Object& piece, int n) {
     }
     TweenService& tweens = world().tweens();
     tweens.rotate(piece.ref(), eulerToQuat(drag->dragRotation), rotateTime);
+    world().sounds().play(Sound::Place);
     tweens.move(piece.ref(), target->object().position(), moveToSlotTime)
         .setEase(Ease::Linear)
         .onComplete([slotRef = Ref<Slot>(target), pieceRef = piece.ref()] {
@@ -293,6 +294,7 @@ void SlotManager::BounceBack(ObjectRef other) {
     const DragVelocity* drag = x->get<DragVelocity>();
     if (!drag || drag->isBeingDragged || !onPieceLayer(*x)) return;
     Play(HapticType::Warning);
+    world().sounds().play(Sound::Refuse);
     if (RigidBody* body = x->get<RigidBody>()) {
         body->setVelocity(Vec3(0.0f));
         body->setAngularVelocity(Vec3(0.0f));
@@ -311,6 +313,7 @@ void SlotManager::Not10() {
     OnEnableDisableScale* sign = not10Image ? not10Image->get<OnEnableDisableScale>() : nullptr;
     if (!sign) return;  // named by start()
     sign->EnableWithScale();
+    world().sounds().play(Sound::NotTen);
     world()
         .tweens()
         .sequence()
@@ -416,6 +419,7 @@ void SlotManager::DoorAnimation() {
         w.pools().spawn(kParticlePool, sumParticle, center + Vec3(0.0f, 2.0f, 0.5f), kNoRotation);
     run.e2 =
         w.pools().spawn(kParticlePool, sumParticle2, center + Vec3(0.0f, 0.7f, 0.0f), kNoRotation);
+    w.sounds().play(Sound::Particles);
 
     if (modelID == 0) {
         for (int n = 1; n <= 3 && modelID == 0; ++n)
@@ -437,6 +441,8 @@ void SlotManager::DoorAnimation() {
     modelID = 0;
     sumOnce = false;
     Play(HapticType::Success);
+    w.sounds().play(Sound::TenModel);
+    w.sounds().play(Sound::Doors);
 
     moveDoor(door1, door1Open, false);
     moveDoor(door2, door2Open, false).onComplete([self = Ref<SlotManager>(this), run] {
@@ -513,6 +519,7 @@ void SlotManager::FillMultiplierLine(int multiplier) {
     if (fill) world().tweens().kill(fill->objectRef());
     fillLine(fill ? fill->fillAmount : 0.0f, 1.0f, 0.0f);
     if (multiplier <= 0) return;
+    world().sounds().play(Sound::MultiplierUp);
     // The drain table: the higher the multiplier, the shorter the drain; it shows at most 7.
     const float drain = multiplier <= 2 ? 10.0f : multiplier <= 5 ? 8.0f : 6.0f;
     fillLine(1.0f, 0.0f, drain).onComplete([label = multiplierText] {

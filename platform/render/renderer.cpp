@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -348,6 +349,22 @@ Box transformBox(const Box& b, const Mat4& m) {
     return {c, e};
 }
 
+// The index of the last UI item that covers the whole viewport with opaque colour (a plain
+// unrotated rectangle): nothing drawn before it can show.
+std::optional<size_t> opaqueUiCover(const RenderList& list, int width, int height) {
+    std::optional<size_t> first;
+    for (size_t i = 0; i < list.ui.size(); ++i) {
+        const auto* q = std::get_if<UiQuad>(&list.ui[i]);
+        if (!q || !q->sprite.empty() || q->cornerRadius > 0.0f || q->rotation != 0.0f ||
+            q->fill < 1.0f || q->color.a < 1.0f)
+            continue;
+        if (q->min.x <= 0.0f && q->min.y <= 0.0f && q->max.x >= float(width) &&
+            q->max.y >= float(height))
+            first = i;
+    }
+    return first;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -386,6 +403,8 @@ struct Renderer::Impl {
     void uploadMeshes();
     void bindInstanceAttributes(size_t firstInstance) const;
     void drawBatches(const std::vector<Batch>& batches, Detail detail);
+    // Shadow map, meshes, particles, world text and debug lines, after clearing `target`.
+    void drawScene(const RenderList& list, int width, int height, GLint target);
     void buildInstances(const RenderList& list);
     bool fitShadow(const RenderList& list, Mat4& lightViewProj, float& texelSize) const;
     void addQuad(std::vector<UiVertex>& out, const std::array<Vec3, 4>& corners,
@@ -801,6 +820,95 @@ Vec2 Renderer::measureText(std::string_view text, float size, float wrapWidth) c
     return impl_->font.measure(text, size, wrapWidth);
 }
 
+void Renderer::Impl::drawScene(const RenderList& list, int width, int height, GLint target) {
+    Mat4 lightViewProj(1.0f);
+    float shadowTexelSize = 0.0f;
+    const bool shadows = !casters.empty() && fitShadow(list, lightViewProj, shadowTexelSize);
+    if (shadows) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, kShadowSize, kShadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Both faces and a slope-scaled offset: thin pieces still cast, without self-shadow acne.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+        drawBatches(casters, Detail::Coarse);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    }
+
+    glViewport(0, 0, width, height);
+    glClearColor(list.clearColor.x, list.clearColor.y, list.clearColor.z, list.clearColor.w);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const Mat4 viewProj = list.camera.projection * list.camera.view;
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniformMatrix4fv(mesh.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    const Vec3 dir = glm::length(list.lightDirection) > 1e-6f ? glm::normalize(list.lightDirection)
+                                                              : Vec3(0, -1, 0);
+    const Vec3 toLight = -dir;
+    glUniform3fv(mesh.toLight, 1, &toLight[0]);
+    glUniform3fv(mesh.lightColor, 1, &list.lightColor[0]);
+    glUniform3fv(mesh.ambient, 1, &list.ambientColor[0]);
+    glUniform3fv(mesh.cameraPos, 1, &list.camera.position[0]);
+    glUniform1i(mesh.shadows, shadows ? 1 : 0);
+    glUniform1i(mesh.shadowMap, 2);
+    glUniform1f(mesh.normalOffset, shadowTexelSize * 1.5f);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    drawBatches(opaque, Detail::Full);
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (!transparent.empty()) {
+        glDepthMask(GL_FALSE);
+        drawBatches(transparent, Detail::Full);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    particles.draw(list, viewProj, stats);
+
+    // World text: depth-tested against the meshes, not writing depth, far to near.
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    order.clear();
+    for (size_t i = 0; i < list.worldTexts.size(); ++i) {
+        order.emplace_back(-glm::distance(Vec3(list.worldTexts[i].model[3]), list.camera.position),
+                           i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    worldTextVertices.clear();
+    for (const auto& [key, i] : order) {
+        const WorldText& t = list.worldTexts[i];
+        addText(worldTextVertices, t.text, t.height, t.align, t.valign, 0.0f, t.model, t.color,
+                t.outlineColor, t.outline * font.texelsPerEm());
+    }
+    drawUiVertices(worldTextVertices, viewProj);
+
+    glDisable(GL_DEPTH_TEST);
+    if (!list.debugLines.empty()) {
+        lines.clear();
+        for (const DebugLine& l : list.debugLines) {
+            lines.push_back({l.from, l.color});
+            lines.push_back({l.to, l.color});
+        }
+        glUseProgram(lineProgram);
+        glUniformMatrix4fv(lineMatrix, 1, GL_FALSE, &viewProj[0][0]);
+        glBindVertexArray(lineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines.size() * sizeof(LineVertex)),
+                     lines.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size()));
+        ++stats.drawCalls;
+    }
+}
+
 void Renderer::draw(const RenderList& list, int width, int height) {
     Impl& r = *impl_;
     r.stats = {};
@@ -821,95 +929,25 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     glCullFace(GL_BACK);
     glBindVertexArray(r.meshVao);
 
-    Mat4 lightViewProj(1.0f);
-    float shadowTexelSize = 0.0f;
-    const bool shadows = !r.casters.empty() && r.fitShadow(list, lightViewProj, shadowTexelSize);
-    if (shadows) {
-        glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-        glViewport(0, 0, kShadowSize, kShadowSize);
+    // Under an opaque full-screen panel (the main menu) the 3D scene cannot show: a software
+    // rasteriser would spend most of the frame on it.
+    const std::optional<size_t> cover = opaqueUiCover(list, width, height);
+    const size_t firstUi = cover.value_or(0);
+    if (!cover) {
+        r.drawScene(list, width, height, target);
+    } else {
+        // The panel paints every pixel opaquely: clearing the colour first would be one more
+        // full-window pass.
+        glViewport(0, 0, width, height);
         glClear(GL_DEPTH_BUFFER_BIT);
-        // Both faces and a slope-scaled offset: thin pieces still cast, without self-shadow acne.
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        glUseProgram(r.shadowProgram);
-        glUniformMatrix4fv(r.shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-        r.drawBatches(r.casters, Detail::Coarse);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_CULL_FACE);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    }
-
-    glViewport(0, 0, width, height);
-    glClearColor(list.clearColor.x, list.clearColor.y, list.clearColor.z, list.clearColor.w);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    const Mat4 viewProj = list.camera.projection * list.camera.view;
-    glUseProgram(r.meshProgram);
-    glUniformMatrix4fv(r.mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniformMatrix4fv(r.mesh.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    const Vec3 dir = glm::length(list.lightDirection) > 1e-6f ? glm::normalize(list.lightDirection)
-                                                              : Vec3(0, -1, 0);
-    const Vec3 toLight = -dir;
-    glUniform3fv(r.mesh.toLight, 1, &toLight[0]);
-    glUniform3fv(r.mesh.lightColor, 1, &list.lightColor[0]);
-    glUniform3fv(r.mesh.ambient, 1, &list.ambientColor[0]);
-    glUniform3fv(r.mesh.cameraPos, 1, &list.camera.position[0]);
-    glUniform1i(r.mesh.shadows, shadows ? 1 : 0);
-    glUniform1i(r.mesh.shadowMap, 2);
-    glUniform1f(r.mesh.normalOffset, shadowTexelSize * 1.5f);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
-    r.drawBatches(r.opaque, Detail::Full);
-
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (!r.transparent.empty()) {
-        glDepthMask(GL_FALSE);
-        r.drawBatches(r.transparent, Detail::Full);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-
-    r.particles.draw(list, viewProj, r.stats);
-
-    // World text: depth-tested against the meshes, not writing depth, far to near.
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    r.order.clear();
-    for (size_t i = 0; i < list.worldTexts.size(); ++i) {
-        r.order.emplace_back(
-            -glm::distance(Vec3(list.worldTexts[i].model[3]), list.camera.position), i);
-    }
-    std::stable_sort(r.order.begin(), r.order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    r.worldTextVertices.clear();
-    for (const auto& [key, i] : r.order) {
-        const WorldText& t = list.worldTexts[i];
-        r.addText(r.worldTextVertices, t.text, t.height, t.align, t.valign, 0.0f, t.model, t.color,
-                  t.outlineColor, t.outline * r.font.texelsPerEm());
-    }
-    r.drawUiVertices(r.worldTextVertices, viewProj);
-
-    glDisable(GL_DEPTH_TEST);
-    if (!list.debugLines.empty()) {
-        r.lines.clear();
-        for (const DebugLine& l : list.debugLines) {
-            r.lines.push_back({l.from, l.color});
-            r.lines.push_back({l.to, l.color});
-        }
-        glUseProgram(r.lineProgram);
-        glUniformMatrix4fv(r.lineMatrix, 1, GL_FALSE, &viewProj[0][0]);
-        glBindVertexArray(r.lineVao);
-        glBindBuffer(GL_ARRAY_BUFFER, r.lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.lines.size() * sizeof(LineVertex)),
-                     r.lines.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(r.lines.size()));
-        ++r.stats.drawCalls;
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
 
     r.uiVertices.clear();
-    for (const UiItem& item : list.ui) {
+    for (size_t i = firstUi; i < list.ui.size(); ++i) {
+        const UiItem& item = list.ui[i];
         if (const auto* q = std::get_if<UiQuad>(&item)) {
             r.addUiQuad(*q);
         } else if (const auto* t = std::get_if<UiText>(&item)) {

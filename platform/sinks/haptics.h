@@ -1,11 +1,13 @@
-// Haptic feedback presets and the sinks that receive them: a device sink implements Haptics
-// elsewhere; these are the headless ones.
+// Haptic feedback presets and the sinks that receive them: the device sink lives with the window;
+// these are the headless ones and the calm filter in front of a device.
 #pragma once
 
-#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
+
+#include "platform/sinks/sink.h"
 
 namespace th {
 
@@ -25,31 +27,35 @@ enum class HapticType {
 const char* hapticName(HapticType type);
 std::optional<HapticType> parseHaptic(std::string_view name);
 
-class Haptics {
-  public:
-    virtual ~Haptics();
-    virtual void play(HapticType type) = 0;
+// How a preset feels on a device: strength 0..1 for seconds.
+struct HapticPattern {
+    float strength = 0.0f;
+    float seconds = 0.0f;
 };
+HapticPattern hapticPattern(HapticType type);
 
-class NullHaptics final : public Haptics {
+using Haptics = Sink<HapticType>;
+using NullHaptics = NullSink<HapticType>;
+using RecordingHaptics = RecordingSink<HapticType>;
+
+// The calm rule, in front of a device: presets do not stack. A preset asked for while another is
+// still playing (within that one's pattern length) is dropped when its strength is the same or
+// lower; a stronger one replaces it. A burst of the same preset reaches the device once.
+class CalmHaptics final : public Haptics {
   public:
-    void play(HapticType) override {}
-};
+    // `clock` returns seconds, increasing.
+    CalmHaptics(std::unique_ptr<Haptics> device, std::function<double()> clock);
+    Haptics& device() { return *device_; }
 
-// Keeps every preset played, readable since a cursor like Log.
-class RecordingHaptics final : public Haptics {
-  public:
-    void play(HapticType type) override { played_.push_back(type); }
-
-    // Presets with absolute index >= cursor; `next` receives the cursor to pass next time.
-    std::vector<HapticType> since(size_t cursor, size_t* next = nullptr) const;
-    size_t cursor() const { return first_ + played_.size(); }
-    // Forgets what was played; cursors handed out stay valid.
-    void clear();
+  protected:
+    void emit(HapticType type) override;
 
   private:
-    std::vector<HapticType> played_;
-    size_t first_ = 0;
+    std::unique_ptr<Haptics> device_;
+    std::function<double()> clock_;
+    double playingUntil_ = 0.0;
+    float playingStrength_ = 0.0f;
+    bool playing_ = false;
 };
 
 }  // namespace th

@@ -98,6 +98,7 @@ bool Button::click() {
                       "\"");
         return false;
     }
+    world().sounds().play(Sound::Press);
     return c->call(operation);
 }
 

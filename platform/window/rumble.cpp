@@ -44,36 +44,9 @@ void SdlRumble::rumble(float strength, float seconds) {
     }
 }
 
-void SdlRumble::play(HapticType type) {
-    switch (type) {
-        case HapticType::Selection:
-            rumble(0.2f, 0.02f);
-            break;
-        case HapticType::Success:
-            rumble(0.5f, 0.08f);
-            break;
-        case HapticType::Warning:
-            rumble(0.6f, 0.12f);
-            break;
-        case HapticType::Failure:
-            rumble(0.8f, 0.2f);
-            break;
-        case HapticType::LightImpact:
-            rumble(0.3f, 0.03f);
-            break;
-        case HapticType::MediumImpact:
-            rumble(0.5f, 0.05f);
-            break;
-        case HapticType::HeavyImpact:
-            rumble(0.9f, 0.08f);
-            break;
-        case HapticType::RigidImpact:
-            rumble(0.7f, 0.03f);
-            break;
-        case HapticType::SoftImpact:
-            rumble(0.35f, 0.06f);
-            break;
-    }
+void SdlRumble::emit(HapticType type) {
+    const HapticPattern p = hapticPattern(type);
+    rumble(p.strength, p.seconds);
 }
 
 }  // namespace th

@@ -18,8 +18,10 @@ class SdlRumble final : public Haptics {
     bool available() const { return controller_ != nullptr || haptic_ != nullptr; }
     // strength 0..1
     void rumble(float strength, float seconds);
+
+  protected:
     // Each preset as a short rumble of its own strength and length.
-    void play(HapticType type) override;
+    void emit(HapticType type) override;
 
   private:
     bool started_ = false;

@@ -10,6 +10,7 @@ World::World(WorldOptions options)
       screen_(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight)),
       store_(std::make_unique<SettingsStore>(SettingsStore::inMemory())),
       haptics_(std::make_unique<RecordingHaptics>()),
+      sounds_(std::make_unique<RecordingSounds>()),
       analytics_(std::make_unique<RecordingAnalytics>()),
       scheduler_(time_, log_),
       physics_(std::make_unique<Physics>(scene_, log_)),
@@ -27,6 +28,16 @@ World::~World() {
     // The tween service itself stays, for tween handles used in onDestroy.
     tweens_->clear();
     scene_.clear();
+}
+
+void World::setHaptics(std::unique_ptr<Haptics> haptics) {
+    haptics->setEnabled(haptics_->enabled());
+    haptics_ = std::move(haptics);
+}
+
+void World::setSounds(std::unique_ptr<Sounds> sounds) {
+    sounds->setEnabled(sounds_->enabled());
+    sounds_ = std::move(sounds);
 }
 
 Camera* World::mainCamera() {

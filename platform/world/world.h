@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/audio/sound.h"
 #include "platform/camera/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -87,9 +88,12 @@ class World {
 
     SettingsStore& store() { return *store_; }
     Haptics& haptics() { return *haptics_; }
+    Sounds& sounds() { return *sounds_; }
     Analytics& analytics() { return *analytics_; }
     void setStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
-    void setHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+    // A new haptics or sound sink keeps the player's on/off setting of the one it replaces.
+    void setHaptics(std::unique_ptr<Haptics> haptics);
+    void setSounds(std::unique_ptr<Sounds> sounds);
     void setAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
     void setPointerBlocker(const PointerBlocker* blocker) { blocker_ = blocker; }
 
@@ -114,6 +118,7 @@ class World {
     DebugLines debugLines_;
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<Sounds> sounds_;
     std::unique_ptr<Analytics> analytics_;
     Scheduler scheduler_;
     // Declared before the scene: components reach these while the scene is torn down.

@@ -9,17 +9,11 @@
 
 #include "game/pieces/drag_velocity.h"
 #include "platform/render/meshes.h"
-#include "platform/render/offscreen.h"
-#include "platform/render/renderer.h"
-#include "platform/render/scene_renderer.h"
-#include "platform/window/window.h"
 #include "tests/game/pieces/reading.h"
-#include "tests/platform/render/gl_driver.h"
+#include "tests/game/pieces/screen_fixture.h"
 
 namespace th::test {
 namespace {
-
-constexpr int kWidth = 720, kHeight = 1280;
 
 // Samples over a digit's face that show the red family, by the side of the face's centre they
 // lie on the screen.
@@ -27,39 +21,14 @@ struct Ink {
     int upper = 0, lower = 0, left = 0, right = 0;
 };
 
-class SlottedPiecesOnScreen : public ::testing::Test {
+class SlottedPiecesOnScreen : public GameOnScreen {
   protected:
-    void SetUp() override {
-        gfx::testing::keepDriverLoaded();
-        if (!window_.open("tenheap test", 64, 64, false, true))
-            GTEST_SKIP() << "no display or OpenGL 3.3: " << window_.error();
-        ASSERT_TRUE(renderer_.init(kWidth, kHeight)) << renderer_.error();
-        ASSERT_TRUE(target_.create(kWidth, kHeight, 4));
-        ASSERT_TRUE(scene_.loaded);
-    }
-    void TearDown() override {
-        if (!window_.isOpen()) return;
-        target_.destroy();
-        renderer_.shutdown();
-        window_.close();
-    }
-
     // A copy of Piece1_<digit> lying in the slot as the slots turn it: at its carrying rotation.
     ObjectRef lay(int digit, int slot) {
         const ObjectRef original = scene_.w.scene().findByPath("Piece1_" + std::to_string(digit));
         const Quat turned = eulerToQuat(original->get<DragVelocity>()->dragRotation);
         const Vec3 at = scene_.at("Slots/Slot" + std::to_string(slot)).position();
         return scene_.w.scene().instantiate(original, at, turned);
-    }
-
-    // The 3D scene only: the main menu would cover the slots.
-    std::vector<uint8_t> draw() {
-        gfx::RenderList list;
-        sceneRenderer_.build(scene_.w, list);
-        list.ui.clear();
-        target_.bind();
-        renderer_.draw(list, kWidth, kHeight);
-        return target_.readPixels();
     }
 
     // Samples a square over the digit's face on a grid laid out by the screen's directions on
@@ -95,12 +64,6 @@ class SlottedPiecesOnScreen : public ::testing::Test {
             }
         return ink;
     }
-
-    Window window_;
-    gfx::Renderer renderer_;
-    gfx::OffscreenTarget target_;
-    SceneRenderer sceneRenderer_;
-    SeenScene scene_{"game.json"};
 };
 
 // Upright, a 9 has its loop on top and a 6 at the bottom; a 7 has its bar on top and its ink to

@@ -484,5 +484,56 @@ TEST_F(RendererGl, ParticlesBlendPerEffectAndKeepToTheDepthOfMeshes) {
     EXPECT_TRUE(writePng(path, kWidth, kHeight, image.rgba));
 }
 
+// An opaque full-screen panel hides the 3D scene: it is not drawn at all, and the UI over the
+// panel still is. A panel that lets anything through (translucent, rounded, not covering) does
+// not.
+TEST_F(RendererGl, AnOpaqueFullScreenPanelSkipsTheSceneBehindIt) {
+    const RenderList scene = testing::sampleScene(kWidth, kHeight);
+    RenderList list = scene;
+    list.ui.clear();
+    render(list);
+    const int sceneOnly = renderer_.stats().drawCalls;
+
+    UiQuad panel;
+    panel.min = {0.0f, 0.0f};
+    panel.max = {float(kWidth), float(kHeight)};
+    panel.color = {0.2f, 0.3f, 0.5f, 1.0f};
+    UiQuad button;
+    button.min = {300.0f, 600.0f};
+    button.max = {420.0f, 700.0f};
+    button.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    UiQuad below = button;
+    below.min = {0.0f, 0.0f};
+    below.max = {100.0f, 100.0f};
+    list.ui = {below, panel, button};
+    const Image image = render(list);
+    EXPECT_LE(renderer_.stats().drawCalls, 1) << "only the UI";
+    EXPECT_LT(distance(image.at(10, 10), toRgb(panel.color)), 2)
+        << "the quad before the panel is hidden too";
+    EXPECT_EQ(image.at(360, 650), Rgb(255, 255, 255));
+    EXPECT_LT(distance(image.at(100, 900), toRgb(panel.color)), 2);
+
+    struct Case {
+        const char* what;
+        float alpha;
+        float corner;
+        Vec2 max;
+    };
+    const Case letThrough[] = {
+        {"translucent", 0.9f, 0.0f, {float(kWidth), float(kHeight)}},
+        {"rounded", 1.0f, 20.0f, {float(kWidth), float(kHeight)}},
+        {"a pixel short", 1.0f, 0.0f, {float(kWidth) - 1.0f, float(kHeight)}},
+    };
+    for (const Case& c : letThrough) {
+        UiQuad p = panel;
+        p.color.a = c.alpha;
+        p.cornerRadius = c.corner;
+        p.max = c.max;
+        list.ui = {p};
+        render(list);
+        EXPECT_GT(renderer_.stats().drawCalls, sceneOnly) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace th::gfx

@@ -51,6 +51,42 @@ TEST(sinks_Haptics, RecordingCursor) {
     EXPECT_EQ(rec.since(0), std::vector<HapticType>{HapticType::Failure});
 }
 
+// What reaches the device behind the calm filter, asked for at the given times.
+TEST(sinks_Haptics, CalmDropsWeakerOrEqualWhilePlaying) {
+    struct Ask {
+        double at;
+        HapticType type;
+        bool reaches;
+    };
+    using H = HapticType;
+    const double warn = hapticPattern(H::Warning).seconds;
+    const std::vector<Ask> asks = {
+        {0.0, H::Warning, true},
+        {0.0, H::Warning, false},             // the same, at once: the rejected piece's burst
+        {warn * 0.9, H::Warning, false},      // still within the first one's length
+        {warn * 0.9, H::Selection, false},    // weaker
+        {warn * 0.95, H::HeavyImpact, true},  // stronger: replaces it
+        {warn * 0.95 + 0.01, H::Warning, false},
+        {warn * 0.95 + hapticPattern(H::HeavyImpact).seconds, H::Warning, true},  // heavy is over
+    };
+    double now = 0.0;
+    auto device = std::make_unique<RecordingHaptics>();
+    RecordingHaptics& rec = *device;
+    CalmHaptics calm(std::move(device), [&now] { return now; });
+    std::vector<HapticType> expected;
+    for (const Ask& a : asks) {
+        now = a.at;
+        calm.play(a.type);
+        if (a.reaches) expected.push_back(a.type);
+    }
+    EXPECT_EQ(rec.since(0), expected);
+
+    calm.setEnabled(false);
+    now += 10.0;
+    calm.play(H::Success);
+    EXPECT_EQ(rec.since(0).size(), expected.size()) << "haptics off reach nothing";
+}
+
 TEST(sinks_Analytics, RecordingCursor) {
     RecordingAnalytics rec;
     rec.gameStarted("Level 1");

@@ -1,0 +1,107 @@
+// Frames of the game scene drawn by the OpenGL renderer into an offscreen 720x1280 target of a
+// hidden window, each finished on the GPU (glFinish), beside a bare clear of the same target: the
+// ratios say where a software rasteriser spends the frame. Skips without a display.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/game_world.h"
+#include "game/pieces/drag_velocity.h"
+#include "platform/render/offscreen.h"
+#include "platform/render/renderer.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/ui/ui.h"
+#include "platform/window/window.h"
+
+namespace {
+
+using namespace th;
+
+constexpr int kWidth = 720, kHeight = 1280;
+constexpr float kFrame = 1.0f / 60;
+
+struct Gpu {
+    Window window;
+    gfx::Renderer renderer;
+    gfx::OffscreenTarget target;
+    bool ready = false;
+
+    Gpu() {
+        ready = window.open("tenheap bench", 64, 64, false, true) &&
+                renderer.init(kWidth, kHeight) && target.create(kWidth, kHeight, 0);
+    }
+    static Gpu& get() {
+        static Gpu gpu;
+        return gpu;
+    }
+};
+
+bool clickOperation(World& world, const std::string& operation) {
+    for (Component* c : world.scene().componentsOfType(Button::Type()))
+        if (static_cast<Button*>(c)->operation == operation && c->object().activeInHierarchy())
+            return static_cast<Button*>(c)->click();
+    return false;
+}
+
+void drawFrames(benchmark::State& state, World& world) {
+    Gpu& gpu = Gpu::get();
+    SceneRenderer scene;
+    gfx::RenderList list;
+    for (auto _ : state) {
+        scene.build(world, list);
+        gpu.target.bind();
+        gpu.renderer.draw(list, kWidth, kHeight);
+        glFinish();
+    }
+    state.counters["drawCalls"] = gpu.renderer.stats().drawCalls;
+    state.counters["triangles"] = gpu.renderer.stats().triangles;
+}
+
+void BM_BareClear(benchmark::State& state) {
+    Gpu& gpu = Gpu::get();
+    if (!gpu.ready) return state.SkipWithError("no display or OpenGL 3.3");
+    for (auto _ : state) {
+        gpu.target.bind();
+        glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+    }
+}
+BENCHMARK(BM_BareClear)->Unit(benchmark::kMillisecond);
+
+void BM_MainMenu(benchmark::State& state) {
+    if (!Gpu::get().ready) return state.SkipWithError("no display or OpenGL 3.3");
+    World world;
+    if (!bench::loadGame(world)) return state.SkipWithError("the game scene does not load");
+    world.run(0.5f, kFrame);
+    drawFrames(state, world);
+}
+BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond);
+
+// A level's heap topped up to state.range(0) pieces, settled on the floor.
+void BM_LevelHeap(benchmark::State& state) {
+    if (!Gpu::get().ready) return state.SkipWithError("no display or OpenGL 3.3");
+    World world;
+    if (!bench::loadGame(world)) return state.SkipWithError("the game scene does not load");
+    world.store().setInt("Level", 100);
+    world.run(0.2f, kFrame);
+    clickOperation(world, "HideMainMenu");
+    world.run(2.5f, kFrame);
+    const ObjectRef root = world.scene().findByPath("LevelRoot");
+    for (int n = int(world.scene().findAllWithTag("Number").size()), i = 0; n < state.range(0);
+         ++n, ++i) {
+        const ObjectRef original = world.scene().findByPath("Piece" + std::to_string(1 + i % 4) +
+                                                            "_" + std::to_string(1 + i % 9));
+        const Vec3 at(-3.5f + float(i % 7), 1.0f + 0.5f * float(i / 28), 1.0f + float(i / 7 % 4));
+        world.scene().instantiate(original, at,
+                                  eulerToQuat(original->get<DragVelocity>()->dragRotation), root);
+    }
+    world.run(2.0f, kFrame);
+    state.counters["pieces"] = double(world.scene().findAllWithTag("Number").size());
+    drawFrames(state, world);
+}
+BENCHMARK(BM_LevelHeap)->Arg(49)->Arg(70)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "game/flow/settings_panel.h"
+
+#include <string>
+
+#include "game/fx/on_enable_disable_scale.h"
+#include "platform/ui/ui.h"
+#include "platform/world/world.h"
+
+namespace th {
+
+namespace {
+
+// After every other start of the scene (TargetFPS runs at the default order).
+constexpr int kExecutionOrder = 200;
+constexpr int kLowFrameRate = 30;
+constexpr int kHighFrameRate = 60;
+
+// A stored switch, or `on` when the stored value is not a switch (a hand-edited save is named
+// once and left as it is, until the player changes the setting).
+bool readSwitch(World& world, const char* key) {
+    const int v = world.store().getInt(key, 1);
+    if (v == 0 || v == 1) return v == 1;
+    world.log()("settings: the stored " + std::string(key) + " is " + std::to_string(v) +
+                "; expected 0 or 1, using 1");
+    return true;
+}
+
+int readFrameRate(World& world) {
+    const int v = world.store().getInt(SettingsPanel::kFrameRateKey, kHighFrameRate);
+    if (v == kLowFrameRate || v == kHighFrameRate) return v;
+    world.log()("settings: the stored " + std::string(SettingsPanel::kFrameRateKey) + " is " +
+                std::to_string(v) + "; expected 30 or 60, using 60");
+    return kHighFrameRate;
+}
+
+const char* onOff(bool on) {
+    return on ? "ON" : "OFF";
+}
+
+}  // namespace
+
+const TypeInfo& SettingsPanel::Type() {
+    static const TypeInfo t = makeTypeInfo<SettingsPanel>("SettingsPanel");
+    return t;
+}
+
+void SettingsPanel::describe(TypeBuilder<SettingsPanel>& t) {
+    using S = SettingsPanel;
+    t.field("panel", &S::panel)
+        .field("soundLabel", &S::soundLabel)
+        .field("hapticsLabel", &S::hapticsLabel)
+        .field("frameRateLabel", &S::frameRateLabel)
+        .op("ShowSettings", &S::ShowSettings)
+        .op("HideSettings", &S::HideSettings)
+        .op("ToggleSound", &S::ToggleSound)
+        .op("ToggleHaptics", &S::ToggleHaptics)
+        .op("ToggleFrameRate", &S::ToggleFrameRate)
+        .executionOrder(kExecutionOrder);
+}
+
+void SettingsPanel::start() {
+    sound_ = readSwitch(world(), kSoundKey);
+    haptics_ = readSwitch(world(), kHapticsKey);
+    fps_ = readFrameRate(world());
+    apply();
+}
+
+void SettingsPanel::apply() {
+    World& w = world();
+    w.sounds().setEnabled(sound_);
+    w.haptics().setEnabled(haptics_);
+    w.frameRate().vSyncCount = 0;
+    w.frameRate().targetFrameRate = fps_;
+    setText(soundLabel.get(), std::string("SOUND: ") + onOff(sound_));
+    setText(hapticsLabel.get(), std::string("HAPTICS: ") + onOff(haptics_));
+    setText(frameRateLabel.get(), "FRAME RATE: " + std::to_string(fps_));
+}
+
+void SettingsPanel::ShowSettings() {
+    world().haptics().play(HapticType::Selection);
+    popIn(panel);
+}
+
+void SettingsPanel::HideSettings() {
+    world().haptics().play(HapticType::Selection);
+    popOut(panel);
+}
+
+void SettingsPanel::ToggleSound() {
+    sound_ = !sound_;
+    world().store().setInt(kSoundKey, sound_ ? 1 : 0);
+    apply();
+}
+
+void SettingsPanel::ToggleHaptics() {
+    haptics_ = !haptics_;
+    world().store().setInt(kHapticsKey, haptics_ ? 1 : 0);
+    apply();
+    world().haptics().play(HapticType::Selection);
+}
+
+void SettingsPanel::ToggleFrameRate() {
+    fps_ = fps_ == kHighFrameRate ? kLowFrameRate : kHighFrameRate;
+    world().store().setInt(kFrameRateKey, fps_);
+    apply();
+}
+
+}  // namespace th

@@ -1,0 +1,49 @@
+// The player's settings: sound on/off, haptics on/off and the frame rate (30 or 60, for the
+// battery). Kept in the store under keys of their own, beside the progress keys; applied when the
+// scene starts and at once when the player changes one. Runs its start after TargetFPS (see
+// executionOrder in settings_panel.cpp), so that the player's frame rate is the last word.
+#pragma once
+
+#include "platform/scene/scene.h"
+
+namespace th {
+
+class Text;
+
+class SettingsPanel : public ComponentOf<SettingsPanel> {
+  public:
+    static constexpr const char* kSoundKey = "SettingSound";          // 1 on, 0 off
+    static constexpr const char* kHapticsKey = "SettingHaptics";      // 1 on, 0 off
+    static constexpr const char* kFrameRateKey = "SettingFrameRate";  // 30 or 60
+
+    // Pops in and out with its OnEnableDisableScale, if it has one.
+    ObjectRef panel;
+    Ref<Text> soundLabel;
+    Ref<Text> hapticsLabel;
+    Ref<Text> frameRateLabel;
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<SettingsPanel>& t);
+
+    void start() override;
+
+    // Reached by the panel's buttons and by the main menu's and the pause panel's.
+    void ShowSettings();
+    void HideSettings();
+    void ToggleSound();
+    void ToggleHaptics();
+    void ToggleFrameRate();
+
+    bool soundOn() const { return sound_; }
+    bool hapticsOn() const { return haptics_; }
+    int frameRate() const { return fps_; }
+
+  private:
+    void apply();
+
+    bool sound_ = true;
+    bool haptics_ = true;
+    int fps_ = 60;
+};
+
+}  // namespace th

@@ -1,0 +1,51 @@
+#include "platform/window/sdl_audio.h"
+
+#include "platform/audio/synth.h"
+
+namespace th {
+
+namespace {
+constexpr int kRate = 48000;
+// About 10 ms at 48 kHz: short enough that an effect follows its moment within a frame.
+constexpr Uint16 kBufferFrames = 512;
+constexpr int kMinGapMs = 80;
+}  // namespace
+
+SdlAudio::SdlAudio() {
+    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!started_) return;
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kBufferFrames;
+    want.callback = &SdlAudio::callback;
+    want.userdata = this;
+    SDL_AudioSpec got{};
+    // No changes allowed: SDL converts from this format to the device's.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    if (device_ == 0) return;
+    rate_ = got.freq;
+    for (size_t i = 0; i < kSoundCount; ++i) clips_[i] = synthesize(static_cast<Sound>(i), rate_);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudio::~SdlAudio() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::emit(Sound sound) {
+    const auto i = static_cast<size_t>(sound);
+    if (device_ == 0 || i >= clips_.size()) return;
+    SDL_LockAudioDevice(device_);
+    mixer_.start(clips_[i], static_cast<size_t>(rate_) * kMinGapMs / 1000);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::callback(void* self, Uint8* stream, int bytes) {
+    auto* audio = static_cast<SdlAudio*>(self);
+    audio->mixer_.mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+}
+
+}  // namespace th
