@@ -4,13 +4,14 @@
 #include <memory>
 
 #include "apps/app.h"
+#include "apps/session_record.h"
 #include "platform/driver/driver.h"
 #include "platform/driver/recording_tee.h"
 #include "platform/ui/ui.h"
 
 namespace th {
 
-int runDrive(World& world, const AppOptions& options) {
+int runDrive(World& world, const AppOptions& options, SessionRecorder* recorder) {
     if (!options.script.empty() || !options.screenshot.empty() || options.frames >= 0 ||
         options.seconds >= 0)
         std::fprintf(
@@ -37,13 +38,23 @@ int runDrive(World& world, const AppOptions& options) {
 
     int status = 0;
     if (options.window.value_or(false)) {
-        status = runDriveWindow(world, answers);
+        status = runDriveWindow(world, answers, recorder, options);
     } else {
         // The pointer reaches widgets first, as in the window: a press on a button presses it,
         // and one through an open panel reaches nothing behind it.
         const UiHitTester hitTester(world);
         world.setPointerBlocker(&hitTester);
-        Driver driver(world);
+        DriverHooks hooks;
+        if (recorder) {
+            recorder->begin(world, options, "drive", true);
+            hooks.frame = [&](float dt) {
+                world.frame(dt);
+                recorder->frame(world);
+            };
+        }
+        Driver driver(world, hooks);
+        if (recorder)
+            driver.onChange([&](std::string_view line) { recorder->request(world, line); });
         serveLines(driver, stdin, answers);
         world.setPointerBlocker(nullptr);
     }

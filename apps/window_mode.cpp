@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apps/app.h"
+#include "apps/session_record.h"
 #include "apps/warning_banner.h"
 #include "platform/driver/driver.h"
 #include "platform/render/offscreen.h"
@@ -154,7 +155,7 @@ void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
 
 }  // namespace
 
-int runWindow(World& world, const AppOptions& options) {
+int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder) {
     const bool screenshot = !options.screenshot.empty();
     if (!displayAvailable()) {
         std::fprintf(
@@ -231,6 +232,7 @@ int runWindow(World& world, const AppOptions& options) {
         banner.draw(list, Vec2(size));
     };
     FramePacer pacer(window);
+    if (recorder) recorder->begin(world, options, "window", true);
     RealClock clock;
     std::vector<InputEvent> events;
     std::vector<Sample> samples;
@@ -275,6 +277,7 @@ int runWindow(World& world, const AppOptions& options) {
         sample.interval = raw;
         double cpu = threadCpuSeconds();
         world.frame(static_cast<float>(delta));
+        if (recorder) recorder->frame(world);
         ++ran;
         const double afterUpdate = threadCpuSeconds();
         sample.update = afterUpdate - cpu;
@@ -392,7 +395,8 @@ class LineReader {
 
 }  // namespace
 
-int runDriveWindow(World& world, std::FILE* answers) {
+int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
+                   const AppOptions& options) {
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "tenheap: --drive --window needs a display (neither DISPLAY nor "
@@ -447,6 +451,7 @@ int runDriveWindow(World& world, std::FILE* answers) {
     DriverHooks hooks;
     hooks.frame = [&](float dt) {
         world.frame(dt);
+        if (recorder) recorder->frame(world);
         pump();
         show();
     };
@@ -462,7 +467,9 @@ int runDriveWindow(World& world, std::FILE* answers) {
             return "cannot write " + file.string();
         return "";
     };
+    if (recorder) recorder->begin(world, options, "drive", true);
     Driver driver(world, hooks);
+    if (recorder) driver.onChange([&](std::string_view line) { recorder->request(world, line); });
     LineReader reader;
     bool ended = false;
     while (!driver.quitRequested() && !closed) {

@@ -1,7 +1,9 @@
 // Level starts on the game scene: the cost of starting one level (the play button's work: slot
 // reset, clock, spawn of every group), and whole rounds through levels 1 to 100, each started,
 // dropped, played for a second and left for the main menu, with the memory held after each
-// round (no growth expected: a left level leaves nothing behind).
+// round (no growth expected: a left level leaves nothing behind). Then the headless play speed
+// of the largest level, in simulated seconds per wall second: played by the bot at the typical
+// pace, and the same heap left alone (what the frame loop and physics cost without play).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -14,7 +16,9 @@
 #include <memory>
 
 #include "bench/game_world.h"
+#include "game/bot/bot.h"
 #include "game/flow/ui_manager.h"
+#include "game/level/timer.h"
 #include "platform/world/world.h"
 
 namespace {
@@ -142,5 +146,42 @@ void BM_HundredLevels(benchmark::State& state) {
     state.counters["tweens_alive"] = static_cast<double>(g.world->tweens().activeCount());
 }
 BENCHMARK(BM_HundredLevels)->Unit(benchmark::kSecond)->Iterations(5);
+
+// Level 100 from its start to its end (cleared or the time up); argument 1: the bot plays it,
+// 0: nobody touches it.
+void BM_PlaySpeedLargestLevel(benchmark::State& state) {
+    const bool bot = state.range(0) != 0;
+    double simulated = 0.0, wall = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Game g;
+        if (!g.ui) {
+            state.SkipWithError("game.json did not load");
+            return;
+        }
+        ScriptedInput input;
+        g.world->input().setSource(&input);
+        Bot player(*g.world, input, *BotPace::preset("typical"), 1);
+        g.choose(UIManager::kLastLevel);
+        const Timer* clock = g.ui->timer->get<Timer>();
+        state.ResumeTiming();
+        const double from = g.world->time().time;
+        const auto begin = Clock::now();
+        g.ui->HideMainMenu();
+        while (clock->timeRemaining > 0.0f && !g.ui->levelClearedMenu->activeSelf()) {
+            if (bot) player.tick();
+            g.world->frame(kFrame);
+        }
+        wall += std::chrono::duration<double>(Clock::now() - begin).count();
+        simulated += g.world->time().time - from;
+        state.PauseTiming();
+        g.world->input().setSource(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["simulated_s_per_wall_s"] = simulated / wall;
+    state.counters["simulated_s"] =
+        benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlaySpeedLargestLevel)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace

@@ -8,8 +8,8 @@ it from the rules below:
 
     tools/gen_levels.py
 
-Difficulty rises with the level number: more model groups (families 1 to 4, and from level 40
-some families twice), more ten-sets, and less time per piece. Levels 0 and 3 are the tutorials;
+Difficulty rises with the level number: more model groups (families 1 to 4, one group each),
+more ten-sets, and less time per piece. Levels 0 and 3 are the tutorials;
 their entries are placeholders that keep the numbering aligned.
 """
 
@@ -28,12 +28,13 @@ FAMILIES = 4
 MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 
 # The heap is spawned over the back of the floor, away from the slot row (each coordinate is drawn
-# from min to max + 1), a little above it so that the pieces settle before the drop. Nearer the
-# slot row, pieces bouncing after the drop land in the slots more often.
+# from min to max + 1), a little above it so that the pieces settle before the drop. Pieces that
+# the drop throws forward land short of the slot row from here (and game.json's DropGuard stops
+# those thrown high).
 SPAWN_BOX = {
     "minXPosition": -3.5, "maxXPosition": 2.5,
     "minYPosition": 1.0, "maxYPosition": 3.0,
-    "minZPosition": 1.5, "maxZPosition": 5.5,
+    "minZPosition": 2.5, "maxZPosition": 5.5,
 }
 
 # The first tutorial: two pairs of one family lying face up in the middle of the play area.
@@ -43,9 +44,9 @@ FACE_UP = [-90, 180, 0]
 
 
 def groups_of(level):
-    """Model groups of a level as (family, ten-sets)."""
-    families = min(FAMILIES, 1 + level // 8)
-    groups = families + max(0, (level - 40) // 20)
+    """Model groups of a level as (family, ten-sets). A family has one group at most: ten-sets of
+    two groups of one family can be mixed into tens that leave pieces no ten can take."""
+    groups = min(FAMILIES, 1 + level // 8)
     ten_sets = min(3 * groups, max(groups, 1 + level // 5))
     base, extra = divmod(ten_sets, groups)
     first = level % FAMILIES  # rotate the families so that every one leads some levels
@@ -53,12 +54,20 @@ def groups_of(level):
 
 
 def seconds_of(level, groups):
-    """Countdown: time per piece falls from 12 s at level 1 to 4 s at level 100, for the most
+    """Countdown: time per piece falls from 12 s at level 1 to 3 s at level 100, for the most
     pieces the groups can spawn, rounded up to 5 s and never below 30 s (the times-up panel
-    closes itself only once a clock runs with 30 s or more)."""
-    per_piece = 12.0 - 8.0 * (level - 1) / (LAST_LEVEL - 1)
+    closes itself only once a clock runs with 30 s or more). Checked with
+    tenheap --verify-levels (docs/verify-levels.md): at the typical pace every level keeps a
+    fifth of its time in every run, at the slow pace the first ten do."""
+    per_piece = 12.0 - 9.0 * (level - 1) / (LAST_LEVEL - 1)
     pieces = sum(MOST_PIECES[n] for _, n in groups)
     return max(30, 5 * math.ceil(pieces * per_piece / 5))
+
+
+# Level 3, the second tutorial, is not given a clock of its own: it runs on what level 2 leaves.
+# Level 2 therefore holds time for both, so that a slow player starts level 3 with a minute or
+# more for its six pieces.
+CARRIED_CLOCK = {2: 120}
 
 
 def difficulty_of(level):
@@ -79,7 +88,7 @@ def level_entry(level):
     groups = groups_of(level)
     return {
         "levelDifficulty": difficulty_of(level),
-        "timer": seconds_of(level, groups),
+        "timer": CARRIED_CLOCK.get(level, seconds_of(level, groups)),
         "modelGroups": [{"modelGroupName": f"Family {f}", "numberOfCombinations": n,
                          "models": models(f)} for f, n in groups],
     }

@@ -102,6 +102,9 @@ void DragVelocity::onPointerDrag() {
 }
 
 void DragVelocity::onLifted() {
+    // A lift that ends after the release would leave the piece hanging at carrying height while
+    // the finger holds another one.
+    if (!isBeingDragged) return;
     if (RigidBody* body = rb.get()) body->setConstraints(RigidbodyConstraints::FreezePositionY);
 }
 

@@ -762,6 +762,10 @@ std::string Driver::serve(std::string_view line) {
         const DriverRequests r{*this, world_};
         answer = (r.*(it->serve))(args);
         answer["ok"] = true;
+        // What changes the game other than by input or frames, for a session recording.
+        if (changed_ &&
+            (name == "click" || name == "call" || (name == "store" && request.contains("set"))))
+            changed_(line);
     } catch (const RequestError& e) {
         answer = {{"error", e.message}};
     } catch (const std::exception& e) {

@@ -35,6 +35,9 @@ class Driver {
     // request: the answer is empty and nothing is to be written.
     std::string serve(std::string_view line);
     bool quitRequested() const { return quit_; }
+    // Told of every served request that changed the game other than by input or frames (click,
+    // call, store with set), with its line; a session recording keeps them.
+    void onChange(std::function<void(std::string_view line)> told) { changed_ = std::move(told); }
 
     static constexpr size_t kMaxLineBytes = 1 << 20;
 
@@ -43,6 +46,7 @@ class Driver {
     DriverHooks hooks_;
     Vec2 pointer_{0.0f};  // the last position sent, so that "up" without one releases in place
     bool quit_ = false;
+    std::function<void(std::string_view line)> changed_;
 
     friend struct DriverRequests;
 };

@@ -86,6 +86,8 @@ class Input {
     // "Horizontal": left/a -1, right/d +1; "Vertical": down/s -1, up/w +1; others 0.
     float axis(std::string_view name) const;
 
+    // Every event this frame applied, in order (for a session recording).
+    const std::vector<InputEvent>& frameEvents() const { return frameEvents_; }
     // Focus, background and quit events of this frame, for the frame loop to forward.
     const std::vector<InputEvent>& appEvents() const { return appEvents_; }
     bool quitRequested() const { return quit_; }

@@ -391,9 +391,15 @@ struct Physics::Impl {
     Impl(Physics& owner, Scene& scene, Log& log);
     ~Impl();
 
-    void sync(float dt);
-    void syncCollider(Collider& c);
-    void syncBody(BodyEntry& b, float dt);
+    // A query (a raycast between steps) brings placements up to date and leaves the rest to the
+    // next step: shape rebuilds (which put a body last in the simulation's list), body
+    // parameters (a constraint that changes again before the step would cut the velocity) and
+    // velocity commands. Looking at the world must not change how it moves.
+    void sync(float dt, bool query = false);
+    void syncCollider(Collider& c, bool query);
+    void syncBody(BodyEntry& b, float dt, bool query);
+    // One ray against the world as it was last brought up to date.
+    std::optional<RaycastHit> cast(const Ray& ray, float maxDistance, uint32_t layerMask);
     void applyCommands(BodyEntry& b, RigidBody& rb);
     void applyParams(BodyEntry& b, const Params& p);
     Params paramsOf(BodyEntry& b, const RigidBody& rb, float dt);
@@ -466,7 +472,7 @@ void Physics::Impl::report(std::string& last, const char* kind, const Object& o,
 
 // ---- scene to simulation ----
 
-void Physics::Impl::sync(float dt) {
+void Physics::Impl::sync(float dt, bool query) {
     ++epoch;
     active.clear();
     triggers.clear();
@@ -502,12 +508,12 @@ void Physics::Impl::sync(float dt) {
             leave(b);
     }
     for (Component* comp : scene.componentsOfType(Collider::Type()))
-        syncCollider(static_cast<Collider&>(*comp));
-    for (BodyEntry* b : active) syncBody(*b, dt);
+        syncCollider(static_cast<Collider&>(*comp), query);
+    for (BodyEntry* b : active) syncBody(*b, dt, query);
     sweep();
 }
 
-void Physics::Impl::syncCollider(Collider& c) {
+void Physics::Impl::syncCollider(Collider& c, bool query) {
     auto& slot = colliders[c.serial()];
     if (!slot) {
         slot = std::make_unique<ColliderEntry>();
@@ -559,7 +565,7 @@ void Physics::Impl::syncCollider(Collider& c) {
     }
     if (member) {
         dropSolo(e);
-        if (!e.keyValid || !matches(e.key, c, e.scale, e.offset)) {
+        if (!e.keyValid || (!query && !matches(e.key, c, e.scale, e.offset))) {
             e.key = keyOf(c, e.scale, e.offset);
             e.keyValid = true;
             owner->shapeDirty = true;
@@ -575,7 +581,7 @@ void Physics::Impl::syncCollider(Collider& c) {
         e.owner = nullptr;
         return;
     }
-    if (!e.solo || !matches(e.key, c, e.scale, Placement{}))
+    if (!e.solo || (!query && !matches(e.key, c, e.scale, Placement{})))
         buildSolo(e, c, p, e.scale);
     else if (!nearlyEqual(p, e.placed))
         moveSolo(e, p);
@@ -612,7 +618,7 @@ Params Physics::Impl::paramsOf(BodyEntry& b, const RigidBody& rb, float dt) {
     return p;
 }
 
-void Physics::Impl::syncBody(BodyEntry& b, float dt) {
+void Physics::Impl::syncBody(BodyEntry& b, float dt, bool query) {
     RigidBody& rb = *b.rb;
     if (!b.body) {
         b.shape = makeCompound();
@@ -635,15 +641,16 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt) {
         b.inputsValid = true;
     }
     const Params& want = b.wantedParams;
-    const bool reshape = !b.inWorld || b.shapeDirty || b.gathered != b.members;
-    if (b.inWorld && (reshape || want.kinematic != b.applied.kinematic)) {
+    const bool reapply = !query || !b.inWorld;
+    const bool reshape = !b.inWorld || (reapply && (b.shapeDirty || b.gathered != b.members));
+    if (b.inWorld && (reshape || (reapply && want.kinematic != b.applied.kinematic))) {
         wakeAround(body);
         world->removeRigidBody(&body);
         b.inWorld = false;
         --inWorld;
     }
     if (reshape) buildBodyShape(b);
-    if (reshape || !(want == b.applied)) applyParams(b, want);
+    if (reshape || (reapply && !(want == b.applied))) applyParams(b, want);
     if (!b.inWorld) {
         if (!nearlyEqual(b.now, b.written) || !rb.motion_.simulated) {
             body.setCenterOfMassTransform(toBt(b.now));
@@ -662,7 +669,7 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt) {
     } else if (!nearlyEqual(b.now, b.written)) {
         teleport(b, b.now);
     }
-    applyCommands(b, rb);
+    if (!query) applyCommands(b, rb);
 }
 
 void Physics::Impl::buildBodyShape(BodyEntry& b) {
@@ -1086,8 +1093,22 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
 }  // namespace
 
 std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, uint32_t layerMask) {
-    Impl& m = *impl_;
-    m.sync(m.lastDt);
+    impl_->sync(impl_->lastDt, true);
+    return impl_->cast(ray, maxDistance, layerMask);
+}
+
+std::vector<std::optional<RaycastHit>> Physics::raycasts(const std::vector<Ray>& rays,
+                                                         float maxDistance, uint32_t layerMask) {
+    impl_->sync(impl_->lastDt, true);
+    std::vector<std::optional<RaycastHit>> hits;
+    hits.reserve(rays.size());
+    for (const Ray& ray : rays) hits.push_back(impl_->cast(ray, maxDistance, layerMask));
+    return hits;
+}
+
+std::optional<RaycastHit> Physics::Impl::cast(const Ray& ray, float maxDistance,
+                                              uint32_t layerMask) {
+    Impl& m = *this;
     const float len = glm::length(ray.direction);
     if (!finite(ray.origin) || !finite(ray.direction) || !(len > 1e-12f) || !(maxDistance > 0.0f))
         return std::nullopt;
@@ -1105,7 +1126,7 @@ std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, ui
     const float length = std::min(maxDistance, reach + 1.0f);
     NearestHit cb;
     cb.layerMask = layerMask;
-    cb.hitTriggers = queriesHitTriggers;
+    cb.hitTriggers = owner.queriesHitTriggers;
     m.world->rayTest(toBt(ray.origin), toBt(ray.origin + dir * length), cb);
     if (!cb.entry) return std::nullopt;
     RaycastHit hit;

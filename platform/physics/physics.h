@@ -32,6 +32,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/camera/camera.h"
 #include "platform/core/log.h"
@@ -70,6 +71,10 @@ class Physics {
     std::optional<RaycastHit> raycast(const Ray& ray,
                                       float maxDistance = std::numeric_limits<float>::infinity(),
                                       uint32_t layerMask = kDefaultRaycastLayers);
+    // Many rays at one moment: the update with the scene is done once, for all of them.
+    std::vector<std::optional<RaycastHit>> raycasts(
+        const std::vector<Ray>& rays, float maxDistance = std::numeric_limits<float>::infinity(),
+        uint32_t layerMask = kDefaultRaycastLayers);
     // Rigid bodies in the simulation now.
     size_t bodyCount() const;
 

@@ -38,6 +38,24 @@ TEST(DragVelocity, APressedPieceIsCarriedAtItsHeightAndLetGoWhereReleased) {
     EXPECT_FALSE(d.hasPlacedToSlot);
 }
 
+TEST(DragVelocity, ALiftEndingAfterTheReleaseLeavesThePieceFree) {
+    Play p;
+    ASSERT_TRUE(p.loaded);
+    const ObjectRef piece = p.ref("Heap/F1_6");
+    DragVelocity& d = p.drag(piece);
+    p.press(piece);
+    p.w.run(0.05f);
+    p.moveTo({-1.5f, d.yHeight, 3.6f});
+    p.w.frame(1.0f / 60.0f);  // the lift starts
+    p.release();
+    p.w.frame(1.0f / 60.0f);
+    // The finger goes down on another piece before the first one's lift has ended.
+    p.press(p.ref("Heap/F1_2"));
+    p.w.run(d.yHeightTime + 0.2f);
+    EXPECT_FALSE(d.isBeingDragged);
+    EXPECT_EQ(p.body(piece).constraints(), RigidbodyConstraints::None);
+}
+
 TEST(DragVelocity, LimitVelocityCapsTheSpeedKeepingItsDirection) {
     struct Case {
         Vec3 velocity;

@@ -1,0 +1,399 @@
+// --verify-levels: the bot plays every level (or a range) --runs times at each pace, each run
+// headless in a World of its own with its own seed, on --jobs threads. It prints a progress line
+// while it runs, then a table per pace, writes the same as JSON (--json) and draws the difficulty
+// curve as an SVG (--svg). A level misses its bar when a run does not clear it, or clears it with
+// less than --min-left of its time on the clock; the exit status is then 1 and the levels are
+// named.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "apps/app.h"
+#include "apps/level_run.h"
+#include "game/game_types.h"
+#include "game/level/level_settings.h"
+#include "platform/scenefile/scene_file.h"
+
+namespace th {
+
+namespace {
+
+using nlohmann::json;
+using WallClock = std::chrono::steady_clock;
+
+struct Job {
+    std::string pace;
+    int level = 0;
+    uint64_t seed = 0;
+};
+
+struct Done {
+    LevelResult result;
+    double wallSeconds = 0.0;
+};
+
+// The runs of one level at one pace, summed up.
+struct Summary {
+    std::string pace;
+    int level = 0;
+    int runs = 0, cleared = 0;
+    float levelSeconds = -1.0f;  // on the clock at the start (the least of the runs)
+    float leftMin = -1.0f, leftMedian = -1.0f;
+    double merges = 0, bounces = 0, paceNeeded = 0;
+    int unreachable = 0, magnets = 0, freezes = 0;
+    std::vector<uint64_t> seeds;
+    std::string problem;
+    bool pass = true;
+    std::string why;  // of a miss
+};
+
+std::optional<int> levelCount(const AppOptions& options) {
+    World world;
+    registerGameTypes(world.types());
+    if (!loadScene(world, options.scene)) {
+        for (const std::string& line : world.log().since(0))
+            std::fprintf(stderr, "%s\n", line.c_str());
+        return std::nullopt;
+    }
+    for (Component* c : world.scene().componentsOfType(LevelSettings::Type()))
+        return static_cast<LevelSettings*>(c)->levelCount();
+    std::fprintf(stderr, "tenheap: --verify-levels: %s has no LevelSettings\n",
+                 options.scene.c_str());
+    return std::nullopt;
+}
+
+// Every run of every level its own seed; `--play-level N --seed S` plays the same run again.
+uint64_t runSeed(uint64_t base, int level, int k) {
+    return base + 1000 * static_cast<uint64_t>(level) + static_cast<uint64_t>(k);
+}
+
+Done runOne(const AppOptions& options, const Job& job) {
+    const auto start = WallClock::now();
+    WorldOptions wo;
+    wo.seed = job.seed;
+    World world(wo);
+    registerGameTypes(world.types());
+    Done done;
+    if (!loadScene(world, options.scene)) {
+        done.result.level = job.level;
+        done.result.pace = job.pace;
+        done.result.problem = "the scene did not load";
+        return done;
+    }
+    preparePlay(world, job.level);
+    LevelRunOptions run;
+    run.pace = *BotPace::preset(job.pace);
+    run.seed = job.seed;
+    done.result = playLevel(world, job.level, run);
+    done.wallSeconds = std::chrono::duration<double>(WallClock::now() - start).count();
+    return done;
+}
+
+Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft) {
+    Summary s;
+    s.pace = runs.front()->pace;
+    s.level = runs.front()->level;
+    s.runs = static_cast<int>(runs.size());
+    std::vector<float> left;
+    double pieces = 0;
+    for (const LevelResult* r : runs) {
+        if (!r->problem.empty()) s.problem = r->problem;
+        s.seeds.push_back(r->seed);
+        if (r->cleared) {
+            ++s.cleared;
+            if (r->secondsLeft >= 0) left.push_back(r->secondsLeft);
+        }
+        if (r->startSeconds >= 0)
+            s.levelSeconds =
+                s.levelSeconds < 0 ? r->startSeconds : std::min(s.levelSeconds, r->startSeconds);
+        s.merges += r->merges;
+        s.bounces += r->bounces;
+        s.unreachable = std::max(s.unreachable, r->unreachable);
+        s.magnets += r->magnets;
+        s.freezes += r->freezes;
+        pieces += r->pieces;
+    }
+    s.merges /= s.runs;
+    s.bounces /= s.runs;
+    if (s.levelSeconds > 0) s.paceNeeded = pieces / s.runs / s.levelSeconds;
+    std::sort(left.begin(), left.end());
+    if (!left.empty()) {
+        s.leftMin = left.front();
+        s.leftMedian = left[left.size() / 2];
+    }
+    char why[160] = "";
+    if (s.cleared < s.runs) {
+        std::snprintf(why, sizeof why, "cleared in %d of %d runs%s%s", s.cleared, s.runs,
+                      s.problem.empty() ? "" : ": ", s.problem.c_str());
+    } else if (s.levelSeconds > 0 && s.leftMin < minLeft * s.levelSeconds) {
+        std::snprintf(
+            why, sizeof why, "%.1f s left of %.0f s in its worst run (%.0f%%; the bar is %.0f%%)",
+            s.leftMin, s.levelSeconds, 100.0 * s.leftMin / s.levelSeconds, 100.0 * minLeft);
+    }
+    s.why = why;
+    s.pass = s.why.empty();
+    return s;
+}
+
+void printTable(const std::vector<Summary>& all, const std::string& pace) {
+    std::printf("\n%s pace\n", pace.c_str());
+    std::printf(
+        "level  cleared  time   left min  median  pace needed  merges  bounces  unreachable  "
+        "magnets  freezes\n");
+    for (const Summary& s : all) {
+        if (s.pace != pace) continue;
+        auto secs = [](float v) {
+            char t[16];
+            if (v < 0)
+                std::snprintf(t, sizeof t, "-");
+            else
+                std::snprintf(t, sizeof t, "%.1f", v);
+            return std::string(t);
+        };
+        std::printf("%5d  %3d/%-3d  %5s  %8s  %6s  %11.2f  %6.1f  %7.1f  %11d  %7d  %7d%s\n",
+                    s.level, s.cleared, s.runs, secs(s.levelSeconds).c_str(),
+                    secs(s.leftMin).c_str(), secs(s.leftMedian).c_str(), s.paceNeeded, s.merges,
+                    s.bounces, s.unreachable, s.magnets, s.freezes, s.pass ? "" : "  MISSES");
+    }
+}
+
+json toJson(const Summary& s) {
+    auto num = [](float v) { return v < 0 ? json(nullptr) : json(v); };
+    return {{"level", s.level},
+            {"pace", s.pace},
+            {"runs", s.runs},
+            {"cleared", s.cleared},
+            {"levelSeconds", num(s.levelSeconds)},
+            {"secondsLeftMin", num(s.leftMin)},
+            {"secondsLeftMedian", num(s.leftMedian)},
+            {"paceNeeded", s.paceNeeded},
+            {"merges", s.merges},
+            {"bounces", s.bounces},
+            {"unreachable", s.unreachable},
+            {"magnets", s.magnets},
+            {"freezes", s.freezes},
+            {"pass", s.pass},
+            {"miss", s.why}};
+}
+
+// The difficulty curve: per pace the median share of the time left, and the pace each level
+// needs (pieces per second of its clock), over the level number.
+std::string curveSvg(const std::vector<Summary>& all, const std::vector<std::string>& paces,
+                     float minLeft) {
+    const int w = 1000, h = 520, left = 70, right = 70, top = 40, bottom = 60;
+    int last = 1;
+    double paceMax = 0.1;
+    for (const Summary& s : all) {
+        last = std::max(last, s.level);
+        paceMax = std::max(paceMax, s.paceNeeded);
+    }
+    paceMax = std::ceil(paceMax * 4) / 4;
+    auto x = [&](int level) { return left + (w - left - right) * double(level) / last; };
+    auto yShare = [&](double share) { return top + (h - top - bottom) * (1.0 - share); };
+    auto yPace = [&](double pace) { return top + (h - top - bottom) * (1.0 - pace / paceMax); };
+    std::string svg;
+    auto add = [&](const std::string& s) { svg += s + "\n"; };
+    char b[512];
+    std::snprintf(b, sizeof b,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                  "font-family=\"sans-serif\" font-size=\"13\">",
+                  w, h);
+    add(b);
+    add("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
+    add("<text x=\"70\" y=\"24\" font-size=\"16\">Difficulty curve: median share of the time left "
+        "(left axis) and the pace a level needs (right axis, pieces per second)</text>");
+    for (int i = 0; i <= 10; ++i) {
+        const double y = yShare(i / 10.0);
+        std::snprintf(b, sizeof b,
+                      "<line x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>"
+                      "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%d%%</text>"
+                      "<text x=\"%d\" y=\"%.1f\">%.2f</text>",
+                      left, w - right, y, y, left - 6, y + 4, i * 10, w - right + 6, y + 4,
+                      paceMax * i / 10.0);
+        add(b);
+    }
+    for (int level = 0; level <= last; level += std::max(1, last / 10)) {
+        std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%d</text>",
+                      x(level), h - bottom + 20, level);
+        add(b);
+    }
+    std::snprintf(b, sizeof b, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">level</text>",
+                  (w + left - right) / 2, h - 12);
+    add(b);
+    std::snprintf(
+        b, sizeof b,
+        "<line x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#c00\" "
+        "stroke-dasharray=\"6 4\"/><text x=\"%d\" y=\"%.1f\" fill=\"#c00\">bar %.0f%%</text>",
+        left, w - right, yShare(minLeft), yShare(minLeft), left + 4, yShare(minLeft) - 4,
+        100.0 * minLeft);
+    add(b);
+    const char* colours[] = {"#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd"};
+    std::string paceLine;
+    int legend = 0;
+    for (const std::string& pace : paces) {
+        std::string points;
+        for (const Summary& s : all) {
+            if (s.pace != pace || s.levelSeconds <= 0) continue;
+            const double share = s.leftMedian < 0 ? 0.0 : s.leftMedian / s.levelSeconds;
+            std::snprintf(b, sizeof b, "%.1f,%.1f ", x(s.level),
+                          yShare(std::clamp(share, 0.0, 1.0)));
+            points += b;
+            if (!s.pass) {
+                std::snprintf(b, sizeof b,
+                              "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#c00\"/>", x(s.level),
+                              yShare(std::clamp(share, 0.0, 1.0)));
+                add(b);
+            }
+            if (&pace == &paces.front()) {
+                std::snprintf(b, sizeof b, "%.1f,%.1f ", x(s.level), yPace(s.paceNeeded));
+                paceLine += b;
+            }
+        }
+        const char* colour = colours[legend % 4];
+        add("<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + std::string(colour) +
+            "\" points=\"" + points + "\"/>");
+        std::snprintf(
+            b, sizeof b,
+            "<rect x=\"%d\" y=\"%d\" width=\"14\" height=\"4\" fill=\"%s\"/><text x=\"%d\" "
+            "y=\"%d\">time left, %s pace</text>",
+            left + 10 + legend * 190, h - bottom + 32, colour, left + 28 + legend * 190,
+            h - bottom + 38, pace.c_str());
+        add(b);
+        ++legend;
+    }
+    add("<polyline fill=\"none\" stroke-width=\"2\" stroke=\"#555\" stroke-dasharray=\"3 3\" "
+        "points=\"" +
+        paceLine + "\"/>");
+    std::snprintf(b, sizeof b,
+                  "<rect x=\"%d\" y=\"%d\" width=\"14\" height=\"4\" fill=\"#555\"/><text x=\"%d\" "
+                  "y=\"%d\">pace needed</text>",
+                  left + 10 + legend * 190, h - bottom + 32, left + 28 + legend * 190,
+                  h - bottom + 38);
+    add(b);
+    add("</svg>");
+    return svg;
+}
+
+}  // namespace
+
+int runVerify(const AppOptions& options) {
+    const auto count = levelCount(options);
+    if (!count) return 1;
+    const int first = options.verifyFirst;
+    const int last = options.verifyLast < 0 ? *count - 1 : options.verifyLast;
+    if (last >= *count) {
+        std::fprintf(
+            stderr,
+            "tenheap: --verify-levels: level %d has no definition (the scene defines 0 to %d)\n",
+            last, *count - 1);
+        return 2;
+    }
+    std::vector<Job> jobs;
+    for (const std::string& pace : options.paces)
+        for (int level = first; level <= last; ++level)
+            for (int k = 0; k < options.runs; ++k)
+                jobs.push_back({pace, level, runSeed(options.seed, level, k)});
+    const int threads = std::max(
+        1, std::min<int>(options.jobs > 0 ? options.jobs
+                                          : static_cast<int>(std::thread::hardware_concurrency()),
+                         static_cast<int>(jobs.size())));
+
+    const auto start = WallClock::now();
+    std::vector<Done> done(jobs.size());
+    std::atomic<size_t> next{0}, finished{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+                done[i] = runOne(options, jobs[i]);
+                finished.fetch_add(1);
+            }
+        });
+    while (finished.load() < jobs.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const double wall = std::chrono::duration<double>(WallClock::now() - start).count();
+        std::fprintf(stderr, "\rverify: %zu of %zu runs on %d threads, %.0f s", finished.load(),
+                     jobs.size(), threads, wall);
+        std::fflush(stderr);
+    }
+    for (std::thread& t : pool) t.join();
+    const double wall = std::chrono::duration<double>(WallClock::now() - start).count();
+    std::fprintf(stderr, "\n");
+
+    std::vector<Summary> summaries;
+    for (size_t i = 0; i < jobs.size();) {
+        std::vector<const LevelResult*> runs;
+        size_t j = i;
+        for (; j < jobs.size() && jobs[j].pace == jobs[i].pace && jobs[j].level == jobs[i].level;
+             ++j)
+            runs.push_back(&done[j].result);
+        summaries.push_back(summarise(runs, options.minLeft));
+        i = j;
+    }
+    double game = 0, busy = 0;
+    for (const Done& d : done) {
+        game += d.result.gameSeconds;
+        busy += d.wallSeconds;
+    }
+    for (const std::string& pace : options.paces) printTable(summaries, pace);
+    const double speed = busy > 0 ? game / busy : 0.0;
+    std::printf(
+        "\n%zu runs in %.1f s of wall time on %d threads; %.0f s of game time; play speed %.0f "
+        "simulated seconds per wall second per thread\n",
+        jobs.size(), wall, threads, game, speed);
+
+    int misses = 0;
+    for (const std::string& pace : options.paces) {
+        int passed = 0, total = 0;
+        for (const Summary& s : summaries)
+            if (s.pace == pace) {
+                ++total;
+                passed += s.pass;
+            }
+        std::printf(
+            "%s pace: %d of %d levels meet the bar (cleared in every run, at least %.0f%% of "
+            "the time left)\n",
+            pace.c_str(), passed, total, 100.0 * options.minLeft);
+    }
+    for (const Summary& s : summaries)
+        if (!s.pass) {
+            ++misses;
+            std::printf("level %d misses its bar at the %s pace: %s\n", s.level, s.pace.c_str(),
+                        s.why.c_str());
+        }
+
+    if (!options.json.empty()) {
+        json out = {{"scene", options.scene.string()},
+                    {"runs", options.runs},
+                    {"paces", options.paces},
+                    {"minLeft", options.minLeft},
+                    {"wallSeconds", wall},
+                    {"threads", threads},
+                    {"gameSeconds", game},
+                    {"playSpeedPerThread", speed},
+                    {"levels", json::array()}};
+        for (const Summary& s : summaries) out["levels"].push_back(toJson(s));
+        std::ofstream(options.json) << out.dump(2) << "\n";
+        if (!std::ofstream(options.json, std::ios::app)) {
+            std::fprintf(stderr, "tenheap: --json: cannot write %s\n", options.json.c_str());
+            return 2;
+        }
+    }
+    if (!options.svg.empty()) {
+        std::ofstream svg(options.svg);
+        svg << curveSvg(summaries, options.paces, options.minLeft);
+        if (!svg) {
+            std::fprintf(stderr, "tenheap: --svg: cannot write %s\n", options.svg.c_str());
+            return 2;
+        }
+    }
+    return misses > 0 ? 1 : 0;
+}
+
+}  // namespace th
