@@ -47,7 +47,10 @@ TEST(SlotPlay, PiecesGoIntoTheFirstFreeSlotAndATenSchedulesItsMerge) {
     EXPECT_GE(p.logCount("model aynı bir şey yap"), 1u);
     EXPECT_TRUE(p.drag(four).hasPlacedToSlot);
     EXPECT_EQ(p.slot(1).thisSlotsObject, four);
-    EXPECT_NEAR(glm::distance(four->position(), p.at("Slots/Slot1").position()), 0.0f, 0.05f);
+    // On the slot; its own weight may settle it a little onto the pad.
+    const Vec3 offSlot = four->position() - p.at("Slots/Slot1").position();
+    EXPECT_LT(glm::length(Vec2(offSlot.x, offSlot.z)), 0.05f);
+    EXPECT_LT(std::abs(offSlot.y), 0.15f);
 
     // The second goes into slot 2; 4 + 6 of the current family is a ten: the line is written on
     // every physics step while the ten waits, and the merge starts 0.25 s after the first.
