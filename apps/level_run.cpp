@@ -15,6 +15,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kSpareTime = 30.0f;     // played past the clock before giving up on a result
+constexpr float kCountLook = 0.25f;     // how often the player glances at the panel's count
+constexpr float kCountSettled = 1.0f;   // unchanged this long: the diamonds are all in
+constexpr float kCountPatience = 6.0f;  // longest wait on the panel
 constexpr float kNoClockTime = 300.0f;  // the first tutorial has no clock
 constexpr float kPanelTime = 3.0f;      // for a menu or panel to answer a press
 
@@ -162,6 +165,19 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
         }
         if (!result.cleared || (playing == level && !options.pressNext)) break;
         session.wait(0.5f);  // the panel pops in
+        // A player presses on once the panel's diamond count has stopped rising: the last
+        // merge's diamonds may still be flying when the panel opens.
+        auto panelCount = [&] {
+            return ui->levelClearedDiamondText ? ui->levelClearedDiamondText->text : std::string();
+        };
+        for (double still = 0.0, waited = 0.0; still < kCountSettled && waited < kCountPatience;) {
+            const std::string seen = panelCount();
+            session.wait(kCountLook);
+            waited += kCountLook;
+            still = panelCount() == seen ? still + kCountLook : 0.0;
+        }
+        if (ui->levelClearedDiamondText)
+            session.say("level-cleared panel shows " + panelCount() + " diamonds");
         if (!session.press("LevelClearedNext", menuShown)) {
             result.problem = "the level-cleared panel has no working next button";
             break;
