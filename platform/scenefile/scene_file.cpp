@@ -15,10 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/scenefile/scene_messages.h"
 #include "platform/world/world.h"
 
 namespace th {
 namespace {
+
+using namespace scenefile_detail;
 
 namespace fs = std::filesystem;
 // Keeps keys in authored order, so components are created in the order they are written.
@@ -28,72 +31,6 @@ constexpr size_t kMaxDepth = 64;
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
 constexpr size_t kMaxObjects = 100000;
 constexpr size_t kMaxFiles = 256;
-constexpr std::string_view kTemplatePrefix = "template:";
-
-// ---- messages ----
-
-std::string quote(std::string_view s) {
-    std::string cut(s.substr(0, 60));
-    if (s.size() > 60) cut += "...";
-    return Json(cut).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string describe(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return v.get<bool>() ? "true" : "false";
-        case Json::value_t::string:
-            return quote(v.get_ref<const std::string&>());
-        case Json::value_t::array:
-            return "an array of " + std::to_string(v.size()) +
-                   (v.size() == 1 ? " value" : " values");
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return v.dump();
-    }
-}
-
-std::string joined(const std::vector<std::string>& names, size_t max = 24) {
-    std::string out;
-    for (size_t i = 0; i < names.size() && i < max; ++i) out += (i ? ", " : "") + names[i];
-    if (names.size() > max) out += ", ...";
-    return out;
-}
-
-size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                              std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
-            diag = up;
-        }
-    }
-    return row[b.size()];
-}
-
-// " (did you mean "x"?)" for a near miss of a known name, else "".
-std::string suggest(std::string_view given, const std::vector<std::string>& known) {
-    if (given.size() > 64) return "";
-    const std::string* best = nullptr;
-    size_t bestDistance = std::max<size_t>(2, given.size() / 3) + 1;
-    for (const std::string& k : known) {
-        const size_t d = editDistance(given, k);
-        if (d < bestDistance) {
-            best = &k;
-            bestDistance = d;
-        }
-    }
-    return best ? " (did you mean " + quote(*best) + "?)" : "";
-}
 
 // A JSON path built on the stack while walking the document: objects[3].components.Number.modelID.
 struct Path {
@@ -257,16 +194,6 @@ struct PendingRef {
     void* storage;
     std::string text;
 };
-
-const Object* rootOf(const Object& o) {
-    const Object* r = &o;
-    while (const Object* p = r->parent().get()) r = p;
-    return r;
-}
-
-std::string referenceText(const Object& o) {
-    return (rootOf(o)->isTemplate() ? std::string(kTemplatePrefix) : std::string()) + o.path();
-}
 
 fs::path identityOf(const fs::path& file) {
     std::error_code ec;
@@ -877,71 +804,6 @@ bool load(World& world, Source root, const std::string* text) {
     return ok;
 }
 
-// ---- writing back ----
-
-// The shortest decimal that reads back as the same float, so 0.1f is written as 0.1.
-double shortest(float f) {
-    if (!std::isfinite(f)) return f;
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf - 1, f).ptr;
-    *end = '\0';
-    return std::strtod(buf, nullptr);
-}
-
-nlohmann::json toJson(const FieldType& type, void* storage) {
-    switch (type.kind) {
-        case FieldKind::Bool:
-            return *static_cast<bool*>(storage);
-        case FieldKind::Int:
-            return *static_cast<int*>(storage);
-        case FieldKind::Float:
-            return shortest(*static_cast<float*>(storage));
-        case FieldKind::String:
-            return *static_cast<std::string*>(storage);
-        case FieldKind::Vec2:
-        case FieldKind::Vec3:
-        case FieldKind::Vec4: {
-            const int n = type.kind == FieldKind::Vec2 ? 2 : type.kind == FieldKind::Vec3 ? 3 : 4;
-            const float* f = static_cast<float*>(storage);
-            nlohmann::json out = nlohmann::json::array();
-            for (int i = 0; i < n; ++i) out.push_back(shortest(f[i]));
-            return out;
-        }
-        case FieldKind::Enum: {
-            const int v = *static_cast<int*>(storage);
-            if (v >= 0 && static_cast<size_t>(v) < type.enumNames.size())
-                return type.enumNames[static_cast<size_t>(v)];
-            return v;
-        }
-        case FieldKind::Object:
-            if (const Object* o = static_cast<ObjectRef*>(storage)->get()) return referenceText(*o);
-            return nullptr;
-        case FieldKind::ComponentRef:
-            if (const Component* c = static_cast<ComponentRef*>(storage)->get())
-                return referenceText(c->object()) + ":" + c->type().name;
-            return nullptr;
-        case FieldKind::List: {
-            nlohmann::json out = nlohmann::json::array();
-            if (type.element && type.listSize && type.listAt)
-                for (size_t i = 0, n = type.listSize(storage); i < n; ++i)
-                    out.push_back(toJson(*type.element, type.listAt(storage, i)));
-            return out;
-        }
-        case FieldKind::Record: {
-            nlohmann::json out = nlohmann::json::object();
-            if (type.record)
-                for (const Field& f : type.record->fields)
-                    out[f.name] = toJson(f.type, f.address(storage));
-            return out;
-        }
-    }
-    return nullptr;
-}
-
-void* storageOf(const Component& c) {
-    return static_cast<void*>(const_cast<Component*>(&c));
-}
-
 }  // namespace
 
 bool loadScene(World& world, const std::filesystem::path& file) {
@@ -958,70 +820,6 @@ bool loadSceneFromString(World& world, const std::string& json, const std::strin
     root.name = fileName;
     root.identity = identityOf(root.file);
     return load(world, std::move(root), &json);
-}
-
-nlohmann::json fieldsToJson(const Component& component) {
-    nlohmann::json out = nlohmann::json::object();
-    for (const Field& f : component.type().fields)
-        out[f.name] = toJson(f.type, f.address(storageOf(component)));
-    return out;
-}
-
-FieldJson fieldToJson(const Component& component, std::string_view field) {
-    const std::string owner = component.type().name;
-    const std::vector<Field>* fields = &component.type().fields;
-    const FieldType* type = nullptr;
-    void* storage = storageOf(component);
-    std::string_view rest = field;
-    std::string walked;
-    bool first = true;
-    while (first || !rest.empty()) {
-        if (!first && rest[0] == '[') {
-            const size_t close = rest.find(']');
-            size_t index = 0;
-            const auto [end, ec] =
-                std::from_chars(rest.data() + 1, rest.data() + std::min(close, rest.size()), index);
-            if (close == std::string_view::npos || ec != std::errc() || end != rest.data() + close)
-                return {nullptr, "malformed field path " + quote(field) + ": expected [index]"};
-            if (type->kind != FieldKind::List || !type->element || !type->listSize || !type->listAt)
-                return {nullptr, quote(walked) + " on " + owner + " is not a list"};
-            const size_t size = type->listSize(storage);
-            if (index >= size)
-                return {nullptr, quote(walked) + " on " + owner + " has " + std::to_string(size) +
-                                     " elements; index " + std::to_string(index) +
-                                     " is out of range"};
-            storage = type->listAt(storage, index);
-            type = type->element.get();
-            walked += std::string(rest.substr(0, close + 1));
-            rest.remove_prefix(close + 1);
-            continue;
-        }
-        if (!first) {
-            if (rest[0] != '.')
-                return {nullptr, "malformed field path " + quote(field) + ": expected '.' or '['"};
-            if (type->kind != FieldKind::Record || !type->record)
-                return {nullptr, quote(walked) + " on " + owner + " is not a record"};
-            fields = &type->record->fields;
-            rest.remove_prefix(1);
-            walked += '.';
-        }
-        const std::string_view name = rest.substr(0, rest.find_first_of(".["));
-        const auto it = std::find_if(fields->begin(), fields->end(),
-                                     [&](const Field& f) { return f.name == name; });
-        if (it == fields->end()) {
-            std::vector<std::string> names;
-            for (const Field& f : *fields) names.push_back(f.name);
-            return {nullptr, "unknown field " + quote(std::string(walked) + std::string(name)) +
-                                 " on " + owner + suggest(name, names) +
-                                 (names.empty() ? "" : "; fields there: " + joined(names))};
-        }
-        storage = it->address(storage);
-        type = &it->type;
-        walked += it->name;
-        rest.remove_prefix(name.size());
-        first = false;
-    }
-    return {toJson(*type, storage), {}};
 }
 
 }  // namespace th
