@@ -20,15 +20,6 @@
 #include <thread>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "game/game_types.h"
 #include "game/pieces/number.h"
 #include "platform/camera/camera.h"
@@ -36,11 +27,14 @@
 #include "platform/ui/ui.h"
 #include "platform/visual/mesh_renderer.h"
 #include "platform/world/world.h"
+#include "tests/support/png.h"
 
 namespace th {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Png;
+using test::Rgb;
 using namespace std::chrono_literals;
 
 const fs::path kBinary = fs::path(TENHEAP_BINARY_DIR) / "apps/tenheap";
@@ -93,29 +87,6 @@ struct Scene {
     Object* hitAt(Vec2 p) {
         const auto hit = w.physics().raycast(w.mainCamera()->screenPointToRay(p, w.screenSize()));
         return hit ? hit->object.get() : nullptr;
-    }
-};
-
-using Rgb = glm::vec3;  // 0..255
-
-struct Png {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    static std::optional<Png> load(const fs::path& file) {
-        int w = 0, h = 0, n = 0;
-        uint8_t* data = stbi_load(file.c_str(), &w, &h, &n, 4);
-        if (!data) return std::nullopt;
-        Png p{w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * h * 4)};
-        stbi_image_free(data);
-        return p;
-    }
-    // (x, y) from the bottom-left, as screen points are.
-    Rgb at(Vec2 p) const {
-        const int x = std::clamp(static_cast<int>(p.x), 0, width - 1);
-        const int y = std::clamp(height - 1 - static_cast<int>(p.y), 0, height - 1);
-        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
 };
 

@@ -6,16 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "tests/reliability/game_process.h"
+#include "tests/support/png.h"
 
 namespace th::test {
 namespace {
@@ -122,12 +114,11 @@ TEST_F(reliability_Warnings, TheWindowShowsABannerWhileProgressCannotBeSaved) {
         else
             unsetenv("ASAN_OPTIONS");
         EXPECT_EQ(status, 0) << err;
-        int w = 0, h = 0, n = 0;
-        uint8_t* data = stbi_load(png.c_str(), &w, &h, &n, 3);
-        if (!data) return {};
-        std::vector<int> rgb(data + (4 * w + 4) * 3, data + (4 * w + 4) * 3 + 3);
-        stbi_image_free(data);
-        return rgb;
+        const std::optional<Png> shot = Png::load(png);
+        if (!shot) return {};
+        // Four pixels in from the top-left corner.
+        const Rgb c = shot->at({4.0f, static_cast<float>(shot->height - 5)});
+        return {static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b)};
     };
     const std::vector<int> banner = topLeft(dir / "plain" / "save");
     const std::vector<int> plain = topLeft(dir / "save");
