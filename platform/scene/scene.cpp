@@ -642,9 +642,13 @@ void Scene::sendEnables(size_t first) {
                                    pendingEnable_.end());
     pendingEnable_.resize(first);
     std::erase_if(list, [](const ComponentRef& r) { return !r; });
-    std::stable_sort(list.begin(), list.end(), [](const ComponentRef& a, const ComponentRef& b) {
+    // Components waiting for an inactive object stay in the list from frame to frame, already
+    // in order: sorting only when something new broke the order keeps an idle frame linear.
+    const auto byOrder = [](const ComponentRef& a, const ComponentRef& b) {
         return a.get()->type().executionOrder < b.get()->type().executionOrder;
-    });
+    };
+    if (!std::is_sorted(list.begin(), list.end(), byOrder))
+        std::stable_sort(list.begin(), list.end(), byOrder);
     // An earlier onEnable may have destroyed or deactivated a later one's object.
     for (const ComponentRef& r : list)
         if (Component* c = r.get()) sendEnable(*c);
@@ -657,9 +661,13 @@ void Scene::startPending() {
     auto list = std::move(pendingStart_);
     pendingStart_.clear();
     std::erase_if(list, [](const ComponentRef& r) { return !r; });
-    std::stable_sort(list.begin(), list.end(), [](const ComponentRef& a, const ComponentRef& b) {
+    // Components waiting for an inactive object stay in the list from frame to frame, already
+    // in order: sorting only when something new broke the order keeps an idle frame linear.
+    const auto byOrder = [](const ComponentRef& a, const ComponentRef& b) {
         return a.get()->type().executionOrder < b.get()->type().executionOrder;
-    });
+    };
+    if (!std::is_sorted(list.begin(), list.end(), byOrder))
+        std::stable_sort(list.begin(), list.end(), byOrder);
     for (const ComponentRef& r : list) {
         Component* c = r.get();
         if (!c || c->started_ || c->object_->template_) continue;
