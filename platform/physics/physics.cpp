@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -229,11 +230,32 @@ std::vector<ColliderBox> repartition(const std::vector<ColliderBox>& boxes) {
     return best;
 }
 
+// repartition() results by the boxes as authored: the copies of a template share their boxes,
+// and a piece whose scale a tween changes gets its shape rebuilt every step.
+class Partitions {
+  public:
+    const std::vector<ColliderBox>& of(const std::vector<ColliderBox>& boxes) {
+        std::vector<float> key;
+        key.reserve(boxes.size() * 6);
+        for (const ColliderBox& b : boxes)
+            key.insert(key.end(),
+                       {b.center.x, b.center.y, b.center.z, b.size.x, b.size.y, b.size.z});
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+        if (cache_.size() >= kMaxEntries) cache_.clear();  // boxes that keep changing
+        return cache_.emplace(std::move(key), repartition(boxes)).first->second;
+    }
+
+  private:
+    static constexpr size_t kMaxEntries = 256;
+    std::map<std::vector<float>, std::vector<ColliderBox>> cache_;  // keys are finite
+};
+
 using Leaves = std::vector<std::unique_ptr<btCollisionShape>>;
 
 // Adds the leaf shapes described by `k` to `into`, each tagged with `tag`. Returns what was wrong
 // with the authored values ("" when nothing); a bad part is left out or corrected as it says.
-std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leaves& owned) {
+std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leaves& owned,
+                      Partitions& partitions) {
     std::string problems;
     auto problem = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
     const btTransform offset = toBt(k.offset);
@@ -289,7 +311,7 @@ std::string addLeaves(const ShapeKey& k, void* tag, btCompoundShape& into, Leave
             for (size_t i = 0; i < k.boxes.size(); ++i)
                 if (ColliderBox b = k.boxes[i]; valid(b, "boxes[" + std::to_string(i) + "]."))
                     boxes.push_back(b);
-            for (const ColliderBox& b : repartition(boxes)) box(b);
+            for (const ColliderBox& b : partitions.of(boxes)) box(b);
             break;
         }
         default:
@@ -433,6 +455,7 @@ struct Physics::Impl {
     std::vector<ColliderEntry*> triggers;  // this step's triggers, in creation order
     std::vector<Overlap> overlaps;         // sorted
     std::vector<Overlap> found;
+    Partitions partitions;
     uint32_t epoch = 0;
     size_t seenBodies = 0, seenColliders = 0;
     size_t inWorld = 0;
@@ -676,7 +699,8 @@ void Physics::Impl::buildBodyShape(BodyEntry& b) {
     auto shape = makeCompound(static_cast<int>(b.gathered.size()));
     Leaves leaves;
     for (ColliderEntry* e : b.gathered)
-        report(e->problem, "Collider", e->collider->object(), addLeaves(e->key, e, *shape, leaves));
+        report(e->problem, "Collider", e->collider->object(),
+               addLeaves(e->key, e, *shape, leaves, partitions));
     b.body->setCollisionShape(shape.get());
     b.shape = std::move(shape);
     b.leaves = std::move(leaves);
@@ -794,7 +818,7 @@ void Physics::Impl::buildSolo(ColliderEntry& e, const Collider& c, const Placeme
     e.key = keyOf(c, scale, Placement{});
     e.keyValid = true;
     e.shape = makeCompound();
-    report(e.problem, "Collider", c.object(), addLeaves(e.key, &e, *e.shape, e.leaves));
+    report(e.problem, "Collider", c.object(), addLeaves(e.key, &e, *e.shape, e.leaves, partitions));
     e.solo = std::make_unique<btCollisionObject>();
     e.solo->setCollisionShape(e.shape.get());
     e.solo->setWorldTransform(toBt(p));
