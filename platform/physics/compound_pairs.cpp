@@ -20,14 +20,6 @@ struct ChildBox {
     btVector3 lo, hi;
 };
 
-bool same(const btTransform& a, const btTransform& b) {
-    const btMatrix3x3 &m = a.getBasis(), &n = b.getBasis();
-    for (int r = 0; r < 3; ++r)
-        if (m[r].x() != n[r].x() || m[r].y() != n[r].y() || m[r].z() != n[r].z()) return false;
-    return a.getOrigin().x() == b.getOrigin().x() && a.getOrigin().y() == b.getOrigin().y() &&
-           a.getOrigin().z() == b.getOrigin().z();
-}
-
 void place(const btCompoundShape& c, const btTransform& t, int n, ChildBox* out) {
     for (int i = 0; i < n; ++i) {
         out[i].world = t * c.getChildTransform(i);
@@ -52,7 +44,7 @@ class CachedCompound final : public btCompoundShape {
             return;
         }
         std::vector<ChildBox>* boxes = &spare_;
-        if (!same(t, btTransform::getIdentity())) {
+        if (!sameTransform(t, btTransform::getIdentity())) {
             Kept& k = kept_[next_];
             next_ ^= 1;
             k.at = t;
@@ -71,7 +63,8 @@ class CachedCompound final : public btCompoundShape {
     // The children's boxes for transform t, if one of the last two kept calls was for t.
     const ChildBox* children(const btTransform& t) const {
         for (const Kept& k : kept_)
-            if (k.children.size() == static_cast<size_t>(getNumChildShapes()) && same(k.at, t))
+            if (k.children.size() == static_cast<size_t>(getNumChildShapes()) &&
+                sameTransform(k.at, t))
                 return k.children.data();
         return nullptr;
     }
@@ -212,6 +205,14 @@ class CompoundPairAlgorithm final : public btCollisionAlgorithm {
 static_assert(sizeof(CompoundPairAlgorithm) <= sizeof(btCompoundCompoundCollisionAlgorithm));
 
 }  // namespace
+
+bool sameTransform(const btTransform& a, const btTransform& b) {
+    const btMatrix3x3 &m = a.getBasis(), &n = b.getBasis();
+    for (int r = 0; r < 3; ++r)
+        if (m[r].x() != n[r].x() || m[r].y() != n[r].y() || m[r].z() != n[r].z()) return false;
+    return a.getOrigin().x() == b.getOrigin().x() && a.getOrigin().y() == b.getOrigin().y() &&
+           a.getOrigin().z() == b.getOrigin().z();
+}
 
 std::unique_ptr<btCompoundShape> makeCompound(int childCapacity) {
     return std::make_unique<CachedCompound>(childCapacity);

@@ -343,6 +343,15 @@ struct ColliderEntry {
     Placement offset;                    // its object in its body's frame then
     std::string problem;                 // the last problem logged, so that each is said once
     int badLayer = 0;
+    // Changes whenever its own collision object is built or moved.
+    uint64_t version = 0;
+    // A trigger's last overlap test: what lay in its box then (collision objects with their
+    // versions) and which colliders it touched. The same neighbours, none of them moved, give
+    // the same answer without the contact test.
+    std::vector<std::pair<const btCollisionObject*, uint64_t>> near;
+    std::vector<ColliderEntry*> touched;
+    uint64_t testedVersion = 0;
+    bool tested = false;
 };
 
 // What the motion settings are made from, to work them out again only when it changes.
@@ -389,6 +398,9 @@ struct BodyEntry {
     float restQuiet = 0.0f;
     bool restCalm = false;  // still by the window test, so Bullet's speed test is waived
     std::string problem;
+    // Changes in every step in which the body moves or wakes (see ColliderEntry::near).
+    uint64_t version = 0;
+    btTransform seenAt = btTransform::getIdentity();
 };
 
 // A trigger and another collider overlapping. a and b are their serials, the lower first, so that
@@ -436,6 +448,9 @@ struct Physics::Impl {
     void writeBack(float dt);
     void settle(BodyEntry& b, float dt);
     void updateTriggers();
+    // The collider entries whose shapes touch trigger t's, from its last test when nothing near
+    // it has moved since.
+    const std::vector<ColliderEntry*>& touching(ColliderEntry& t);
     // Logs `problem` (about the component `kind` on `o`) unless it was the last one said.
     void report(std::string& last, const char* kind, const Object& o, const std::string& problem);
 
@@ -456,6 +471,7 @@ struct Physics::Impl {
     std::vector<Overlap> overlaps;         // sorted
     std::vector<Overlap> found;
     Partitions partitions;
+    uint64_t changes = 0;  // the last version handed out
     uint32_t epoch = 0;
     size_t seenBodies = 0, seenColliders = 0;
     size_t inWorld = 0;
@@ -825,6 +841,7 @@ void Physics::Impl::buildSolo(ColliderEntry& e, const Collider& c, const Placeme
     e.solo->setUserPointer(&e);
     e.solo->setFriction(kFriction);
     e.placed = p;
+    e.version = ++changes;
     if (c.isTrigger) {
         // Paired with nothing by the broadphase; the trigger pass asks for its overlaps itself.
         // Kept active, since Bullet's box tests skip two inactive objects (a sleeping body).
@@ -851,6 +868,7 @@ void Physics::Impl::moveSolo(ColliderEntry& e, const Placement& p) {
     world->updateSingleAabb(e.solo.get());
     if (solid) wakeAround(*e.solo);
     e.placed = p;
+    e.version = ++changes;
 }
 
 void Physics::Impl::dropSolo(ColliderEntry& e) {
@@ -941,6 +959,10 @@ void Physics::Impl::writeBack(float dt) {
             o.setRotation(toQuat(t.getRotation()));
             b->written = placementOf(o);
         }
+        if (body.isActive() || b->kinematicMoved || !sameTransform(t, b->seenAt)) {
+            b->version = ++changes;
+            b->seenAt = t;
+        }
         b->kinematicMoved = false;
         settle(*b, dt);
         RigidBody::Motion& m = rb->motion_;
@@ -1008,15 +1030,42 @@ void deliver(const Ref<Collider>& hearer, void (Component::*moment)(Collider&),
 
 }  // namespace
 
+const std::vector<ColliderEntry*>& Physics::Impl::touching(ColliderEntry& t) {
+    struct Near : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        std::vector<std::pair<const btCollisionObject*, uint64_t>> found;
+        bool process(const btBroadphaseProxy* p) override {
+            const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            if (o == self) return true;
+            const uint64_t version =
+                o->getUserIndex() == kBodyObject
+                    ? static_cast<const BodyEntry*>(o->getUserPointer())->version
+                    : static_cast<const ColliderEntry*>(o->getUserPointer())->version;
+            found.emplace_back(o, version);
+            return true;
+        }
+    } near;
+    near.self = t.solo.get();
+    btVector3 lo, hi;
+    t.solo->getCollisionShape()->getAabb(t.solo->getWorldTransform(), lo, hi);
+    broadphase->aabbTest(lo, hi, near);
+    if (t.tested && t.testedVersion == t.version && near.found == t.near) return t.touched;
+    OverlapCollector collect;
+    collect.self = t.solo.get();
+    collect.selfBody = t.owner;
+    collect.selfStatic = !t.owner;
+    world->contactTest(t.solo.get(), collect);
+    t.near = std::move(near.found);
+    t.touched = std::move(collect.hits);
+    t.testedVersion = t.version;
+    t.tested = true;
+    return t.touched;
+}
+
 void Physics::Impl::updateTriggers() {
     found.clear();
     for (ColliderEntry* t : triggers) {
-        OverlapCollector collect;
-        collect.self = t->solo.get();
-        collect.selfBody = t->owner;
-        collect.selfStatic = !t->owner;
-        world->contactTest(t->solo.get(), collect);
-        for (ColliderEntry* o : collect.hits) {
+        for (ColliderEntry* o : touching(*t)) {
             if (o == t || (o->owner && o->owner == t->owner) || (!o->owner && !t->owner)) continue;
             const bool otherFirst = o->trigger && o->serial < t->serial;
             found.push_back({std::min(t->serial, o->serial), std::max(t->serial, o->serial),

@@ -259,3 +259,25 @@ TEST(Triggers, SleepingBodyInsideKeepsStaying) {
               (std::vector<std::string>{"zone stay box", "box stay zone", "zone stay box",
                                         "box stay zone", "zone stay box", "box stay zone"}));
 }
+
+// Nothing near the zone moves while the box sleeps, so only the zone's own moves can change the
+// overlap. Turned by 45 degrees, the zone's bounding box takes in the box's at both places, but
+// only at the nearer one do their shapes touch.
+TEST(Triggers, ZoneMovedOntoAndOffASleepingBodyIsHeard) {
+    TriggerScene s;
+    addFloor(s.w);
+    const Vec3 apart(1.3f, 0.5f, 1.3f), touching(1.0f, 0.5f, 1.0f);
+    s.zone->setPosition(apart);
+    s.zone->setEulerAngles({0, 45, 0});
+    ObjectRef b = addBox(s.w, "box", {0, 0.5f, 0});
+    s.w.run(3.0f, kStep);
+    ASSERT_TRUE(body(b).isSleeping());
+    EXPECT_EQ(s.take(), std::vector<std::string>{});
+    s.zone->setPosition(touching);
+    steps(s.w, 2);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"zone enter box", "zone stay box"}));
+    s.zone->setPosition(apart);
+    steps(s.w, 2);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"zone exit box"}));
+    EXPECT_TRUE(body(b).isSleeping());
+}
