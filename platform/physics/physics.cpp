@@ -472,6 +472,8 @@ struct Physics::Impl {
     std::vector<Overlap> found;
     Partitions partitions;
     uint64_t changes = 0;  // the last version handed out
+    // The scene's change count when the simulation was last brought up to date with it.
+    uint64_t syncedAt = ~0ull;
     uint32_t epoch = 0;
     size_t seenBodies = 0, seenColliders = 0;
     size_t inWorld = 0;
@@ -512,6 +514,9 @@ void Physics::Impl::report(std::string& last, const char* kind, const Object& o,
 // ---- scene to simulation ----
 
 void Physics::Impl::sync(float dt, bool query) {
+    // Rays cast one after another with nothing moved or changed in between (the slots' rays of
+    // one frame, a ray just after the step) find the simulation as the last one left it.
+    if (query && scene.changeCount() == syncedAt) return;
     ++epoch;
     active.clear();
     triggers.clear();
@@ -550,6 +555,7 @@ void Physics::Impl::sync(float dt, bool query) {
         syncCollider(static_cast<Collider&>(*comp), query);
     for (BodyEntry* b : active) syncBody(*b, dt, query);
     sweep();
+    syncedAt = scene.changeCount();
 }
 
 void Physics::Impl::syncCollider(Collider& c, bool query) {
@@ -1121,6 +1127,8 @@ void Physics::step(float dt) {
     m.sync(dt);
     m.world->stepSimulation(dt, 0, dt);
     m.writeBack(dt);
+    // What the step wrote to the scene is what the simulation holds.
+    m.syncedAt = m.scene.changeCount();
     m.updateTriggers();
 }
 

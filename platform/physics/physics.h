@@ -67,7 +67,9 @@ class Physics {
 
     void step(float dt);
     // The nearest collider on the ray within maxDistance whose object's layer is in layerMask.
-    // Bodies and colliders are brought up to date with the scene first.
+    // Bodies and colliders are brought up to date with the scene first: objects, components,
+    // activity and placements; changed fields alone (a collider's shape or trigger switch, a
+    // body's settings) take effect at the next step.
     std::optional<RaycastHit> raycast(const Ray& ray,
                                       float maxDistance = std::numeric_limits<float>::infinity(),
                                       uint32_t layerMask = kDefaultRaycastLayers);

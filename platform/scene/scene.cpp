@@ -41,6 +41,7 @@ World& Component::world() const {
 void Component::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    if (scene_) ++scene_->changes_;
     if (!object_ || object_->isTemplate()) return;
     if (enabled)
         Scene::sendEnable(*this);
@@ -95,20 +96,24 @@ void Object::setActive(bool active) {
     if (active == activeSelf_) return;
     const bool parentActive = !parent_ || parent_->activeInHierarchy();
     activeSelf_ = active;
+    ++scene_->changes_;
     if (parentActive && !template_) scene_->notifyActive(*this, active);
 }
 
 void Object::setLocalPosition(Vec3 p) {
     localPosition_ = p;
     ++transformVersion_;
+    ++scene_->changes_;
 }
 void Object::setLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
     ++transformVersion_;
+    ++scene_->changes_;
 }
 void Object::setLocalScale(Vec3 s) {
     localScale_ = s;
     ++transformVersion_;
+    ++scene_->changes_;
 }
 
 Mat4 Object::localToWorld() const {
@@ -173,6 +178,7 @@ void Object::setParent(ObjectRef parent, bool keepWorld) {
     const Vec3 ws = lossyScale();
     const bool wasActive = activeInHierarchy();
     scene_->unlinkFromParent(*this);
+    ++scene_->changes_;
     if (np) {
         parent_ = parent;
         np->children_.push_back(ref());
@@ -230,6 +236,7 @@ Scene::~Scene() {
 }
 
 void Scene::clear() {
+    ++changes_;
     // By index: a handler may create objects, which can grow the slot list.
     for (size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i].component.get()) sendDisable(*c);
@@ -297,6 +304,7 @@ ObjectRef Scene::allocateObject(std::string name) {
     slot.object->generation_ = slot.generation;
     slot.object->name_ = std::move(name);
     ++liveObjects_;
+    ++changes_;
     return ObjectRef(this, index, slot.generation);
 }
 
@@ -337,6 +345,7 @@ Component& Scene::attach(Object& object, std::unique_ptr<Component> component) {
     c.slot_ = index;
     c.generation_ = slot.generation;
     c.serial_ = nextSerial_++;
+    ++changes_;
     object.components_.push_back(&c);
     ordered_.push_back(c.ref());
     orderDirty_ = true;
@@ -463,12 +472,14 @@ void Scene::destroy(ObjectRef object) {
             if (ch) mark(*ch);
     };
     mark(*o);
+    ++changes_;
     pendingObjects_.push_back(object);
 }
 
 void Scene::destroy(Component& component) {
     if (component.destroyRequested_) return;
     component.destroyRequested_ = true;
+    ++changes_;
     pendingComponents_.push_back(component.ref());
 }
 
@@ -484,6 +495,7 @@ void Scene::destroyImmediate(ObjectRef object) {
 void Scene::freeComponent(Component& c) {
     sendDisable(c);
     c.onDestroy();
+    ++changes_;
     Object& o = *c.object_;
     o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), &c),
                         o.components_.end());
@@ -512,6 +524,7 @@ void Scene::freeObject(Object& o) {
     while (!o.components_.empty()) freeComponent(*o.components_.back());
     unlinkFromParent(o);
     untag(o, o.tag_);
+    ++changes_;
     ObjectSlot& slot = objects_[o.slot_];
     const uint32_t index = o.slot_;
     slot.object.reset();

@@ -269,6 +269,10 @@ class Scene {
     // Sends the onEnable of components that came into the scene active and have not heard it.
     void sendPendingEnables();
     size_t objectCount() const { return liveObjects_; }
+    // Bumped by every change of what is in play or where it is: objects and components coming
+    // and going, destroy requests, activation, enabling, local transforms and parents. Equal
+    // counts mean none of these happened in between (component fields are not watched).
+    uint64_t changeCount() const { return changes_; }
 
   private:
     friend class Object;
@@ -315,6 +319,7 @@ class Scene {
     std::unordered_map<const TypeInfo*, std::vector<ComponentRef>> byType_;
     uint64_t nextSerial_ = 1;
     size_t liveObjects_ = 0;
+    uint64_t changes_ = 0;
 };
 
 template <class T>

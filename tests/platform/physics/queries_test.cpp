@@ -135,6 +135,49 @@ TEST(Raycast, SeesObjectsWhereTheyAreNow) {
     EXPECT_FALSE(w.physics().raycast({{0, 0, 0}, {0, 0, 0}}));  // no direction
 }
 
+// Rays with nothing changed in between reuse the last update; each kind of change between two
+// rays must still be seen by the second.
+TEST(Raycast, SeesEveryKindOfChangeSinceTheLastRay) {
+    struct Case {
+        const char* what;
+        bool hitAfter;
+        void (*change)(World&, ObjectRef box, ObjectRef holder);
+    };
+    const Case cases[] = {
+        {"holder moved", false,
+         [](World&, ObjectRef, ObjectRef h) {
+             h->setPosition({3, 0, 0});
+         }},
+        {"holder turned", false,
+         [](World&, ObjectRef, ObjectRef h) {
+             h->setEulerAngles({0, 90, 0});
+         }},
+        {"holder deactivated", false, [](World&, ObjectRef, ObjectRef h) { h->setActive(false); }},
+        {"collider disabled", false,
+         [](World&, ObjectRef b, ObjectRef) { b->get<Collider>()->setEnabled(false); }},
+        {"collider destroyed", false,
+         [](World& w, ObjectRef b, ObjectRef) { w.scene().destroy(*b->get<Collider>()); }},
+        {"new collider on the ray", true,
+         [](World& w, ObjectRef, ObjectRef) {
+             addStatic(w, "wall", {0, 0, 8}, {4, 4, 0.2f});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        ObjectRef holder = w.scene().create("holder");
+        ObjectRef box = w.scene().create("box", holder);
+        box->setPosition({0, 0, 5});
+        box->add<Collider>().size = {0.4f, 0.4f, 3};
+        const bool startsHit = !c.hitAfter;
+        if (c.hitAfter) holder->setPosition({3, 0, 0});
+        steps(w, 1);
+        EXPECT_EQ(w.physics().raycast(kAlongZ).has_value(), startsHit);
+        c.change(w, box, holder);
+        EXPECT_EQ(w.physics().raycast(kAlongZ).has_value(), c.hitAfter);
+    }
+}
+
 TEST(Collider, BoundsFollowShapeAndTransform) {
     World w;
     ObjectRef o = w.scene().create("o");
