@@ -1,0 +1,229 @@
+// The game in a browser page: the World's frame loop on the browser's animation frames, drawn by
+// the renderer into the page's WebGL2 canvas, with the canvas's touches and mouse as the player's
+// input. Progress lives in an IndexedDB-backed folder, read back before the store opens and
+// written back after each commit and whenever the page is hidden or left.
+//
+// For tests and tools the page exports tenheap_request(line): the automation driver's JSON
+// requests (docs/driver.md), answered between two frames. Placements are told on the console.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/warning_banner.h"
+#include "apps/web/placement_log.h"
+#include "game/game_types.h"
+#include "platform/driver/driver.h"
+#include "platform/render/renderer.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/scenefile/scene_file.h"
+#include "platform/ui/ui.h"
+#include "platform/web/persistent_folder.h"
+#include "platform/web/web_canvas.h"
+#include "platform/web/web_vibration.h"
+
+namespace th {
+
+namespace {
+
+constexpr double kNominalDelta = 1.0 / 60.0;
+// A longer delta is a gap (a stall, a tab that was hidden): the frame after it advances by one
+// nominal frame instead, so that nothing jumps.
+constexpr double kMaxGap = 0.25;
+constexpr const char* kSaveFolder = "/save";
+constexpr const char* kScene = TENHEAP_ASSETS_DIR "/scenes/game.json";
+
+// The page's ?seed=N, else 1 as on the desktop.
+EM_JS(double, th_page_seed, (), {
+    const text = new URLSearchParams(location.search).get("seed");
+    const n = text == = null ? NaN : Number(text);
+    return Number.isSafeInteger(n) && n >= 0 ? n : 1;
+});
+
+// The page hides its loading text and learns when the game could first be seen.
+EM_JS(void, th_page_first_frame, (double ms), {
+    Module.firstFrameMs = ms;
+    if (Module.onFirstFrame) Module.onFirstFrame(ms);
+});
+
+EM_JS(void, th_page_failed, (const char* text), {
+    if (Module.onFailure) Module.onFailure(UTF8ToString(text));
+});
+
+class WebApp {
+  public:
+    WebApp() : folder_(kSaveFolder), canvas_("#canvas") {}
+
+    bool open() {
+        if (!canvas_.open()) return fail(canvas_.error());
+        canvas_.onHidden([this] { suspend(); });
+        return true;
+    }
+
+    // One animation frame; until the save folder is read back, only waits.
+    void tick() {
+        if (failed_) return;
+        if (!world_ && (!folder_.ready() || !start())) return;
+        const double start = emscripten_get_now() / 1000.0;
+        events_.clear();
+        canvas_.poll(start, events_);
+        for (InputEvent& e : events_) {
+            using K = InputEvent::Kind;
+            if (e.kind == K::Background || e.kind == K::Foreground) gap_ = true;
+            if (e.kind == K::Resize) world_->setScreenSize(Vec2(e.width, e.height));
+            world_->input().push(std::move(e));
+        }
+        const double raw = start - last_;
+        last_ = start;
+        const double delta = gap_ || raw > kMaxGap || raw <= 0.0 ? kNominalDelta : raw;
+        gap_ = false;
+        world_->frame(static_cast<float>(delta));
+        afterFrame();
+        if (canvas_.hidden()) return;
+        draw();
+        if (!drawn_) {
+            drawn_ = true;
+            const double ms = emscripten_get_now();
+            std::printf("tenheap: first frame at %.0f ms after the page started loading\n", ms);
+            th_page_first_frame(ms);
+        }
+        pace(world_->frameRate());
+    }
+
+    std::string request(const char* line) {
+        if (!driver_)
+            return failed_ ? R"({"error":"the game did not start"})"
+                           : R"({"error":"the game is still loading"})";
+        return driver_->serve(line ? line : "");
+    }
+
+  private:
+    bool fail(const std::string& why) {
+        failed_ = true;
+        std::fprintf(stderr, "tenheap: %s\n", why.c_str());
+        th_page_failed(why.c_str());
+        return false;
+    }
+
+    bool start() {
+        WorldOptions wo;
+        wo.seed = static_cast<uint64_t>(th_page_seed());
+        world_ = std::make_unique<World>(wo);
+        Log& log = world_->log();
+        log.echoWarnings = true;
+        registerGameTypes(world_->types());
+        if (const std::string problem = folder_.problem(); !problem.empty())
+            log.warn("web: " + problem + "; progress is kept for this visit only",
+                     "Progress cannot be saved in this browser");
+        world_->setStore(std::make_unique<SettingsStore>(SettingsStore::open(folder_.path(), log)));
+        if (!loadScene(*world_, kScene)) {
+            for (const std::string& line : log.since(0)) std::fprintf(stderr, "%s\n", line.c_str());
+            world_.reset();
+            return fail("the scene " + std::string(kScene) + " cannot be loaded");
+        }
+        const glm::ivec2 size = canvas_.size();
+        if (!renderer_.init(size.x, size.y)) {
+            world_.reset();
+            return fail("the renderer cannot start: " + renderer_.error());
+        }
+        world_->setScreenSize(Vec2(size));
+        world_->input().setSource(nullptr);
+        hitTester_ = std::make_unique<UiHitTester>(*world_);
+        world_->setPointerBlocker(hitTester_.get());
+        world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
+                                                         [this] { return world_->time().time; }));
+        world_->frameRate().refreshRate = 60;
+        sceneRenderer_.showDebugLines = false;
+        driver_ = std::make_unique<Driver>(*world_);
+        commits_ = world_->store().commits();
+        last_ = emscripten_get_now() / 1000.0;
+        log("web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+            " pixels, device pixel ratio " + std::to_string(emscripten_get_device_pixel_ratio()));
+        return true;
+    }
+
+    void afterFrame() {
+        for (const std::string& line : placements_.update(*world_))
+            std::printf("tenheap: %s\n", line.c_str());
+        // Every commit reaches IndexedDB; the store commits only on a change, so this is rare.
+        if (world_->store().commits() != commits_) {
+            commits_ = world_->store().commits();
+            folder_.flush();
+        }
+    }
+
+    void draw() {
+        const glm::ivec2 size = canvas_.size();
+        sceneRenderer_.build(*world_, list_);
+        banner_.update(*world_);
+        banner_.draw(list_, Vec2(size));
+        renderer_.draw(list_, size.x, size.y);
+    }
+
+    // The page is hidden or being left: the components hear it in one more frame (the level
+    // pauses), and the folder is written back while the page still runs.
+    void suspend() {
+        tick();
+        if (world_) folder_.flush();
+    }
+
+    // vSyncCount n: every n-th animation frame; else targetFrameRate by timer; else every one.
+    void pace(const FrameRate& rate) {
+        const int mode = rate.vSyncCount > 0        ? EM_TIMING_RAF
+                         : rate.targetFrameRate > 0 ? EM_TIMING_SETTIMEOUT
+                                                    : EM_TIMING_RAF;
+        const int value = rate.vSyncCount > 0        ? std::min(rate.vSyncCount, 4)
+                          : rate.targetFrameRate > 0 ? std::max(1, 1000 / rate.targetFrameRate)
+                                                     : 1;
+        if (mode == timingMode_ && value == timingValue_) return;
+        timingMode_ = mode;
+        timingValue_ = value;
+        emscripten_set_main_loop_timing(mode, value);
+    }
+
+    PersistentFolder folder_;
+    WebCanvas canvas_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<UiHitTester> hitTester_;
+    std::unique_ptr<Driver> driver_;
+    gfx::Renderer renderer_;
+    SceneRenderer sceneRenderer_;
+    gfx::RenderList list_;
+    WarningBanner banner_;
+    PlacementLog placements_;
+    std::vector<InputEvent> events_;
+    uint64_t commits_ = 0;
+    double last_ = 0.0;
+    bool gap_ = true, drawn_ = false, failed_ = false;
+    int timingMode_ = EM_TIMING_RAF, timingValue_ = 1;
+};
+
+// The page's one game: the browser's callbacks and the exported request function reach it here.
+WebApp* theApp = nullptr;
+
+void frame(void* app) {
+    static_cast<WebApp*>(app)->tick();
+}
+
+}  // namespace
+
+}  // namespace th
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tenheap_request(const char* line) {
+    static std::string answer;
+    answer = th::theApp ? th::theApp->request(line) : R"({"error":"the game is not running"})";
+    return answer.c_str();
+}
+
+int main() {
+    // Lives as long as the page: the main loop below never returns to tear it down.
+    auto* app = new th::WebApp();
+    if (!app->open()) return 1;
+    th::theApp = app;
+    emscripten_set_main_loop_arg(th::frame, app, 0, false);
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "platform/web/web_canvas.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+// html5.h has no pagehide callback; this is the same listener, reached through the function table.
+EM_JS(void, th_web_listen_pagehide, (int callback, void* self), {
+    window.addEventListener(
+        "pagehide", function() { wasmTable.get(callback)(self); });
+});
+
+// Where the canvas's top-left corner is in the page's viewport, in CSS pixels.
+EM_JS(void, th_web_canvas_origin, (const char* selector, double* left, double* top), {
+    const rect = document.querySelector(UTF8ToString(selector)).getBoundingClientRect();
+    HEAPF64[left >> 3] = rect.left;
+    HEAPF64[top >> 3] = rect.top;
+});
+
+}  // namespace
+
+namespace th {
+
+WebCanvas::WebCanvas(std::string selector) : selector_(std::move(selector)) {}
+
+WebCanvas::~WebCanvas() {
+    listen(false);
+    if (context_) emscripten_webgl_destroy_context(context_);
+}
+
+void WebCanvas::listen(bool on) {
+    const char* s = selector_.c_str();
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    void* self = on ? this : nullptr;
+    const auto touch = on ? onTouch : nullptr;
+    const auto mouse = on ? onMouse : nullptr;
+    const auto key = on ? onKey : nullptr;
+    emscripten_set_touchstart_callback(s, self, true, touch);
+    emscripten_set_touchmove_callback(s, self, true, touch);
+    emscripten_set_touchend_callback(s, self, true, touch);
+    emscripten_set_touchcancel_callback(s, self, true, touch);
+    // A mouse press on the canvas is followed wherever the mouse goes until its release.
+    emscripten_set_mousedown_callback(s, self, true, mouse);
+    emscripten_set_mousemove_callback(window, self, true, mouse);
+    emscripten_set_mouseup_callback(window, self, true, mouse);
+    emscripten_set_keydown_callback(window, self, true, key);
+    emscripten_set_keyup_callback(window, self, true, key);
+    emscripten_set_resize_callback(window, self, true, on ? onResize : nullptr);
+    emscripten_set_visibilitychange_callback(self, true, on ? onVisibility : nullptr);
+    th_web_listen_pagehide(
+        on ? static_cast<int>(reinterpret_cast<intptr_t>(&WebCanvas::onPageHide)) : 0, self);
+}
+
+bool WebCanvas::open(bool antialias) {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = false;
+    attributes.depth = true;
+    attributes.stencil = true;
+    attributes.antialias = antialias;
+    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    context_ = emscripten_webgl_create_context(selector_.c_str(), &attributes);
+    if (context_ <= 0) {
+        context_ = 0;
+        error_ = "this browser gives the canvas " + selector_ + " no WebGL2 context";
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+
+    listen(true);
+    updateGeometry();
+    EmscriptenVisibilityChangeEvent visibility{};
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
+        visibility.hidden)
+        translator_.visibility(true, queued_);
+    return true;
+}
+
+void WebCanvas::updateGeometry() {
+    CanvasGeometry g;
+    emscripten_get_element_css_size(selector_.c_str(), &g.cssWidth, &g.cssHeight);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    g.pixelWidth = static_cast<int>(g.cssWidth * ratio + 0.5);
+    g.pixelHeight = static_cast<int>(g.cssHeight * ratio + 0.5);
+    translator_.setGeometry(g, queued_);
+    const glm::ivec2 now = size();
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size(selector_.c_str(), &width, &height);
+    if (width != now.x || height != now.y)
+        emscripten_set_canvas_element_size(selector_.c_str(), now.x, now.y);
+}
+
+void WebCanvas::poll(double, std::vector<InputEvent>& out) {
+    // The CSS box can change without a window resize (the address bar of a phone's browser).
+    updateGeometry();
+    for (InputEvent& e : queued_) out.push_back(std::move(e));
+    queued_.clear();
+}
+
+EM_BOOL WebCanvas::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    auto& c = *static_cast<WebCanvas*>(self);
+    c.touches_.clear();
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (t.isChanged)
+            c.touches_.push_back(
+                {t.identifier, static_cast<double>(t.targetX), static_cast<double>(t.targetY)});
+    }
+    switch (type) {
+        case EMSCRIPTEN_EVENT_TOUCHSTART:
+            c.translator_.touchStart(c.touches_, c.queued_);
+            break;
+        case EMSCRIPTEN_EVENT_TOUCHMOVE:
+            c.translator_.touchMove(c.touches_, c.queued_);
+            break;
+        default:
+            c.translator_.touchEnd(c.touches_, c.queued_);
+            break;
+    }
+    // Handled: no scrolling, zooming or mouse events made up from the touch.
+    return EM_TRUE;
+}
+
+EM_BOOL WebCanvas::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    auto& c = *static_cast<WebCanvas*>(self);
+    // Moves and releases are the window's (a drag may leave the canvas): made canvas-relative.
+    double left = 0, top = 0;
+    th_web_canvas_origin(c.selector_.c_str(), &left, &top);
+    const double x = static_cast<double>(e->clientX) - left;
+    const double y = static_cast<double>(e->clientY) - top;
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            c.translator_.mouseDown(e->button, x, y, c.queued_);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            c.translator_.mouseUp(e->button, x, y, c.queued_);
+            break;
+        default:
+            c.translator_.mouseMove(x, y, c.queued_);
+            break;
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL WebCanvas::onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
+    auto& c = *static_cast<WebCanvas*>(self);
+    const size_t before = c.queued_.size();
+    c.translator_.key(e->key, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat, c.queued_);
+    return c.queued_.size() != before;
+}
+
+EM_BOOL WebCanvas::onResize(int, const EmscriptenUiEvent*, void* self) {
+    static_cast<WebCanvas*>(self)->updateGeometry();
+    return EM_FALSE;
+}
+
+EM_BOOL WebCanvas::onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    auto& c = *static_cast<WebCanvas*>(self);
+    c.translator_.visibility(e->hidden, c.queued_);
+    if (e->hidden) c.becameHidden();
+    return EM_FALSE;
+}
+
+void WebCanvas::onPageHide(void* self) {
+    auto& c = *static_cast<WebCanvas*>(self);
+    c.translator_.pageHide(c.queued_);
+    c.becameHidden();
+}
+
+void WebCanvas::becameHidden() {
+    if (hidden_) hidden_();
+}
+
+}  // namespace th
