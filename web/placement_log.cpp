@@ -1,4 +1,4 @@
-#include "apps/web/placement_log.h"
+#include "web/placement_log.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "apps/warning_banner.h"
-#include "apps/web/placement_log.h"
+#include "web/placement_log.h"
 #include "game/game_types.h"
 #include "platform/driver/driver.h"
 #include "platform/render/renderer.h"
