@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "apps/warning_banner.h"
-#include "web/placement_log.h"
 #include "game/game_types.h"
 #include "platform/driver/driver.h"
 #include "platform/render/renderer.h"
@@ -25,6 +24,7 @@
 #include "platform/web/persistent_folder.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_vibration.h"
+#include "web/placement_log.h"
 
 namespace th {
 
@@ -37,10 +37,12 @@ constexpr double kMaxGap = 0.25;
 constexpr const char* kSaveFolder = "/save";
 constexpr const char* kScene = TENHEAP_ASSETS_DIR "/scenes/game.json";
 
+// JavaScript: clang-format would change its operators.
+// clang-format off
 // The page's ?seed=N, else 1 as on the desktop.
 EM_JS(double, th_page_seed, (), {
     const text = new URLSearchParams(location.search).get("seed");
-    const n = text == = null ? NaN : Number(text);
+    const n = text == null ? NaN : Number(text);
     return Number.isSafeInteger(n) && n >= 0 ? n : 1;
 });
 
@@ -53,6 +55,7 @@ EM_JS(void, th_page_first_frame, (double ms), {
 EM_JS(void, th_page_failed, (const char* text), {
     if (Module.onFailure) Module.onFailure(UTF8ToString(text));
 });
+// clang-format on
 
 class WebApp {
   public:
@@ -98,7 +101,9 @@ class WebApp {
         if (!driver_)
             return failed_ ? R"({"error":"the game did not start"})"
                            : R"({"error":"the game is still loading"})";
-        return driver_->serve(line ? line : "");
+        std::string answer = driver_->serve(line ? line : "");
+        storeCommitted();  // a request may have written the store
+        return answer;
     }
 
   private:
@@ -149,11 +154,14 @@ class WebApp {
     void afterFrame() {
         for (const std::string& line : placements_.update(*world_))
             std::printf("tenheap: %s\n", line.c_str());
-        // Every commit reaches IndexedDB; the store commits only on a change, so this is rare.
-        if (world_->store().commits() != commits_) {
-            commits_ = world_->store().commits();
-            folder_.flush();
-        }
+        storeCommitted();
+    }
+
+    // Every commit reaches IndexedDB; the store commits only on a change, so this is rare.
+    void storeCommitted() {
+        if (world_->store().commits() == commits_) return;
+        commits_ = world_->store().commits();
+        folder_.flush();
     }
 
     void draw() {

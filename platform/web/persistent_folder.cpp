@@ -7,11 +7,13 @@
 
 namespace {
 
+// JavaScript: clang-format would change its operators.
+// clang-format off
 // The state lives on Module.thFolders[path], so that the callbacks of the file system find it.
 EM_JS(void, th_folder_mount, (const char* p), {
     const path = UTF8ToString(p);
     const folders = Module.thFolders || (Module.thFolders = {});
-    const state = folders[path] = {ready : false, problem : "", busy : false, again : false};
+    const state = folders[path] = {ready: false, problem: "", busy: false, again: false};
     try {
         FS.mkdirTree(path);
         FS.mount(IDBFS, {}, path);
@@ -20,11 +22,10 @@ EM_JS(void, th_folder_mount, (const char* p), {
         state.ready = true;
         return;
     }
-    FS.syncfs(
-        true, function(error) {
-            if (error) state.problem = "cannot read the stored " + path + ": " + error;
-            state.ready = true;
-        });
+    FS.syncfs(true, function(error) {
+        if (error) state.problem = "cannot read the stored " + path + ": " + error;
+        state.ready = true;
+    });
 });
 
 EM_JS(int, th_folder_ready, (const char* p), {
@@ -56,23 +57,23 @@ EM_JS(void, th_folder_flush, (const char* p), {
     }
     const run = function() {
         state.busy = true;
-        FS.syncfs(
-            false, function(error) {
-                if (error) {
-                    state.problem = "cannot store " + path + ": " + error;
-                    console.warn("tenheap: " + state.problem);
-                } else {
-                    state.problem = "";
-                }
-                state.busy = false;
-                if (state.again) {
-                    state.again = false;
-                    run();
-                }
-            });
+        FS.syncfs(false, function(error) {
+            if (error) {
+                state.problem = "cannot store " + path + ": " + error;
+                console.warn("tenheap: " + state.problem);
+            } else {
+                state.problem = "";
+            }
+            state.busy = false;
+            if (state.again) {
+                state.again = false;
+                run();
+            }
+        });
     };
     run();
 });
+// clang-format on
 
 }  // namespace
 

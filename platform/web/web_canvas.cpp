@@ -7,10 +7,16 @@
 
 namespace {
 
-// html5.h has no pagehide callback; this is the same listener, reached through the function table.
+// JavaScript: clang-format would change its operators.
+// clang-format off
+// html5.h has no pagehide callback; this is one, reached through the function table. Callback 0
+// removes it.
 EM_JS(void, th_web_listen_pagehide, (int callback, void* self), {
-    window.addEventListener(
-        "pagehide", function() { wasmTable.get(callback)(self); });
+    if (Module.thPageHide) window.removeEventListener("pagehide", Module.thPageHide);
+    Module.thPageHide = null;
+    if (!callback) return;
+    Module.thPageHide = function() { wasmTable.get(callback)(self); };
+    window.addEventListener("pagehide", Module.thPageHide);
 });
 
 // Where the canvas's top-left corner is in the page's viewport, in CSS pixels.
@@ -19,6 +25,7 @@ EM_JS(void, th_web_canvas_origin, (const char* selector, double* left, double* t
     HEAPF64[left >> 3] = rect.left;
     HEAPF64[top >> 3] = rect.top;
 });
+// clang-format on
 
 }  // namespace
 

@@ -94,7 +94,7 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   const png = await page.screenshot();
   await writeFile(shot, png);
   const picture = await pictureStats(page, png);
-  assert.equal(picture.width, 390);
+  assert.equal(picture.width, 780, "a screenshot in device pixels");
   assert.ok(picture.colours >= 24 && picture.commonest < 0.9, `the screenshot shows a scene: ${JSON.stringify(picture)}`);
 
   // Hiding the page (another app comes to the front) opens the pause panel.
