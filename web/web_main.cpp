@@ -146,8 +146,13 @@ class WebApp {
         driver_ = std::make_unique<Driver>(*world_);
         commits_ = world_->store().commits();
         last_ = emscripten_get_now() / 1000.0;
-        log("web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +
-            " pixels, device pixel ratio " + std::to_string(emscripten_get_device_pixel_ratio()));
+        const std::string said = "web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                                 " pixels, device pixel ratio " +
+                                 std::to_string(emscripten_get_device_pixel_ratio()) +
+                                 (canvas_.software() ? ", no multisampling" : ", multisampling") +
+                                 ", WebGL renderer \"" + canvas_.renderer() + "\"";
+        log(said);
+        std::printf("tenheap: %s\n", said.c_str());
         return true;
     }
 

@@ -2,7 +2,10 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -24,6 +27,18 @@ EM_JS(void, th_web_canvas_origin, (const char* selector, double* left, double* t
     const rect = document.querySelector(UTF8ToString(selector)).getBoundingClientRect();
     HEAPF64[left >> 3] = rect.left;
     HEAPF64[top >> 3] = rect.top;
+});
+// The renderer behind WebGL2, as a throwaway canvas tells it (empty when the browser hides it).
+EM_JS(char*, th_web_gl_renderer, (), {
+    const gl = document.createElement("canvas").getContext("webgl2");
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    const text = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    const lose = gl && gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
 });
 // clang-format on
 
@@ -61,7 +76,22 @@ void WebCanvas::listen(bool on) {
         on ? static_cast<int>(reinterpret_cast<intptr_t>(&WebCanvas::onPageHide)) : 0, self);
 }
 
-bool WebCanvas::open(bool antialias) {
+std::string WebCanvas::glRenderer() {
+    char* text = th_web_gl_renderer();
+    std::string out = text;
+    std::free(text);
+    return out;
+}
+
+bool WebCanvas::open() {
+    renderer_ = glRenderer();
+    std::string lower = renderer_;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    // A software rasteriser takes markedly longer per frame with multisampling (as on the desktop).
+    software_ = lower.find("swiftshader") != std::string::npos ||
+                lower.find("llvmpipe") != std::string::npos ||
+                lower.find("software") != std::string::npos;
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.majorVersion = 2;
@@ -69,7 +99,7 @@ bool WebCanvas::open(bool antialias) {
     attributes.alpha = false;
     attributes.depth = true;
     attributes.stencil = true;
-    attributes.antialias = antialias;
+    attributes.antialias = !software_;
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     context_ = emscripten_webgl_create_context(selector_.c_str(), &attributes);
     if (context_ <= 0) {

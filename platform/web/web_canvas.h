@@ -21,8 +21,12 @@ class WebCanvas final : public InputSource {
     WebCanvas(const WebCanvas&) = delete;
     WebCanvas& operator=(const WebCanvas&) = delete;
 
-    // Creates the WebGL2 context (made current) and starts listening. On failure error() says why.
-    bool open(bool antialias = true);
+    // Creates the WebGL2 context (made current, multisampled unless the browser renders in
+    // software) and starts listening. On failure error() says why.
+    bool open();
+    // What the browser says renders WebGL ("" when it does not say), and whether it is software.
+    const std::string& renderer() const { return renderer_; }
+    bool software() const { return software_; }
     const std::string& error() const { return error_; }
     // The backing store in pixels: the canvas's CSS size times devicePixelRatio.
     glm::ivec2 size() const {
@@ -42,6 +46,7 @@ class WebCanvas final : public InputSource {
     static EM_BOOL onResize(int type, const EmscriptenUiEvent* e, void* self);
     static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
     static void onPageHide(void* self);
+    static std::string glRenderer();
     void listen(bool on);  // off: every listener removed
     void updateGeometry();
     void becameHidden();
@@ -52,6 +57,8 @@ class WebCanvas final : public InputSource {
     std::vector<InputEvent> queued_;
     std::vector<WebTouch> touches_;  // work list of one touch event
     std::function<void()> hidden_;
+    std::string renderer_;
+    bool software_ = false;
     std::string error_;
 };
 

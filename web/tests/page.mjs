@@ -33,7 +33,7 @@ export async function serve(dir) {
     try {
       if (!(await stat(file)).isFile()) throw new Error("not a file");
       const body = await readFile(file);
-      bytes.set(path, body.length);
+      bytes.set(file.slice(root.length), body.length);
       response.writeHead(200, {
         "Content-Type": types[extname(file)] || "application/octet-stream",
         "Cache-Control": "no-store",
