@@ -7,7 +7,7 @@ import { chromium } from "playwright-core";
 
 const here = new URL(".", import.meta.url).pathname;
 // The folder that tools/web.sh builds the page into.
-export const pageDir = resolve(process.env.TENHEAP_WEB_DIR || join(here, "../../build-web/apps/web"));
+export const pageDir = resolve(process.env.TENHEAP_WEB_DIR || join(here, "../../build-web/web"));
 export const chromiumPath = process.env.TENHEAP_CHROMIUM || "/usr/bin/chromium";
 
 const types = {
