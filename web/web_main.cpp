@@ -74,19 +74,25 @@ class WebApp {
         const double start = emscripten_get_now() / 1000.0;
         events_.clear();
         canvas_.poll(start, events_);
+        bool entering = false;
         for (InputEvent& e : events_) {
             using K = InputEvent::Kind;
+            if (e.kind == K::Background) background_ = entering = true;
+            if (e.kind == K::Foreground) background_ = false;
             if (e.kind == K::Background || e.kind == K::Foreground) gap_ = true;
             if (e.kind == K::Resize) world_->setScreenSize(Vec2(e.width, e.height));
             world_->input().push(std::move(e));
         }
+        // In the background the game is suspended, as a phone suspends it: one frame tells the
+        // components, then nothing runs until the return (a timer-paced loop keeps calling).
+        if (background_ && !entering) return;
         const double raw = start - last_;
         last_ = start;
         const double delta = gap_ || raw > kMaxGap || raw <= 0.0 ? kNominalDelta : raw;
         gap_ = false;
         world_->frame(static_cast<float>(delta));
         afterFrame();
-        if (canvas_.hidden()) return;
+        if (background_) return;
         draw();
         if (!drawn_) {
             drawn_ = true;
@@ -211,7 +217,7 @@ class WebApp {
     std::vector<InputEvent> events_;
     uint64_t commits_ = 0;
     double last_ = 0.0;
-    bool gap_ = true, drawn_ = false, failed_ = false;
+    bool gap_ = true, background_ = false, drawn_ = false, failed_ = false;
     int timingMode_ = EM_TIMING_RAF, timingValue_ = 1;
 };
 

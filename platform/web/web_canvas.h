@@ -32,7 +32,6 @@ class WebCanvas final : public InputSource {
     glm::ivec2 size() const {
         return {translator_.geometry().pixelWidth, translator_.geometry().pixelHeight};
     }
-    bool hidden() const { return translator_.hidden(); }
     // Called inside the browser's event, after its events are queued, when the page is hidden
     // or being left: the loop may not run again before the page is frozen.
     void onHidden(std::function<void()> told) { hidden_ = std::move(told); }
