@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,14 +143,18 @@ class WebApp {
             return fail("the renderer cannot start: " + renderer_.error());
         }
         world_->setScreenSize(Vec2(size));
-        world_->input().setSource(nullptr);
         hitTester_ = std::make_unique<UiHitTester>(*world_);
         world_->setPointerBlocker(hitTester_.get());
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
+        // A page cannot read the display's rate; animation frames most often come at 60 Hz.
         world_->frameRate().refreshRate = 60;
         sceneRenderer_.showDebugLines = false;
-        driver_ = std::make_unique<Driver>(*world_);
+        DriverHooks hooks;
+        hooks.screenshot = [](const std::filesystem::path&) -> std::string {
+            return "the page writes no files: take the screenshot with the browser";
+        };
+        driver_ = std::make_unique<Driver>(*world_, hooks);
         commits_ = world_->store().commits();
         last_ = emscripten_get_now() / 1000.0;
         const std::string said = "web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +

@@ -1,17 +1,19 @@
 // Figures of the web build in headless Chromium: what the page loads (raw and gzipped), the time
 // from the start of the page load to the game's first frame, and the frame interval on the main
 // menu and in a level (Chromium's software WebGL here).
-//   node measure.mjs [seconds per sample, default 5]
+//   node measure.mjs [SECONDS per sample, default 5] [WIDTHxHEIGHT@RATIO, default 390x844@2]
 import { gzipSync } from "node:zlib";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { launch, open, pageDir, phonePage, request, serve, tap, toPage } from "./page.mjs";
 
 const seconds = Number(process.argv[2] || 5);
+const [, width, height, ratio] = (process.argv[3] || "390x844@2").match(/^(\d+)x(\d+)@([\d.]+)$/).map(Number);
 const server = await serve(pageDir);
 const browser = await launch();
 try {
-  const { page } = await phonePage(browser);
+  const { page } = await phonePage(browser, { width, height, ratio });
+  console.log(`viewport ${width}x${height} CSS pixels at ${ratio}x: ${width * ratio}x${height * ratio} pixels`);
   const firstFrame = await open(page, server.url);
 
   let raw = 0, zipped = 0;

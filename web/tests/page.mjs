@@ -65,11 +65,12 @@ export async function launch() {
   });
 }
 
-// A phone in portrait: 390 x 844 CSS pixels at a devicePixelRatio of 2, with a touch screen.
-export async function phonePage(browser) {
+// A phone in portrait with a touch screen: by default 390 x 844 CSS pixels at a devicePixelRatio
+// of 2.
+export async function phonePage(browser, { width = 390, height = 844, ratio = 2 } = {}) {
   const context = await browser.newContext({
-    viewport: { width: 390, height: 844 },
-    deviceScaleFactor: 2,
+    viewport: { width, height },
+    deviceScaleFactor: ratio,
     isMobile: true,
     hasTouch: true,
   });
