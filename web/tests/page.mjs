@@ -51,6 +51,7 @@ export async function serve(dir) {
   };
 }
 
+// TENHEAP_CHROMIUM_FLAGS adds flags (space-separated), for measuring with another WebGL backend.
 export async function launch() {
   return chromium.launch({
     executablePath: chromiumPath,
@@ -61,6 +62,7 @@ export async function launch() {
       "--disable-sync",
       "--no-first-run",
       "--disable-quic",
+      ...(process.env.TENHEAP_CHROMIUM_FLAGS || "").split(" ").filter(Boolean),
     ],
   });
 }
