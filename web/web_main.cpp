@@ -9,6 +9,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -195,18 +196,18 @@ class WebApp {
         if (world_) folder_.flush();
     }
 
-    // vSyncCount n: every n-th animation frame; else targetFrameRate by timer; else every one.
+    // Animation frames only (a timer's frames are not in step with the display): vSyncCount n is
+    // every n-th of them; a target frame rate the nearest whole fraction of the refresh rate.
     void pace(const FrameRate& rate) {
-        const int mode = rate.vSyncCount > 0        ? EM_TIMING_RAF
-                         : rate.targetFrameRate > 0 ? EM_TIMING_SETTIMEOUT
-                                                    : EM_TIMING_RAF;
-        const int value = rate.vSyncCount > 0        ? std::min(rate.vSyncCount, 4)
-                          : rate.targetFrameRate > 0 ? std::max(1, 1000 / rate.targetFrameRate)
-                                                     : 1;
-        if (mode == timingMode_ && value == timingValue_) return;
-        timingMode_ = mode;
-        timingValue_ = value;
-        emscripten_set_main_loop_timing(mode, value);
+        const int refresh = rate.refreshRate > 0 ? rate.refreshRate : 60;
+        const long every = rate.vSyncCount > 0 ? rate.vSyncCount
+                           : rate.targetFrameRate > 0
+                               ? std::lround(static_cast<double>(refresh) / rate.targetFrameRate)
+                               : 1;
+        const int n = static_cast<int>(std::clamp(every, 1L, 4L));
+        if (n == every_) return;
+        every_ = n;
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, n);
     }
 
     PersistentFolder folder_;
@@ -223,7 +224,7 @@ class WebApp {
     uint64_t commits_ = 0;
     double last_ = 0.0;
     bool gap_ = true, background_ = false, drawn_ = false, failed_ = false;
-    int timingMode_ = EM_TIMING_RAF, timingValue_ = 1;
+    int every_ = 1;  // animation frames per game frame
 };
 
 // The page's one game: the browser's callbacks and the exported request function reach it here.

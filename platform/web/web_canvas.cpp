@@ -186,9 +186,9 @@ EM_BOOL WebCanvas::onMouse(int type, const EmscriptenMouseEvent* e, void* self) 
 
 EM_BOOL WebCanvas::onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto& c = *static_cast<WebCanvas*>(self);
-    const size_t before = c.queued_.size();
     c.translator_.key(e->key, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat, c.queued_);
-    return c.queued_.size() != before;
+    // The browser keeps its own keys (reload, developer tools); the page does not scroll.
+    return EM_FALSE;
 }
 
 EM_BOOL WebCanvas::onResize(int, const EmscriptenUiEvent*, void* self) {
