@@ -24,6 +24,7 @@
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 #include "platform/web/persistent_folder.h"
+#include "platform/web/web_audio.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_vibration.h"
 #include "web/placement_log.h"
@@ -148,6 +149,7 @@ class WebApp {
         world_->setPointerBlocker(hitTester_.get());
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
+        world_->setSounds(std::make_unique<WebAudio>());
         // A page cannot read the display's rate; animation frames most often come at 60 Hz.
         world_->frameRate().refreshRate = 60;
         sceneRenderer_.showDebugLines = false;
