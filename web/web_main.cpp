@@ -131,8 +131,8 @@ class WebApp {
         log.echoWarnings = true;
         registerGameTypes(world_->types());
         if (const std::string problem = folder_.problem(); !problem.empty())
-            log.warn("web: " + problem + "; progress is kept for this visit only",
-                     "Progress cannot be saved in this browser");
+            log.warn("web: progress is kept for this visit only: " + problem,
+                     "Progress is not saved: " + problem);
         world_->setStore(std::make_unique<SettingsStore>(SettingsStore::open(folder_.path(), log)));
         if (!loadScene(*world_, kScene)) {
             for (const std::string& line : log.since(0)) std::fprintf(stderr, "%s\n", line.c_str());

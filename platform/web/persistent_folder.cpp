@@ -10,32 +10,50 @@ namespace {
 // JavaScript: clang-format would change its operators.
 // clang-format off
 // The state lives on Module.thFolders[path], so that the callbacks of the file system find it.
+// One page at a time writes the folder: it holds a Web Lock of the folder's name for as long as
+// it lives (a reloaded page waits a moment for the one it replaces to let go). Another page reads
+// the folder and writes nothing back, so that neither overwrites the other's progress.
 EM_JS(void, th_folder_mount, (const char* p), {
     const path = UTF8ToString(p);
     const folders = Module.thFolders || (Module.thFolders = {});
-    const state = folders[path] = {ready: false, problem: "", busy: false, again: false};
+    const state = folders[path] = {
+        read: false, owner: !navigator.locks, asked: !navigator.locks,
+        problem: "", busy: false, again: false
+    };
+    const problem = function(text, detail) {
+        if (!state.problem) state.problem = text;
+        console.warn("tenheap: " + path + ": " + text + (detail ? ": " + detail : ""));
+    };
+    if (navigator.locks) {
+        const give = new AbortController();
+        const wait = setTimeout(function() { give.abort(); }, 1500);
+        navigator.locks.request("tenheap:" + path, {signal: give.signal}, function() {
+            clearTimeout(wait);
+            state.owner = true;
+            state.asked = true;
+            return new Promise(function() {});
+        }).catch(function() {
+            state.asked = true;
+            problem("the game is open in another tab");
+        });
+    }
     try {
         FS.mkdirTree(path);
         FS.mount(IDBFS, {}, path);
     } catch (e) {
-        state.problem = "cannot mount " + path + ": " + e;
-        state.ready = true;
+        problem("this browser keeps no files for the page", e);
+        state.read = true;
         return;
     }
     FS.syncfs(true, function(error) {
-        if (error) state.problem = "cannot read the stored " + path + ": " + error;
-        state.ready = true;
+        if (error) problem("the stored progress cannot be read", error);
+        state.read = true;
     });
 });
 
 EM_JS(int, th_folder_ready, (const char* p), {
     const state = (Module.thFolders || {})[UTF8ToString(p)];
-    return state && state.ready ? 1 : 0;
-});
-
-EM_JS(int, th_folder_busy, (const char* p), {
-    const state = (Module.thFolders || {})[UTF8ToString(p)];
-    return state && (state.busy || state.again) ? 1 : 0;
+    return state && state.read && state.asked ? 1 : 0;
 });
 
 EM_JS(char*, th_folder_problem, (const char* p), {
@@ -50,7 +68,7 @@ EM_JS(char*, th_folder_problem, (const char* p), {
 EM_JS(void, th_folder_flush, (const char* p), {
     const path = UTF8ToString(p);
     const state = (Module.thFolders || {})[path];
-    if (!state || !state.ready) return;
+    if (!state || !state.read || !state.owner) return;
     if (state.busy) {
         state.again = true;
         return;
@@ -58,12 +76,7 @@ EM_JS(void, th_folder_flush, (const char* p), {
     const run = function() {
         state.busy = true;
         FS.syncfs(false, function(error) {
-            if (error) {
-                state.problem = "cannot store " + path + ": " + error;
-                console.warn("tenheap: " + state.problem);
-            } else {
-                state.problem = "";
-            }
+            if (error) console.warn("tenheap: cannot store " + path + ": " + error);
             state.busy = false;
             if (state.again) {
                 state.again = false;
@@ -96,10 +109,6 @@ std::string PersistentFolder::problem() const {
 
 void PersistentFolder::flush() {
     th_folder_flush(path_.c_str());
-}
-
-bool PersistentFolder::flushing() const {
-    return th_folder_busy(path_.c_str()) != 0;
 }
 
 }  // namespace th

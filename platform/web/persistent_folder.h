@@ -1,7 +1,8 @@
 // A folder of the in-memory file system kept in the browser's IndexedDB (IDBFS). Mounting reads
 // what an earlier visit stored, asynchronously: open the store on it only once ready() is true.
 // flush() writes the folder back; flushes asked for while one runs are joined into one more.
-// Emscripten only; link with -lidbfs.js.
+// While another page of the game (another tab) has the folder, this one reads it and writes
+// nothing back. Emscripten only; link with -lidbfs.js.
 #pragma once
 
 #include <string>
@@ -16,13 +17,13 @@ class PersistentFolder {
     PersistentFolder& operator=(const PersistentFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    // The first read is over (it may have failed: the folder then starts empty).
+    // The first read is over (it may have failed: the folder then starts empty) and it is known
+    // whether this page may write it.
     bool ready() const;
-    // Why the folder is not kept, empty while it is (a private window may refuse IndexedDB).
+    // Why the folder is not kept, in a few words for the player ("the game is open in another
+    // tab"); empty while it is. Details go to the console.
     std::string problem() const;
     void flush();
-    // Flushes started and not yet finished.
-    bool flushing() const;
 
   private:
     std::string path_;

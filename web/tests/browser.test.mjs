@@ -1,6 +1,7 @@
 // The web build as a phone player meets it: the page loads in headless Chromium, a tap on Play
 // starts the level, a finger carries a piece onto the slots, the page shows the heap, hiding the
-// page pauses the level, and the progress is still there after a reload.
+// page pauses the level, and the progress is still there after a reload (a second tab meanwhile
+// reads it without writing it back).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
@@ -111,8 +112,24 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   // Progress written through the store reaches IndexedDB and is read back after a reload.
   const stored = await request(page, "store", { set: { Level: 7 }, key: "Level" });
   assert.equal(stored.value, 7);
-  await until(() => page.evaluate(() => !Module.thFolders["/save"].busy && !Module.thFolders["/save"].again));
+  const flushed = (p) => until(() => p.evaluate(() => !Module.thFolders["/save"].busy && !Module.thFolders["/save"].again));
+  await flushed(page);
+
+  // A second tab reads the progress but writes none back, and says so.
+  const other = await phone.context.newPage();
+  await open(other, server.url);
+  assert.equal((await request(other, "store", { key: "Level" })).value, 7);
+  const otherWarnings = (await request(other, "info")).warnings;
+  assert.ok(
+    otherWarnings.includes("Progress is not saved: the game is open in another tab"),
+    "the second tab warns: " + JSON.stringify(otherWarnings),
+  );
+  await request(other, "store", { set: { Level: 42 } });
+  await flushed(other);
+  await other.close();
+
   await open(page);
   const back = await request(page, "store", { key: "Level" });
   assert.deepEqual([back.present, back.value], [true, 7], "the stored level is still there after a reload");
+  assert.deepEqual((await request(page, "info")).warnings, [], "the reloaded page writes the progress again");
 });
