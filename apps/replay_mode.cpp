@@ -1,6 +1,6 @@
 // --replay FILE: plays a recorded session again, headless or in a window, and checks every state
 // digest of the recording; it stops at the first frame whose digest differs.
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // the machine's speed.
 #include <time.h>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <nlohmann/json.hpp>
 

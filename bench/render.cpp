@@ -2,7 +2,7 @@
 // hidden window, each finished on the GPU (glFinish), beside a bare clear of the same target: the
 // ratios say where a software rasteriser spends the frame. Skips without a display.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <memory>
 #include <string>

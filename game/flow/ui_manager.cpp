@@ -349,7 +349,7 @@ void UIManager::WinCheck() {
 
 void UIManager::LevelEnd() {
     setActive(blackness, true);
-    popIn(levelClearedMenu);
+    popInModal(levelClearedMenu);
     Play(HapticType::Success);
     world().sounds().play(Sound::LevelCleared);
 }
@@ -486,7 +486,7 @@ void UIManager::ShowPauseMenu() {
     setActive(blackness, true);
     Play(HapticType::LightImpact);
     setActive(mainMenu, false);
-    popIn(pauseMenu);
+    popInModal(pauseMenu);
 }
 
 void UIManager::HidePauseMenu() {
@@ -559,7 +559,7 @@ void UIManager::ShowChest() {
     if (!level) return;
     randomChest = world().random().range(1, kChestCount + 1);
     const Chest& c = kChests[randomChest - 1];
-    popIn(this->*c.panel);
+    popInModal(this->*c.panel);
     world().sounds().play(Sound::ChestOpen);
     setActive(this->*c.lock, *level <= c.lockedUpToLevel);
     chestUnpaid_ = true;

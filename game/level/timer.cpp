@@ -117,10 +117,7 @@ void Timer::update() {
     } else {
         world().log()("Time has run out!");
         if (timesUpUI && !timesUpUI->activeInHierarchy()) {
-            if (auto* pop = timesUpUI->get<OnEnableDisableScale>())
-                pop->EnableWithScale();
-            else
-                timesUpUI->setActive(true);
+            popInModal(timesUpUI);
             setActive(blackness, true);
             world().sounds().play(Sound::TimesUp);
         }

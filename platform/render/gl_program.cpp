@@ -8,7 +8,8 @@ namespace {
 
 GLuint compile(GLenum type, const char* source, std::string& error) {
     const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const std::array<const char*, 2> parts = {glslPrefix(currentDialect()), source};
+    glShaderSource(s, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -23,6 +24,25 @@ GLuint compile(GLenum type, const char* source, std::string& error) {
 }
 
 }  // namespace
+
+const char* glslPrefix(GlslDialect dialect) {
+    if (dialect == GlslDialect::Core330) return "#version 330 core\n";
+    // ES has no default precision for floats in fragment shaders nor for shadow samplers, and
+    // lowp samplers would cut the glyph distances short.
+    return "#version 300 es\n"
+           "precision highp float;\n"
+           "precision highp int;\n"
+           "precision highp sampler2D;\n"
+           "precision highp sampler2DShadow;\n";
+}
+
+GlslDialect currentDialect() {
+#ifdef __EMSCRIPTEN__
+    return GlslDialect::Es300;
+#else
+    return epoxy_is_desktop_gl() ? GlslDialect::Core330 : GlslDialect::Es300;
+#endif
+}
 
 GLuint link(const char* vertex, const char* fragment, std::string& error) {
     const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);

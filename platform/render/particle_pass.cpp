@@ -3,59 +3,14 @@
 #include <algorithm>
 
 #include "platform/render/renderer.h"
+#include "platform/render/shaders.h"
 
 namespace th::gfx {
 
-namespace {
-
-// Each instance is a ParticleQuad; the four corners of its quad come from gl_VertexID.
-constexpr const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec4 iPositionSize;
-layout(location = 1) in vec4 iColor;
-layout(location = 2) in vec4 iAxis;
-uniform mat4 uViewProj;
-uniform vec3 uCameraPos;
-uniform vec3 uCameraUp;
-out vec2 vLocal;
-flat out vec4 vColor;
-void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
-    vec3 center = iPositionSize.xyz;
-    float halfSize = 0.5 * iPositionSize.w;
-    vec3 toEye = normalize(uCameraPos - center);
-    // The streak axis as the camera sees it: its part across the line of sight.
-    vec3 axis = iAxis.xyz - dot(iAxis.xyz, toEye) * toEye;
-    float len = length(axis);
-    vec3 up = len > 1e-4 ? axis / len : normalize(uCameraUp - dot(uCameraUp, toEye) * toEye);
-    vec3 right = normalize(cross(up, toEye));
-    vec3 world = center + right * (corner.x * halfSize) + up * (corner.y * (halfSize + 0.5 * len));
-    vLocal = corner;
-    vColor = iColor;
-    gl_Position = uViewProj * vec4(world, 1.0);
-}
-)";
-
-// A soft round dot, brightest at its centre, written premultiplied so that one program serves
-// both blend modes.
-constexpr const char* kFragment = R"(#version 330 core
-in vec2 vLocal;
-flat in vec4 vColor;
-out vec4 fragColor;
-void main() {
-    float d2 = dot(vLocal, vLocal);
-    if (d2 >= 1.0) discard;
-    float falloff = (1.0 - d2) * (1.0 - d2);
-    float alpha = clamp(vColor.a, 0.0, 1.0) * falloff;
-    fragColor = vec4(clamp(vColor.rgb, 0.0, 1.0) * alpha, alpha);
-}
-)";
-
 static_assert(sizeof(ParticleQuad) == 12 * sizeof(float));
 
-}  // namespace
-
 bool ParticlePass::init(std::string& error) {
-    program_ = link(kVertex, kFragment, error);
+    program_ = link(kParticleVertex, kParticleFragment, error);
     if (!program_) return false;
     viewProj_ = glGetUniformLocation(program_, "uViewProj");
     cameraPos_ = glGetUniformLocation(program_, "uCameraPos");

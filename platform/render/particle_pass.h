@@ -1,6 +1,6 @@
 // The renderer's particle pass: every ParticleBatch of a RenderList as one instanced draw of
 // camera-facing quads, far to near, blended by the batch's mode, depth-tested without writing
-// depth. Needs a current OpenGL 3.3 context for every call but the constructor.
+// depth. Needs a current OpenGL context for every call but the constructor.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-// OpenGL 3.3 core backend that draws one RenderList per frame: lit meshes with patterns and a
-// shadow map of the directional light, particles, world text, debug lines, then the UI in list
-// order.
+// OpenGL 3.3 core / OpenGL ES 3.0 (WebGL2) backend that draws one RenderList per frame: lit
+// meshes with patterns and a shadow map of the directional light, particles, world text, debug
+// lines, then the UI in list order.
 #pragma once
 
 #include <memory>
@@ -23,7 +23,7 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Needs a current OpenGL 3.3 core context. On failure error() says why.
+    // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context. On failure error() says why.
     bool init(int width, int height);
     void shutdown();
     bool ready() const;

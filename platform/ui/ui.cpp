@@ -104,6 +104,7 @@ bool Button::click() {
 
 void Button::onPointerUp() {
     World& w = world();
+    if (w.pointerCancelled()) return;
     if (screenRectOf(object(), w.screenSize()).contains(w.input().pointerPosition())) click();
 }
 

@@ -123,7 +123,8 @@ class Slider : public ComponentOf<Slider> {
     float value_ = 0.0f;
 };
 
-// Calls `operation` (a named operation of `target`'s type) when pressed and released over it.
+// Calls `operation` (a named operation of `target`'s type) when pressed and released over it;
+// a press cancelled by World::cancelPointerCapture does not click.
 class Button : public ComponentOf<Button> {
   public:
     ComponentRef target;

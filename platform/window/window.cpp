@@ -1,6 +1,6 @@
 #include "platform/window/window.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <algorithm>
 #include <vector>

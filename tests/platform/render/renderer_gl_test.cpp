@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"

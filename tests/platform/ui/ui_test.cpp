@@ -38,6 +38,18 @@ ObjectRef widget(Scene& scene, const char* name, ObjectRef parent, Vec2 anchor, 
     return o;
 }
 
+// A collider at the origin, in front of the main camera: the pointer's ray at the screen centre
+// hits it.
+ObjectRef pieceInView(Scene& scene) {
+    ObjectRef cam = scene.create("Camera");
+    cam->setTag("MainCamera");
+    cam->setPosition({0, 0, -10});
+    cam->add<Camera>();
+    ObjectRef piece = scene.create("Piece");
+    piece->add<Collider>();
+    return piece;
+}
+
 }  // namespace
 
 TEST(Ui, RectsAnchorInTheirParentAndScaleAboutTheirCentre) {
@@ -161,12 +173,7 @@ TEST(Ui, ButtonTakesThePressFromThePieceBehindIt) {
     World w;
     UiHitTester hits(w);
     w.setPointerBlocker(&hits);
-    ObjectRef cam = w.scene().create("Camera");
-    cam->setTag("MainCamera");
-    cam->setPosition({0, 0, -10});
-    cam->add<Camera>();
-    ObjectRef piece = w.scene().create("Piece");
-    piece->add<Collider>();
+    ObjectRef piece = pieceInView(w.scene());
     Clicks& behind = piece->add<Clicks>();
 
     ObjectRef target = w.scene().create("Flow");
@@ -238,4 +245,117 @@ TEST(Ui, TopmostPressTargetTakesThePress) {
         dim.raycastTarget = c.overlayTakesPresses;
         EXPECT_EQ(hits.hitTest(c.at), c.expected) << c.what;
     }
+}
+
+namespace {
+
+// Counts the pointer moments it hears; what it saw of a cancel at its release.
+class Held : public ComponentOf<Held> {
+  public:
+    int downs = 0, drags = 0, ups = 0, cancelledUps = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<Held>("Held");
+        return t;
+    }
+    static void describe(TypeBuilder<Held>&) {}
+    void onPointerDown() override { ++downs; }
+    void onPointerDrag() override { ++drags; }
+    void onPointerUp() override {
+        ++ups;
+        cancelledUps += world().pointerCancelled();
+    }
+};
+
+// Opens a "modal panel" from its own button: cancels the capture while its release is heard.
+class OpensModal : public ComponentOf<OpensModal> {
+  public:
+    int opened = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<OpensModal>("OpensModal");
+        return t;
+    }
+    static void describe(TypeBuilder<OpensModal>& t) { t.op("Open", &OpensModal::Open); }
+    void Open() {
+        ++opened;
+        world().cancelPointerCapture();
+    }
+};
+
+}  // namespace
+
+// A cancelled press: its target hears one release at once, then nothing of the rest of the press,
+// until a new press starts afresh.
+TEST(PointerCapture, ACancelledPressReachesNothingMore) {
+    World w;
+    ObjectRef piece = pieceInView(w.scene());
+    Held& held = piece->add<Held>();
+    const Vec2 centre = w.screenSize() * 0.5f;
+
+    w.cancelPointerCapture();  // between presses: nothing to let go
+    EXPECT_EQ(held.ups, 0);
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.frame(1.0f / 60);
+    ASSERT_EQ(held.downs, 1);
+    ASSERT_EQ(held.drags, 1);
+    ASSERT_EQ(w.pointerTarget(), piece);
+
+    w.cancelPointerCapture();
+    EXPECT_EQ(held.ups, 1);
+    EXPECT_EQ(held.cancelledUps, 1);
+    EXPECT_FALSE(w.pointerCancelled());
+    EXPECT_FALSE(w.pointerTarget());
+    w.cancelPointerCapture();
+    EXPECT_EQ(held.ups, 1) << "a second cancel finds nothing";
+
+    w.input().push(pointer(InputEvent::Kind::PointerMove, centre + Vec2(10, 0)));
+    w.frame(1.0f / 60);
+    w.frame(1.0f / 60);
+    EXPECT_TRUE(w.input().pointerHeld()) << "the finger itself is still down";
+    EXPECT_EQ(held.drags, 1);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(held.ups, 1);
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(held.downs, 2);
+    EXPECT_EQ(held.ups, 2);
+    EXPECT_EQ(held.cancelledUps, 1);
+}
+
+// A button whose press is cancelled does not click; a button whose click itself cancels (a panel
+// button opening a modal panel) clicks once and hears its release once.
+TEST(PointerCapture, AButtonClicksOnlyOnARealRelease) {
+    World w;
+    UiHitTester hits(w);
+    w.setPointerBlocker(&hits);
+    ObjectRef flow = w.scene().create("Flow");
+    OpensModal& modal = flow->add<OpensModal>();
+    ObjectRef button = widget(w.scene(), "Button", nullptr, {0.5f, 0.5f}, {200, 100});
+    Button& b = button->add<Button>();
+    b.target = modal.ref();
+    b.operation = "Open";
+    Held& held = button->add<Held>();
+    const Vec2 centre = w.screenSize() * 0.5f;
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.cancelPointerCapture();
+    EXPECT_EQ(held.cancelledUps, 1);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(modal.opened, 0) << "released over the button, but the press was cancelled";
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(modal.opened, 1);
+    EXPECT_EQ(held.ups, 2);
+    EXPECT_EQ(held.cancelledUps, 1);
+    w.setPointerBlocker(nullptr);
 }

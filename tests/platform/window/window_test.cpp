@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include "platform/window/rumble.h"
 
