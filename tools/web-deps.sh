@@ -84,9 +84,15 @@ fetch_source() { # package -> prints the unpacked folder
       apt_get -q update >&2
       touch "$apt_dir/updated"
     fi
-    (cd "$src" && apt_get -q source "$1" >&2)
-    found=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1)
+    # Unpacked aside and moved in whole, so that a broken-off fetch is not taken for a source.
+    rm -rf "$src/.fetch"
+    mkdir -p "$src/.fetch"
+    (cd "$src/.fetch" && apt_get -q source "$1" >&2)
+    found=$(find "$src/.fetch" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1)
     [ -n "$found" ] || { echo "web-deps: apt-get source $1 unpacked nothing" >&2; exit 1; }
+    mv "$found" "$src/"
+    rm -rf "$src/.fetch"
+    found=$src/$(basename "$found")
   fi
   echo "$found"
 }
