@@ -100,11 +100,13 @@ fetch_source() { # package -> prints the unpacked folder
 if [ ! -e "$prefix/lib/libBulletDynamics.a" ]; then
   bullet=$(fetch_source bullet)
   echo "web-deps: building $(basename "$bullet") for wasm"
+  mkdir -p "$deps/build"
   emcmake cmake -S "$bullet" -B "$deps/build/bullet" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS=-fwasm-exceptions -DBUILD_SHARED_LIBS=OFF -DBUILD_CPU_DEMOS=OFF \
     -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
     -DBUILD_PYBULLET=OFF -DBUILD_BULLET3=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DINSTALL_LIBS=OFF >/dev/null
+    -DINSTALL_LIBS=OFF >"$deps/build/bullet-configure.log" 2>&1 ||
+    { cat "$deps/build/bullet-configure.log" >&2; exit 1; }
   cmake --build "$deps/build/bullet" -j "$jobs" --target LinearMath BulletCollision BulletDynamics
   rm -rf "$prefix/include/bullet"
   mkdir -p "$prefix/include/bullet"
