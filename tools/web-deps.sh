@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the libraries of the WebAssembly build into DEPS (default build-web/deps) and prints
-# nothing else of note; tools/web.sh calls it before it configures build-web.
+# Builds the libraries of the WebAssembly build into DEPS (default build-web/deps, relative to
+# the repository); tools/web.sh calls it before it configures build-web.
 #
 # Where they come from: Bullet and SQLite from Debian's source packages (`bullet`, `sqlite3`),
 # fetched with `apt-get source` through a private apt configuration under DEPS/apt: its own
