@@ -301,8 +301,12 @@ void UIManager::HideMainMenu() {
         setActive(timer, false);
         TutorialObjectsSpawn();
     } else if (level == kSecondTutorialLevel) {
-        // The clock is not armed: it runs on from the time it holds.
+        // The clock is not armed: it runs on from the time it holds. With none left (a times-up
+        // given up, or a level cleared on its last frame) the level would be lost at once, so
+        // then it gets the seconds of its own definition.
         setActive(timer, true);
+        if (Timer* clock = componentOn<Timer>(timer); clock && clock->timeRemaining <= 0.0f)
+            clock->SetTime(level);
         Tutorial2ObjectsSpawn();
     } else {
         setActive(timer, true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/physics/collider.h"
 #include "platform/world/world.h"
 
@@ -358,4 +360,100 @@ TEST(PointerCapture, AButtonClicksOnlyOnARealRelease) {
     EXPECT_EQ(held.ups, 2);
     EXPECT_EQ(held.cancelledUps, 1);
     w.setPointerBlocker(nullptr);
+}
+
+// A rect read again gives what the widget shows now: whatever moved, scaled, resized or re-anchored
+// it (the widget, a UI ancestor, a plain ancestor, a tween step, the screen) since the last read,
+// within the same frame, and the press finds it there.
+TEST(Ui, HitTestingSeesWhatChangedSinceTheLastRead) {
+    struct Scene3 {
+        World w;
+        UiHitTester hits{w};
+        ObjectRef holder, panel, button;
+        UiRect *panelRect = nullptr, *buttonRect = nullptr;
+        Scene3() {
+            holder = w.scene().create("Holder");
+            panel = widget(w.scene(), "Panel", holder, {0.5f, 0.5f}, {400, 400});
+            button = widget(w.scene(), "Button", panel, {0.5f, 0.5f}, {100, 50});
+            button->add<Button>();
+            panelRect = panel->get<UiRect>();
+            buttonRect = button->get<UiRect>();
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(Scene3&)> change;
+        Vec2 centre, size;
+    } cases[] = {
+        {"button moved",
+         [](Scene3& s) {
+             s.button->setLocalPosition({120, 0, 0});
+         },
+         {480, 640},
+         {100, 50}},
+        {"panel halfway through a move tween",
+         [](Scene3& s) {
+             s.w.tweens().move(s.panel, {560, 640, 0}, 1.0f).setEase(Ease::Linear);
+             s.w.tweens().update(0.5f);
+         },
+         {460, 640},
+         {100, 50}},
+        {"panel popping in",
+         [](Scene3& s) { s.panel->setLocalScale(Vec3(0.5f)); },
+         {360, 640},
+         {50, 25}},
+        {"plain ancestor moved",
+         [](Scene3& s) {
+             s.holder->setLocalPosition({50, 0, 0});
+         },
+         {410, 640},
+         {100, 50}},
+        {"button resized",
+         [](Scene3& s) {
+             s.buttonRect->size = {300, 100};
+         },
+         {360, 640},
+         {300, 100}},
+        {"button anchored to the panel's corner",
+         [](Scene3& s) {
+             s.buttonRect->anchor = {1, 1};
+         },
+         {560, 840},
+         {100, 50}},
+        {"stretched button over a grown panel",
+         [](Scene3& s) {
+             s.buttonRect->stretch = true;
+             (void)screenRectOf(*s.button, s.w.screenSize());
+             s.panelRect->size = {600, 500};
+         },
+         {360, 640},
+         {600, 500}},
+        {"screen resized",
+         [](Scene3& s) {
+             s.w.setScreenSize({1000, 2000});
+         },
+         {500, 1000},
+         {100, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene3 s;
+        const Vec2 before = s.w.screenSize() * 0.5f;
+        ASSERT_EQ(s.hits.hitTest(before), s.button);
+        (void)screenRectOf(*s.button, s.w.screenSize());
+
+        c.change(s);
+        const ScreenRect r = screenRectOf(*s.button, s.w.screenSize());
+        EXPECT_EQ((r.min + r.max) * 0.5f, c.centre);
+        EXPECT_EQ(r.size(), c.size);
+        EXPECT_EQ(s.hits.hitTest(c.centre), s.button);
+        const Vec2 justOutside = c.centre + Vec2(c.size.x * 0.5f + 1.0f, 0.0f);
+        EXPECT_NE(s.hits.hitTest(justOutside), s.button);
+
+        // The frame's own layout agrees with what was read.
+        layoutUi(s.w.scene(), s.w.screenSize());
+        const ScreenRect laidOut = screenRectOf(*s.button, s.w.screenSize());
+        EXPECT_EQ(laidOut.min, r.min);
+        EXPECT_EQ(laidOut.max, r.max);
+    }
 }
