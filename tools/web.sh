@@ -5,6 +5,7 @@
 #   ctest --test-dir build-web
 # and the game's page in build-web/web (index.html with its .js, .wasm and packed assets).
 # Works as root or as a normal user (emscripten's cache is kept in build-web/deps/em-cache).
+# tools/test.sh runs it to build the web tree, so without arguments it builds and ends.
 #
 #   tools/web.sh                 build
 #   tools/web.sh serve [PORT]    build, then serve the page on http://127.0.0.1:PORT/ (8080) until
