@@ -17,6 +17,10 @@ case "${1:-}" in
   "" | serve) ;;
   *) echo "usage: tools/web.sh [serve [PORT]]" >&2; exit 2 ;;
 esac
+port=${2:-8080}
+case "$port" in
+  *[!0-9]* | "") echo "tools/web.sh: PORT must be a number, got \"$port\"" >&2; exit 2 ;;
+esac
 tools/install-deps.sh
 tools/web-deps.sh build-web/deps
 export EM_CACHE="$PWD/build-web/deps/em-cache" NODE_PATH=/usr/share/nodejs
@@ -26,11 +30,7 @@ emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$jobs"
 
 if [ "${1:-}" = serve ]; then
-  port=${2:-8080}
   bind=${TENHEAP_WEB_BIND:-127.0.0.1}
-  case "$port" in
-    *[!0-9]* | "") echo "tools/web.sh: PORT must be a number, got \"$port\"" >&2; exit 2 ;;
-  esac
   host=$bind
   [ "$bind" = 0.0.0.0 ] && host=$(hostname -I 2>/dev/null | cut -d' ' -f1)
   echo "tenheap: the game is at http://${host:-127.0.0.1}:$port/ (Ctrl-C stops the server)"
