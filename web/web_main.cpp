@@ -19,6 +19,7 @@
 #include "apps/warning_banner.h"
 #include "game/game_types.h"
 #include "platform/driver/driver.h"
+#include "platform/render/gl.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/scenefile/scene_file.h"
@@ -67,6 +68,7 @@ class WebApp {
     bool open() {
         if (!canvas_.open()) return fail(canvas_.error());
         canvas_.onHidden([this] { suspend(); });
+        canvas_.onContext([this](bool restored) { contextChanged(restored); });
         return true;
     }
 
@@ -95,7 +97,7 @@ class WebApp {
         gap_ = false;
         world_->frame(static_cast<float>(delta));
         afterFrame();
-        if (background_) return;
+        if (background_ || contextLost_) return;
         draw();
         if (!drawn_) {
             drawn_ = true;
@@ -191,6 +193,22 @@ class WebApp {
         renderer_.draw(list_, size.x, size.y);
     }
 
+    // A phone's browser may take the GL context away (memory pressure, a long time in the
+    // background); the game plays on undrawn until it is back, then the renderer starts afresh.
+    void contextChanged(bool restored) {
+        contextLost_ = !restored;
+        std::printf("tenheap: the WebGL context was %s\n", restored ? "restored" : "lost");
+        if (!restored || !world_) return;
+        // The old objects belong to the lost context: deleting them only raises errors, which
+        // the renderer's setup must not take for its own.
+        renderer_.shutdown();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const glm::ivec2 size = canvas_.size();
+        if (!renderer_.init(size.x, size.y))
+            fail("the renderer cannot start again: " + renderer_.error());
+    }
+
     // The page is hidden or being left: the components hear it in one more frame (the level
     // pauses), and the folder is written back while the page still runs.
     void suspend() {
@@ -225,7 +243,7 @@ class WebApp {
     std::vector<InputEvent> events_;
     uint64_t commits_ = 0;
     double last_ = 0.0;
-    bool gap_ = true, background_ = false, drawn_ = false, failed_ = false;
+    bool gap_ = true, background_ = false, contextLost_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

@@ -72,6 +72,8 @@ void WebCanvas::listen(bool on) {
     emscripten_set_keyup_callback(window, self, true, key);
     emscripten_set_resize_callback(window, self, true, on ? onResize : nullptr);
     emscripten_set_visibilitychange_callback(self, true, on ? onVisibility : nullptr);
+    emscripten_set_webglcontextlost_callback(s, self, true, on ? onContextEvent : nullptr);
+    emscripten_set_webglcontextrestored_callback(s, self, true, on ? onContextEvent : nullptr);
     th_web_listen_pagehide(
         on ? static_cast<int>(reinterpret_cast<intptr_t>(&WebCanvas::onPageHide)) : 0, self);
 }
@@ -207,6 +209,13 @@ void WebCanvas::onPageHide(void* self) {
     auto& c = *static_cast<WebCanvas*>(self);
     c.translator_.pageHide(c.queued_);
     c.becameHidden();
+}
+
+EM_BOOL WebCanvas::onContextEvent(int type, const void*, void* self) {
+    auto& c = *static_cast<WebCanvas*>(self);
+    if (c.contextTold_) c.contextTold_(type == EMSCRIPTEN_EVENT_WEBGLCONTEXTRESTORED);
+    // Handled: the browser then gives the context back when it can.
+    return EM_TRUE;
 }
 
 void WebCanvas::becameHidden() {

@@ -36,6 +36,10 @@ class WebCanvas final : public InputSource {
     // or being left: the loop may not run again before the page is frozen.
     void onHidden(std::function<void()> told) { hidden_ = std::move(told); }
 
+    // Told when the browser takes the WebGL context away (false: drawing is pointless) and when
+    // it gives it back (true: every GL object is gone and must be made again).
+    void onContext(std::function<void(bool restored)> told) { contextTold_ = std::move(told); }
+
     void poll(double now, std::vector<InputEvent>& out) override;
 
   private:
@@ -45,6 +49,7 @@ class WebCanvas final : public InputSource {
     static EM_BOOL onResize(int type, const EmscriptenUiEvent* e, void* self);
     static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
     static void onPageHide(void* self);
+    static EM_BOOL onContextEvent(int type, const void* reserved, void* self);
     static std::string glRenderer();
     void listen(bool on);  // off: every listener removed
     void updateGeometry();
@@ -56,6 +61,7 @@ class WebCanvas final : public InputSource {
     std::vector<InputEvent> queued_;
     std::vector<WebTouch> touches_;  // work list of one touch event
     std::function<void()> hidden_;
+    std::function<void(bool)> contextTold_;
     std::string renderer_;
     bool software_ = false;
     std::string error_;

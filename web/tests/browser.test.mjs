@@ -1,6 +1,6 @@
 // The web build as a phone player meets it: the page loads in headless Chromium, a tap on Play
-// starts the level, a finger carries a piece onto the slots, the page shows the heap, hiding the
-// page pauses the level, and the progress is still there after a reload (a second tab meanwhile
+// starts the level, a finger carries a piece onto the slots, the page shows the heap (again after
+// losing its GL context), hiding the page pauses the level, and the progress is still there after a reload (a second tab meanwhile
 // reads it without writing it back).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -96,7 +96,21 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   await writeFile(shot, png);
   const picture = await pictureStats(page, png);
   assert.equal(picture.width, 780, "a screenshot in device pixels");
-  assert.ok(picture.colours >= 24 && picture.commonest < 0.9, `the screenshot shows a scene: ${JSON.stringify(picture)}`);
+  const aScene = (p) => p.colours >= 24 && p.commonest < 0.9;
+  assert.ok(aScene(picture), `the screenshot shows a scene: ${JSON.stringify(picture)}`);
+
+  // The browser takes the GL context away and gives it back (as a phone's may): the page draws
+  // the scene again.
+  await page.evaluate(async () => {
+    const lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+    lose.loseContext();
+    await new Promise((done) => setTimeout(done, 300));
+    lose.restoreContext();
+  });
+  assert.ok(await until(() => lines.some((line) => line.includes("WebGL context was restored"))), lines.join("\n"));
+  await new Promise((done) => setTimeout(done, 500));
+  const redrawn = await pictureStats(page, await page.screenshot());
+  assert.ok(aScene(redrawn), `drawn again after the context came back: ${JSON.stringify(redrawn)}`);
 
   // Hiding the page (another app comes to the front) opens the pause panel.
   const setHidden = (hidden) =>
