@@ -1,6 +1,6 @@
 // Figures of the web build in headless Chromium: what the page loads (raw and gzipped), the time
-// from the start of the page load to the game's first frame, and the frame interval on the main
-// menu and in a level (Chromium's software WebGL here).
+// from the start of the page load to the game's first frame, and the game's frame rate with the
+// animation-frame interval on the main menu and in a level (Chromium's software WebGL here).
 //   node measure.mjs [SECONDS per sample, default 5] [WIDTHxHEIGHT@RATIO, default 390x844@2]
 import { gzipSync } from "node:zlib";
 import { readFile } from "node:fs/promises";
@@ -46,13 +46,21 @@ try {
       const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
       return { frames: gaps.length, mean, median: gaps[gaps.length >> 1], p95: gaps[Math.floor(gaps.length * 0.95)] };
     }, seconds * 1000);
+  // The game's own frames over the same time, from the driver's frame count.
+  const measured = async () => {
+    const before = (await request(page, "info")).frame;
+    const start = Date.now();
+    const s = await sample();
+    const frames = (await request(page, "info")).frame - before;
+    return { ...s, game: (frames * 1000) / (Date.now() - start) };
+  };
   const say = (what, s) =>
-    console.log(`${what}: ${s.frames} frames, interval mean ${s.mean.toFixed(2)} ms, median ${s.median.toFixed(2)}, p95 ${s.p95.toFixed(2)} (${(1000 / s.mean).toFixed(1)} fps)`);
-  say("main menu", await sample());
+    console.log(`${what}: ${s.game.toFixed(1)} game frames per second; animation frames: interval mean ${s.mean.toFixed(2)} ms, median ${s.median.toFixed(2)}, p95 ${s.p95.toFixed(2)}`);
+  say("main menu", await measured());
   const play = (await request(page, "find", { path: "Canvas/MainMenu/PlayButton" })).objects[0];
   await tap(page, await toPage(page, play.screen));
   await new Promise((done) => setTimeout(done, 2500));
-  say("level", await sample());
+  say("level", await measured());
 } finally {
   await browser.close();
   await server.close();
