@@ -1,5 +1,5 @@
 // Tells each piece that comes to lie on a slot, one line per placement, so that a page's console
-// (and a test that reads it) follows the play: "placed Heap/F1_6 (6) on slot 1".
+// (and a test that reads it) follows the play: "placed LevelRoot/Tutorial/Piece1_3 (3) on slot 1".
 #pragma once
 
 #include <string>
