@@ -646,6 +646,21 @@ void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
         if (Component* c = ordered_[i].get(); c && !c->destroyRequested()) fn(*c);
 }
 
+namespace {
+
+// Stable, by execution order. Components waiting for an inactive object stay listed from frame to
+// frame, already in order: sorting only when something new broke the order keeps an idle frame
+// linear.
+void sortByExecutionOrder(std::vector<ComponentRef>& list) {
+    const auto byOrder = [](const ComponentRef& a, const ComponentRef& b) {
+        return a.get()->type().executionOrder < b.get()->type().executionOrder;
+    };
+    if (!std::is_sorted(list.begin(), list.end(), byOrder))
+        std::stable_sort(list.begin(), list.end(), byOrder);
+}
+
+}  // namespace
+
 void Scene::sendPendingEnables() {
     while (!pendingEnable_.empty()) sendEnables(0);
 }
@@ -655,13 +670,7 @@ void Scene::sendEnables(size_t first) {
                                    pendingEnable_.end());
     pendingEnable_.resize(first);
     std::erase_if(list, [](const ComponentRef& r) { return !r; });
-    // Components waiting for an inactive object stay in the list from frame to frame, already
-    // in order: sorting only when something new broke the order keeps an idle frame linear.
-    const auto byOrder = [](const ComponentRef& a, const ComponentRef& b) {
-        return a.get()->type().executionOrder < b.get()->type().executionOrder;
-    };
-    if (!std::is_sorted(list.begin(), list.end(), byOrder))
-        std::stable_sort(list.begin(), list.end(), byOrder);
+    sortByExecutionOrder(list);
     // An earlier onEnable may have destroyed or deactivated a later one's object.
     for (const ComponentRef& r : list)
         if (Component* c = r.get()) sendEnable(*c);
@@ -674,13 +683,7 @@ void Scene::startPending() {
     auto list = std::move(pendingStart_);
     pendingStart_.clear();
     std::erase_if(list, [](const ComponentRef& r) { return !r; });
-    // Components waiting for an inactive object stay in the list from frame to frame, already
-    // in order: sorting only when something new broke the order keeps an idle frame linear.
-    const auto byOrder = [](const ComponentRef& a, const ComponentRef& b) {
-        return a.get()->type().executionOrder < b.get()->type().executionOrder;
-    };
-    if (!std::is_sorted(list.begin(), list.end(), byOrder))
-        std::stable_sort(list.begin(), list.end(), byOrder);
+    sortByExecutionOrder(list);
     for (const ComponentRef& r : list) {
         Component* c = r.get();
         if (!c || c->started_ || c->object_->template_) continue;
