@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 #include "platform/render/gl.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -38,6 +41,31 @@ struct Gpu {
     }
 };
 
+// CPU seconds of every thread of the process: the software rasteriser's threads included, so
+// that the work of a frame shows even when other processes slow its wall time down.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Reports the process CPU per iteration, in milliseconds, beside the wall and thread times.
+class ProcessCpu {
+  public:
+    explicit ProcessCpu(benchmark::State& state) : state_(state), start_(processCpuSeconds()) {}
+    ~ProcessCpu() {
+        const auto n =
+            static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+        state_.counters["processCpuMs"] = (processCpuSeconds() - start_) * 1000.0 / n;
+    }
+    ProcessCpu(const ProcessCpu&) = delete;
+    ProcessCpu& operator=(const ProcessCpu&) = delete;
+
+  private:
+    benchmark::State& state_;
+    double start_;
+};
+
 bool clickOperation(World& world, const std::string& operation) {
     for (Component* c : world.scene().componentsOfType(Button::Type()))
         if (static_cast<Button*>(c)->operation == operation && c->object().activeInHierarchy())
@@ -49,6 +77,7 @@ void drawFrames(benchmark::State& state, World& world) {
     Gpu& gpu = Gpu::get();
     SceneRenderer scene;
     gfx::RenderList list;
+    const ProcessCpu cpu(state);
     for (auto _ : state) {
         scene.build(world, list);
         gpu.target.bind();
@@ -62,6 +91,7 @@ void drawFrames(benchmark::State& state, World& world) {
 void BM_BareClear(benchmark::State& state) {
     Gpu& gpu = Gpu::get();
     if (!gpu.ready) return state.SkipWithError("no display or OpenGL 3.3");
+    const ProcessCpu cpu(state);
     for (auto _ : state) {
         gpu.target.bind();
         glClearColor(0.1f, 0.1f, 0.2f, 1.0f);

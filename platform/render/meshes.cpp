@@ -831,4 +831,12 @@ Box meshBounds(const MeshData& mesh) {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
+Box transformBox(const Box& box, const Mat4& transform) {
+    const Vec3 c(transform * Vec4(box.center, 1.0f));
+    const glm::mat3 a(transform);
+    const Vec3 e = glm::abs(a[0]) * box.halfExtents.x + glm::abs(a[1]) * box.halfExtents.y +
+                   glm::abs(a[2]) * box.halfExtents.z;
+    return {c, e};
+}
+
 }  // namespace th::gfx

@@ -14,6 +14,7 @@ namespace th::gfx {
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
+    bool shadowMapDrawn = false;  // false when the casters stood still since the last map
 };
 
 class Renderer {
