@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "bench/game_world.h"
 #include "game/pieces/drag_velocity.h"
 #include "platform/render/offscreen.h"
@@ -73,13 +75,24 @@ bool clickOperation(World& world, const std::string& operation) {
     return false;
 }
 
-void drawFrames(benchmark::State& state, World& world) {
+// With `carry`, one piece is a little further along each frame, as while the player drags it:
+// the shadow map is drawn every frame.
+void drawFrames(benchmark::State& state, World& world, bool carry = false) {
     Gpu& gpu = Gpu::get();
     SceneRenderer scene;
     gfx::RenderList list;
     const ProcessCpu cpu(state);
+    float along = 0.0f;
     for (auto _ : state) {
         scene.build(world, list);
+        if (carry) {
+            along += 0.02f;
+            for (gfx::MeshInstance& m : list.meshes) {
+                if (m.mesh != gfx::MeshKind::Digit) continue;
+                m.model = glm::translate(Mat4(1.0f), Vec3(along, 0.0f, 0.0f)) * m.model;
+                break;
+            }
+        }
         gpu.target.bind();
         gpu.renderer.draw(list, kWidth, kHeight);
         glFinish();
@@ -111,7 +124,7 @@ void BM_MainMenu(benchmark::State& state) {
 BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond);
 
 // A level's heap topped up to state.range(0) pieces, settled on the floor.
-void BM_LevelHeap(benchmark::State& state) {
+void levelHeap(benchmark::State& state, bool carry) {
     if (!Gpu::get().ready) return state.SkipWithError("no display or OpenGL 3.3");
     World world;
     if (!bench::loadGame(world)) return state.SkipWithError("the game scene does not load");
@@ -130,8 +143,18 @@ void BM_LevelHeap(benchmark::State& state) {
     }
     world.run(2.0f, kFrame);
     state.counters["pieces"] = double(world.scene().findAllWithTag("Number").size());
-    drawFrames(state, world);
+    drawFrames(state, world, carry);
+}
+
+void BM_LevelHeap(benchmark::State& state) {
+    levelHeap(state, false);
 }
 BENCHMARK(BM_LevelHeap)->Arg(49)->Arg(70)->Unit(benchmark::kMillisecond);
+
+// The same while a piece is carried.
+void BM_LevelHeapCarried(benchmark::State& state) {
+    levelHeap(state, true);
+}
+BENCHMARK(BM_LevelHeapCarried)->Arg(70)->Unit(benchmark::kMillisecond);
 
 }  // namespace

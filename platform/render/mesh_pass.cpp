@@ -133,7 +133,7 @@ void MeshPass::bindInstanceAttributes(size_t firstInstance) const {
     glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, kStride,
                           byteOffset(base + offsetof(Instance, normal2)));
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kStride,
-                          byteOffset(base + offsetof(Instance, color)));
+                          byteOffset(base + offsetof(Instance, albedo)));
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kStride,
                           byteOffset(base + offsetof(Instance, params)));
 }
@@ -160,12 +160,13 @@ void MeshPass::addRun(const RenderList& list, std::vector<Batch>& batches, bool 
             batches.push_back({sub, pattern, mirror, instances_.size(), 0});
         }
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
+        const Vec4 albedo(glm::pow(glm::max(Vec3(m.color), Vec3(0.0f)), Vec3(2.2f)), m.color.a);
         instances_.push_back(
             {m.model,
              normal[0],
              normal[1],
              normal[2],
-             m.color,
+             albedo,
              {static_cast<float>(patternOf(m)), std::clamp(m.emissive, 0.0f, 1.0f), 0.0f, 0.0f}});
         ++batches.back().count;
     }

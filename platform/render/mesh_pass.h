@@ -64,7 +64,7 @@ class MeshPass {
     struct Instance {
         Mat4 model;
         Vec3 normal0, normal1, normal2;
-        Vec4 color;
+        Vec4 albedo;  // linear colour and alpha: pow per vertex is dear on a software rasteriser
         Vec4 params;  // pattern, emissive
     };
     struct Program {

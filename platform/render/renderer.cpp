@@ -13,10 +13,15 @@ namespace th::gfx {
 
 namespace {
 
-// The index of the last UI item that covers the whole viewport with opaque colour (a plain
-// unrotated rectangle): nothing drawn before it can show.
+void useStraightAlphaBlending() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+}  // namespace
+
 std::optional<size_t> opaqueUiCover(const RenderList& list, int width, int height) {
-    std::optional<size_t> first;
+    std::optional<size_t> last;
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const auto* q = std::get_if<UiQuad>(&list.ui[i]);
         if (!q || !q->sprite.empty() || q->cornerRadius > 0.0f || q->rotation != 0.0f ||
@@ -24,17 +29,10 @@ std::optional<size_t> opaqueUiCover(const RenderList& list, int width, int heigh
             continue;
         if (q->min.x <= 0.0f && q->min.y <= 0.0f && q->max.x >= float(width) &&
             q->max.y >= float(height))
-            first = i;
+            last = i;
     }
-    return first;
+    return last;
 }
-
-void useStraightAlphaBlending() {
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-}  // namespace
 
 struct Renderer::Impl {
     std::string error;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct RenderStats {
     int triangles = 0;
     bool shadowMapDrawn = false;  // false when the casters stood still since the last map
 };
+
+// The index of the last UI item that covers the whole viewport with opaque colour (a plain
+// unrotated rectangle): nothing before it in the list shows, and the renderer draws none of it.
+std::optional<size_t> opaqueUiCover(const RenderList& list, int width, int height);
 
 class Renderer {
   public:

@@ -9,7 +9,7 @@ layout(location = 2) in mat4 iModel;
 layout(location = 6) in vec3 iNormal0;
 layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
-layout(location = 9) in vec4 iColor;
+layout(location = 9) in vec4 iAlbedo;  // linear colour and alpha
 layout(location = 10) in vec4 iParams;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
@@ -19,8 +19,7 @@ out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec4 vShadow;
-flat out vec4 vColor;
-flat out vec3 vAlbedo;
+flat out vec4 vAlbedo;
 flat out vec4 vParams;
 void main() {
     vec4 world = iModel * vec4(aPos, 1.0);
@@ -31,9 +30,7 @@ void main() {
     vLocalNormal = aNormal;
     // Looking the shadow up a little off the surface keeps lit faces free of acne.
     vShadow = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
-    vColor = iColor;
-    // Once per vertex rather than per pixel: pow is dear on a software rasteriser.
-    vAlbedo = pow(iColor.rgb, vec3(2.2));
+    vAlbedo = iAlbedo;
     vParams = iParams;
     gl_Position = uViewProj * world;
 }
@@ -45,8 +42,7 @@ in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec4 vShadow;
-flat in vec4 vColor;
-flat in vec3 vAlbedo;
+flat in vec4 vAlbedo;
 flat in vec4 vParams;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -121,7 +117,7 @@ float patternMask() {
 }
 
 void main() {
-    vec3 albedo = vAlbedo;
+    vec3 albedo = vAlbedo.rgb;
     float mask = patternMask();
     float lum = dot(albedo, vec3(0.2126, 0.7152, 0.0722));
     // Darken bright colours and lighten dark ones, so the pattern shows on any colour.
@@ -142,7 +138,7 @@ void main() {
     vec3 color = albedo * (ambient + uLightColor * diffuse * shadow) + uLightColor * highlight +
                  uAmbient * rim * 0.5;
     color = mix(color, albedo, vParams.y);
-    fragColor = vec4(toDisplay(color), vColor.a);
+    fragColor = vec4(toDisplay(color), vAlbedo.a);
 }
 )";
 
