@@ -10,7 +10,8 @@ it from the rules below:
 
 Difficulty rises with the level number: more model groups (families 1 to 4, one group each),
 more ten-sets, and less time per piece. Levels 0 and 3 are the tutorials;
-their entries are placeholders that keep the numbering aligned.
+their entries are placeholders that keep the numbering aligned (level 3's also holds the seconds
+it gets when it starts on an empty clock).
 """
 
 import json
@@ -68,6 +69,9 @@ def seconds_of(level, groups):
 # Level 2 therefore holds time for both, so that a slow player starts level 3 with a minute or
 # more for its six pieces.
 CARRIED_CLOCK = {2: 120}
+# A clock that holds no time when level 3 starts (the last level was lost and given up) would
+# lose it at once: then it gets these seconds, a minute for its six pieces.
+TUTORIAL_SECONDS = {3: 60}
 
 
 def difficulty_of(level):
@@ -83,7 +87,8 @@ def models(family):
 
 def level_entry(level):
     if level in TUTORIAL_LEVELS:
-        return {"levelDifficulty": "Tutorial (placeholder: spawned by UIManager)", "timer": 0,
+        return {"levelDifficulty": "Tutorial (placeholder: spawned by UIManager)",
+                "timer": TUTORIAL_SECONDS.get(level, 0),
                 "modelGroups": []}
     groups = groups_of(level)
     return {

@@ -4,7 +4,10 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libbullet-dev libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev \
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
-  xvfb xauth xdotool libgl1-mesa-dri python3"
+  xvfb xauth xdotool libgl1-mesa-dri python3 \
+  emscripten binaryen node-acorn tcl dpkg-dev chromium"
+# node may come from elsewhere (emscripten and the web tests need only some node on PATH).
+command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs npm"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

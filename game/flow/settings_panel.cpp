@@ -78,7 +78,7 @@ void SettingsPanel::apply() {
 
 void SettingsPanel::ShowSettings() {
     world().haptics().play(HapticType::Selection);
-    popIn(panel);
+    popInModal(panel);
 }
 
 void SettingsPanel::HideSettings() {

@@ -301,8 +301,12 @@ void UIManager::HideMainMenu() {
         setActive(timer, false);
         TutorialObjectsSpawn();
     } else if (level == kSecondTutorialLevel) {
-        // The clock is not armed: it runs on from the time it holds.
+        // The clock is not armed: it runs on from the time it holds. With none left (a times-up
+        // given up, or a level cleared on its last frame) the level would be lost at once, so
+        // then it gets the seconds of its own definition.
         setActive(timer, true);
+        if (Timer* clock = componentOn<Timer>(timer); clock && clock->timeRemaining <= 0.0f)
+            clock->SetTime(level);
         Tutorial2ObjectsSpawn();
     } else {
         setActive(timer, true);
@@ -349,7 +353,7 @@ void UIManager::WinCheck() {
 
 void UIManager::LevelEnd() {
     setActive(blackness, true);
-    popIn(levelClearedMenu);
+    popInModal(levelClearedMenu);
     Play(HapticType::Success);
     world().sounds().play(Sound::LevelCleared);
 }
@@ -486,7 +490,7 @@ void UIManager::ShowPauseMenu() {
     setActive(blackness, true);
     Play(HapticType::LightImpact);
     setActive(mainMenu, false);
-    popIn(pauseMenu);
+    popInModal(pauseMenu);
 }
 
 void UIManager::HidePauseMenu() {
@@ -559,7 +563,7 @@ void UIManager::ShowChest() {
     if (!level) return;
     randomChest = world().random().range(1, kChestCount + 1);
     const Chest& c = kChests[randomChest - 1];
-    popIn(this->*c.panel);
+    popInModal(this->*c.panel);
     world().sounds().play(Sound::ChestOpen);
     setActive(this->*c.lock, *level <= c.lockedUpToLevel);
     chestUnpaid_ = true;

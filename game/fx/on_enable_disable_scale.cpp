@@ -64,4 +64,10 @@ void popOut(ObjectRef panel) {
     pop(panel, false);
 }
 
+void popInModal(ObjectRef panel) {
+    if (!panel) return;
+    if (panel->scene().hasWorld()) panel->scene().world().cancelPointerCapture();
+    pop(panel, true);
+}
+
 }  // namespace th

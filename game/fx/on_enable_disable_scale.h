@@ -24,5 +24,8 @@ class OnEnableDisableScale : public ComponentOf<OnEnableDisableScale> {
 // left alone.
 void popIn(ObjectRef panel);
 void popOut(ObjectRef panel);
+// popIn for a panel that takes the screen: the press in progress is let go first, so that a piece
+// held when the panel opens is dropped as by a release instead of staying held under the panel.
+void popInModal(ObjectRef panel);
 
 }  // namespace th

@@ -70,10 +70,15 @@ std::string Timer::setTimeProblem() const {
     if (!levelText) return where + "field levelText is not set";
     const std::optional<int> level = parseDecimal(levelText->text);
     if (!level) return where + "level label \"" + levelText->text + "\" is not a decimal integer";
+    return setTimeProblem(*level);
+}
+
+std::string Timer::setTimeProblem(int level) const {
+    const std::string where = "Timer on " + object().path() + ": ";
     const LevelSettings* settings = levelSettings ? levelSettings->get<LevelSettings>() : nullptr;
     if (!settings) return where + "field levelSettings has no LevelSettings";
-    if (*level < 0 || *level >= settings->levelCount())
-        return where + "no level definition for level " + std::to_string(*level) +
+    if (level < 0 || level >= settings->levelCount())
+        return where + "no level definition for level " + std::to_string(level) +
                " (perLevelOptions holds levels 0 to " + std::to_string(settings->levelCount() - 1) +
                ")";
     return {};
@@ -84,7 +89,14 @@ bool Timer::SetTime() {
         world().log()(p);
         return false;
     }
-    const int level = *parseDecimal(levelText->text);
+    return SetTime(*parseDecimal(levelText->text));
+}
+
+bool Timer::SetTime(int level) {
+    if (std::string p = setTimeProblem(level); !p.empty()) {
+        world().log()(p);
+        return false;
+    }
     timerIsRunning = true;
     timeRemaining = levelSettings->get<LevelSettings>()->perLevelOptions[level].timer;
     return true;
@@ -117,10 +129,7 @@ void Timer::update() {
     } else {
         world().log()("Time has run out!");
         if (timesUpUI && !timesUpUI->activeInHierarchy()) {
-            if (auto* pop = timesUpUI->get<OnEnableDisableScale>())
-                pop->EnableWithScale();
-            else
-                timesUpUI->setActive(true);
+            popInModal(timesUpUI);
             setActive(blackness, true);
             world().sounds().play(Sound::TimesUp);
         }

@@ -45,14 +45,17 @@ class Timer : public ComponentOf<Timer> {
     // not a level number with a definition, one line is logged, nothing changes and it returns
     // false.
     bool SetTime();
+    // SetTime for the level given by number rather than by the label.
+    bool SetTime(int level);
     void DisplayTime(float timeToDisplay);
     // Charges kAddTimePrice coins and sets (not adds) the remaining time.
     void AddTime(int seconds);
     void CoinCheck();
     void Play(HapticType vibrationType);
 
-    // Why SetTime would fail now, or empty.
+    // Why SetTime would fail now (for the level on the label, or for `level`), or empty.
     std::string setTimeProblem() const;
+    std::string setTimeProblem(int level) const;
 };
 
 // "{0:00}:{1:00}" of the clock: the remaining time plus one second, cut to whole seconds.

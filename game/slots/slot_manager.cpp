@@ -493,7 +493,11 @@ void SlotManager::closeDoors(DoorRun run) {
         m->world().pools().despawn(run.e2);
         m->scene().destroy(run.ten);
     });
-    for (int n = 1; n <= 3; ++n) emptySlot(n);
+    // The merged pieces are gone by now; a piece put in a slot during the spin still lies there,
+    // and emptying its record would let the next piece be placed onto it.
+    for (int n = 1; n <= 3; ++n)
+        if (Slot* s = slot(n); s && (!s->holdsPiece() || s->thisSlotsObject->destroyRequested()))
+            s->empty();
 }
 
 // ---- multiplier line and payout

@@ -1,7 +1,6 @@
 #include "platform/driver/driver.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/float_text.h"
 #include "platform/driver/object_paths.h"
 #include "platform/driver/recording_tee.h"
 #include "platform/scenefile/scene_file.h"
@@ -58,12 +58,8 @@ std::string joined(const std::vector<std::string>& names) {
 
 // The shortest decimal that reads back as the same float, so 0.1f is answered as 0.1.
 double shortest(float f) {
-    if (!std::isfinite(f)) return f;
     if (f == 0.0f) return 0.0;  // no "-0.0" in answers
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf - 1, f).ptr;
-    *end = '\0';
-    return std::strtod(buf, nullptr);
+    return shortestValue(f);
 }
 
 template <int N>

@@ -1,10 +1,10 @@
 #include "platform/particles/particle_effect.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
+#include "platform/core/float_text.h"
 #include "platform/world/world.h"
 
 namespace th {
@@ -14,12 +14,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 // A looping cycle shorter than this would burst every frame and flood the buffer.
 constexpr float kMinLoopDuration = 0.05f;
-
-std::string number(float v) {
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return std::string(buf, end);
-}
 
 }  // namespace
 
@@ -71,23 +65,23 @@ void ParticleEffect::checkFields() {
     };
     auto atLeast = [&](const char* field, float& v, float min, float fallback) {
         if (std::isfinite(v) && v >= min) return;
-        const std::string given = number(v);
+        const std::string given = shortestText(v);
         v = std::isfinite(v) ? min : fallback;
-        report(field, given, number(min) + " or more", number(v));
+        report(field, given, shortestText(min) + " or more", shortestText(v));
     };
     auto within = [&](const char* field, float& v, float lo, float hi) {
         if (v >= lo && v <= hi) return;
-        const std::string given = number(v);
+        const std::string given = shortestText(v);
         v = std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
-        report(field, given, number(lo) + " to " + number(hi), number(v));
+        report(field, given, shortestText(lo) + " to " + shortestText(hi), shortestText(v));
     };
     auto ordered = [&](const char* field, Vec2& v, float min) {
         if (std::isfinite(v.x) && std::isfinite(v.y) && v.x >= min && v.y >= v.x) return;
-        const std::string given = "[" + number(v.x) + ", " + number(v.y) + "]";
+        const std::string given = "[" + shortestText(v.x) + ", " + shortestText(v.y) + "]";
         v.x = std::isfinite(v.x) ? std::max(v.x, min) : min;
         v.y = std::isfinite(v.y) ? std::max(v.y, v.x) : v.x;
         report(field, given, "[min, max] with min <= max",
-               "[" + number(v.x) + ", " + number(v.y) + "]");
+               "[" + shortestText(v.x) + ", " + shortestText(v.y) + "]");
     };
 
     if (capacity < 1 || capacity > kMaxCapacity) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/float_text.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/scenefile/scene_messages.h"
 #include "platform/world/world.h"
@@ -13,15 +14,6 @@ namespace {
 
 using namespace scenefile_detail;
 
-// The shortest decimal that reads back as the same float, so 0.1f is written as 0.1.
-double shortest(float f) {
-    if (!std::isfinite(f)) return f;
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf - 1, f).ptr;
-    *end = '\0';
-    return std::strtod(buf, nullptr);
-}
-
 nlohmann::json toJson(const FieldType& type, void* storage) {
     switch (type.kind) {
         case FieldKind::Bool:
@@ -29,7 +21,7 @@ nlohmann::json toJson(const FieldType& type, void* storage) {
         case FieldKind::Int:
             return *static_cast<int*>(storage);
         case FieldKind::Float:
-            return shortest(*static_cast<float*>(storage));
+            return shortestValue(*static_cast<float*>(storage));
         case FieldKind::String:
             return *static_cast<std::string*>(storage);
         case FieldKind::Vec2:
@@ -38,7 +30,7 @@ nlohmann::json toJson(const FieldType& type, void* storage) {
             const int n = type.kind == FieldKind::Vec2 ? 2 : type.kind == FieldKind::Vec3 ? 3 : 4;
             const float* f = static_cast<float*>(storage);
             nlohmann::json out = nlohmann::json::array();
-            for (int i = 0; i < n; ++i) out.push_back(shortest(f[i]));
+            for (int i = 0; i < n; ++i) out.push_back(shortestValue(f[i]));
             return out;
         }
         case FieldKind::Enum: {

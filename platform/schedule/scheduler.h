@@ -12,12 +12,12 @@
 //   world.scheduler().start(*this, fly());
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/coroutine.h"
 #include "platform/scene/handles.h"
 
 namespace th {
@@ -27,13 +27,15 @@ class Log;
 struct Time;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         double now = 0.0;
         double wakeAt = 0.0;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() {
+            return Routine(coroutine_handle<promise_type>::from_promise(*this));
+        }
+        suspend_always initial_suspend() noexcept { return {}; }
+        suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { throw; }
     };
@@ -43,22 +45,22 @@ public:
     ~Routine() {
         if (handle_) handle_.destroy();
     }
-    std::coroutine_handle<promise_type> release() {
+    coroutine_handle<promise_type> release() {
         auto h = handle_;
         handle_ = nullptr;
         return h;
     }
 
-private:
-    explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
-    std::coroutine_handle<promise_type> handle_;
+  private:
+    explicit Routine(coroutine_handle<promise_type> h) : handle_(h) {}
+    coroutine_handle<promise_type> handle_;
 };
 
 // Resumes the routine at the first scheduler update at least `seconds` later.
 struct Wait {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+    void await_suspend(coroutine_handle<Routine::promise_type> h) const noexcept {
         h.promise().wakeAt = h.promise().now + seconds;
     }
     void await_resume() const noexcept {}
@@ -67,14 +69,14 @@ struct Wait {
 // Resumes the routine at the next frame's scheduler update.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+    void await_suspend(coroutine_handle<Routine::promise_type> h) const noexcept {
         h.promise().wakeAt = h.promise().now;
     }
     void await_resume() const noexcept {}
 };
 
 class Scheduler {
-public:
+  public:
     Scheduler(const Time& time, Log& log) : time_(time), log_(log) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -94,7 +96,7 @@ public:
     // Runs the calls that are due and resumes the routines whose wait is over.
     void update();
 
-private:
+  private:
     struct Call {
         ComponentRef owner;
         std::string operation;
@@ -103,7 +105,7 @@ private:
     };
     struct Running {
         ComponentRef owner;
-        std::coroutine_handle<Routine::promise_type> handle;
+        coroutine_handle<Routine::promise_type> handle;
         uint64_t startedFrame;
     };
 

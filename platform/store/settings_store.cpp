@@ -306,10 +306,23 @@ std::string timestamp() {
 
 // rename() that never replaces an existing target.
 bool renameNoReplace(const fs::path& from, const fs::path& to, int& error) {
+#ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     error = errno;
     if (error != EINVAL && error != ENOSYS) return false;
-    // The filesystem lacks the flag; the save folder has a single writer, so check then rename.
+#endif
+    // Without the flag: a hard link fails as it does when the target exists, then the old name
+    // goes. Should that fail, the new name goes again, so that the file keeps one name.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        if (unlink(from.c_str()) == 0) return true;
+        error = errno;
+        unlink(to.c_str());
+        return false;
+    }
+    error = errno;
+    if (error != EPERM && error != EMLINK && error != ENOSYS && error != EOPNOTSUPP) return false;
+    // No hard links either (a directory, or a filesystem without them, as the browser's): the
+    // save folder has a single writer, so check then rename.
     std::error_code ec;
     if (fs::exists(to, ec) || ec) {
         error = ec ? ec.value() : EEXIST;

@@ -104,6 +104,7 @@ bool Button::click() {
 
 void Button::onPointerUp() {
     World& w = world();
+    if (w.pointerCancelled()) return;
     if (screenRectOf(object(), w.screenSize()).contains(w.input().pointerPosition())) click();
 }
 
@@ -153,35 +154,92 @@ void UiRect::place(Vec2 screen) {
         o.setLocalPosition(wanted);
     placed_.laidOut = true;
     placed_.version = o.transformVersion();
+    placed_.screen = screen;
+    placed_.fields = fields();
+}
+
+bool UiRect::placedFor(Vec2 screen) const {
+    return placed_.laidOut && placed_.version == object().transformVersion() &&
+           placed_.screen == screen && placed_.fields == fields();
+}
+
+namespace {
+
+uint64_t chainEntry(const Object& o, const UiRect* rect) {
+    return o.transformVersion() << 1 | (rect ? 1u : 0u);
+}
+
+}  // namespace
+
+bool UiRect::rectFresh(Vec2 screen) const {
+    if (!placed_.rectKnown) return false;
+    const std::vector<uint64_t>& chain = placed_.chain;
+    size_t i = 0;
+    for (const Object* o = &object(); o; o = o->parent().get(), ++i) {
+        const UiRect* r = o->get<UiRect>();
+        if (i == chain.size() || chain[i] != chainEntry(*o, r)) return false;
+        if (r && !r->placedFor(screen)) return false;
+    }
+    return i == chain.size();
 }
 
 ScreenRect screenRectOf(const Object& object, Vec2 screen) {
-    if (!object.get<UiRect>()) {
+    const UiRect* rect = object.get<UiRect>();
+    if (!rect) {
         if (const Object* p = object.parent().get()) return screenRectOf(*p, screen);
         return {{0, 0}, screen};
     }
+    if (rect->rectFresh(screen)) return rect->placed_.rect;
     // Reached through its handle: laying out may move the object, as every frame does.
     Object& o = *object.ref();
     placeChain(o, screen);
-    const Vec2 half = glm::abs(o.get<UiRect>()->layoutSize(screen) * Vec2(o.lossyScale())) * 0.5f;
+    UiRect& r = *o.get<UiRect>();
+    const Vec2 half = glm::abs(r.layoutSize(screen) * Vec2(o.lossyScale())) * 0.5f;
     const Vec2 centre(o.position());
-    return {centre - half, centre + half};
+    UiRect::Placed& cache = r.placed_;
+    cache.rect = {centre - half, centre + half};
+    cache.chain.clear();
+    for (const Object* a = &o; a; a = a->parent().get())
+        cache.chain.push_back(chainEntry(*a, a->get<UiRect>()));
+    cache.rectKnown = true;
+    return cache.rect;
 }
 
+namespace {
+
+// Parents before their children, so that one pass places each widget once.
+void placeTree(Object& o, Vec2 screen) {
+    if (UiRect* r = o.get<UiRect>()) r->place(screen);
+    for (const ObjectRef& child : o.children())
+        if (Object* c = child.get()) placeTree(*c, screen);
+}
+
+// The last press target under the point in scene order, below `o`; inactive subtrees are skipped
+// whole.
+void hitTree(const Object& o, Vec2 point, Vec2 screen, ObjectRef& hit) {
+    if (!o.activeSelf() || o.isTemplate()) return;
+    if (o.get<UiRect>()) {
+        const Button* b = o.get<Button>();
+        const Image* img = o.get<Image>();
+        const bool takes = (b && b->enabled()) || (img && img->enabled() && img->raycastTarget);
+        if (takes && screenRectOf(o, screen).contains(point)) hit = o.ref();
+    }
+    for (const ObjectRef& child : o.children())
+        if (const Object* c = child.get()) hitTree(*c, point, screen, hit);
+}
+
+}  // namespace
+
 void layoutUi(Scene& scene, Vec2 screen) {
-    for (Component* c : scene.componentsOfType(UiRect::Type())) placeChain(c->object(), screen);
+    for (const ObjectRef& root : scene.roots())
+        if (Object* o = root.get()) placeTree(*o, screen);
 }
 
 ObjectRef UiHitTester::hitTest(Vec2 point) const {
     ObjectRef hit;
     // Scene order is drawing order: the last target under the point is the topmost.
-    world_.scene().visit([&](Object& o) {
-        if (!o.activeInHierarchy() || !o.get<UiRect>()) return;
-        const Button* b = o.get<Button>();
-        const Image* img = o.get<Image>();
-        const bool takes = (b && b->enabled()) || (img && img->enabled() && img->raycastTarget);
-        if (takes && screenRectOf(o, world_.screenSize()).contains(point)) hit = o.ref();
-    });
+    for (const ObjectRef& root : world_.scene().roots())
+        if (const Object* o = root.get()) hitTree(*o, point, world_.screenSize(), hit);
     for (Object* o = hit.get(); o; o = o->parent().get())
         if (const Button* b = o->get<Button>(); b && b->enabled()) return o->ref();
     return hit;

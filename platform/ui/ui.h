@@ -15,19 +15,33 @@
 // transform applies as to any child). The anchor is a point of the parent rect, and the rect's
 // pivot sits `offset` pixels from it, unscaled; `stretch` fills the parent rect, `offset` pixels
 // from its centre. layoutUi() applies this to the transforms (the world runs it at the start of
-// every frame; screenRectOf runs it for what it reads): a position written since the last layout
-// is taken as the new offset, so a moved widget stays where it was moved, also when the screen
-// size changes. A copy keeps the placement it was given.
+// every frame; screenRectOf runs it for what it reads, when something changed): a position
+// written since the last layout is taken as the new offset, so a moved widget stays where it was
+// moved, also when the screen size changes. A copy keeps the placement it was given.
+//
+// Reading a rect is cheap while nothing it depends on changed: screenRectOf keeps the rect it
+// last computed and gives it again while the widget and each of its ancestors keep their
+// transform (no move, scale, tween step or reparenting), the UI ancestors their fields, and the
+// screen its size; any of those changes, also within a frame, and it lays out and computes anew.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/scene/scene.h"
 #include "platform/world/world.h"
 
 namespace th {
+
+struct ScreenRect {
+    Vec2 min{0.0f}, max{0.0f};
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+    }
+    Vec2 size() const { return max - min; }
+};
 
 class UiRect : public ComponentOf<UiRect> {
   public:
@@ -46,14 +60,35 @@ class UiRect : public ComponentOf<UiRect> {
     void place(Vec2 screen);
 
   private:
-    // The object's transform version when place() last left it. A copy counts as moved, so that
-    // it keeps the placement it is given.
+    friend ScreenRect screenRectOf(const Object& object, Vec2 screen);
+
+    struct Fields {
+        Vec2 anchor, pivot, offset, size;
+        bool stretch;
+        bool operator==(const Fields&) const = default;
+    };
+    Fields fields() const { return {anchor, pivot, offset, size, stretch}; }
+    // Placing again would change nothing: laid out for this screen with these fields, and not
+    // moved since.
+    bool placedFor(Vec2 screen) const;
+    // The rect last read still holds: this object and every ancestor are as they were then.
+    bool rectFresh(Vec2 screen) const;
+
+    // What place() last left: the object's transform version, the screen and the fields. A copy
+    // counts as moved, so that it keeps the placement it is given, and reads its rect anew.
     struct Placed {
         Placed() = default;
         Placed(const Placed& other) : laidOut(other.laidOut) {}
         Placed& operator=(const Placed&) = delete;
         bool laidOut = false;
         uint64_t version = ~uint64_t{0};
+        Vec2 screen{0.0f};
+        Fields fields{};
+        // The rect last read, with the transform version of the object and of each ancestor
+        // (shifted left one bit, the low bit telling whether it had a UiRect) at that read.
+        bool rectKnown = false;
+        ScreenRect rect;
+        std::vector<uint64_t> chain;
     };
     Placed placed_;
 };
@@ -123,7 +158,8 @@ class Slider : public ComponentOf<Slider> {
     float value_ = 0.0f;
 };
 
-// Calls `operation` (a named operation of `target`'s type) when pressed and released over it.
+// Calls `operation` (a named operation of `target`'s type) when pressed and released over it;
+// a press cancelled by World::cancelPointerCapture does not click.
 class Button : public ComponentOf<Button> {
   public:
     ComponentRef target;
@@ -135,14 +171,6 @@ class Button : public ComponentOf<Button> {
     void onPointerUp() override;
     // What a press and release over the button does; also used by the automation driver.
     bool click();
-};
-
-struct ScreenRect {
-    Vec2 min{0.0f}, max{0.0f};
-    bool contains(Vec2 p) const {
-        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
-    }
-    Vec2 size() const { return max - min; }
 };
 
 // The screen rect of an object with a UiRect (laid out first with its UI ancestors); an object

@@ -1,5 +1,7 @@
 #include "platform/world/world.h"
 
+#include <utility>
+
 #include "platform/ui/ui.h"
 
 namespace th {
@@ -112,14 +114,28 @@ void World::run(float seconds, float dt) {
     while (time_.time < end) frame(dt);
 }
 
+namespace {
+
+void sendPointer(ObjectRef target, void (Component::*moment)()) {
+    Object* o = target.get();
+    if (!o) return;
+    const auto comps = o->components();
+    for (Component* c : comps)
+        if (c->inPlay()) (c->*moment)();
+}
+
+}  // namespace
+
+void World::cancelPointerCapture() {
+    // Taken first: a release handler that opens a modal panel finds no capture left to cancel.
+    const ObjectRef target = std::exchange(pointerTarget_, nullptr);
+    if (!target) return;
+    cancelling_ = true;
+    sendPointer(target, &Component::onPointerUp);
+    cancelling_ = false;
+}
+
 void World::dispatchPointer() {
-    auto each = [](ObjectRef target, void (Component::*moment)()) {
-        Object* o = target.get();
-        if (!o) return;
-        const auto comps = o->components();
-        for (Component* c : comps)
-            if (c->inPlay()) (c->*moment)();
-    };
     if (input_.pointerPressed()) {
         pointerTarget_ = nullptr;
         const Vec2 p = input_.pressPosition();
@@ -129,14 +145,12 @@ void World::dispatchPointer() {
                 if (auto hit = physics_->raycast(cam->screenPointToRay(p, screen_)))
                     pointerTarget_ = hit->object;
         }
-        each(pointerTarget_, &Component::onPointerDown);
+        sendPointer(pointerTarget_, &Component::onPointerDown);
     } else if (input_.pointerHeld()) {
-        each(pointerTarget_, &Component::onPointerDrag);
+        sendPointer(pointerTarget_, &Component::onPointerDrag);
     }
-    if (input_.pointerReleased()) {
-        each(pointerTarget_, &Component::onPointerUp);
-        pointerTarget_ = nullptr;
-    }
+    if (input_.pointerReleased())
+        sendPointer(std::exchange(pointerTarget_, nullptr), &Component::onPointerUp);
 }
 
 }  // namespace th

@@ -9,6 +9,7 @@
 //   3. pointer events: a press goes to the UI element under the pointer, else to the object whose
 //      collider the pointer's ray hits first (onPointerDown); while held, onPointerDrag every
 //      frame; the release goes to the same object (onPointerUp), wherever the pointer is;
+//      a press cancelled before its release (cancelPointerCapture) reaches nothing more;
 //   4. frame updates: pending start()s, then update() of every component;
 //   5. delayed calls and routines (Scheduler::update);
 //   6. tween update;
@@ -102,7 +103,15 @@ class World {
     void setScreenSize(Vec2 size) { screen_ = size; }
     // The active camera on the object tagged "MainCamera", or the first active camera.
     Camera* mainCamera();
+    // The object that took the press in progress (none between presses or once it is cancelled).
     ObjectRef pointerTarget() const { return pointerTarget_; }
+    // Lets go of the press in progress as if the finger had left: the object that took it hears
+    // its onPointerUp at once, with pointerCancelled() true (so a button does not click), and the
+    // rest of that press, drags and release, reaches nothing. A modal panel opening calls it, so
+    // that nothing stays held under the panel. Nothing happens between presses or while the
+    // target hears its release.
+    void cancelPointerCapture();
+    bool pointerCancelled() const { return cancelling_; }
 
   private:
     void dispatchPointer();
@@ -129,6 +138,7 @@ class World {
     ObjectPool pool_;
     const PointerBlocker* blocker_ = nullptr;
     ObjectRef pointerTarget_;
+    bool cancelling_ = false;
 };
 
 // Registers the platform's own component types (camera, physics, UI, ...).

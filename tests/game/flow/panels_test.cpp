@@ -2,6 +2,7 @@
 // hit testing of the window, and through the focus events of the input source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "game/level/timer.h"
 #include "game/pieces/drag_velocity.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -164,6 +166,49 @@ TEST(Panels, LosingTheFocusDuringALevelPausesIt) {
         p.event(away);
         p.world.run(0.5f);
         EXPECT_FALSE(p.ui->pauseMenu->activeInHierarchy());
+    }
+}
+
+// A piece held when a modal panel opens (times up; paused by leaving the game) is let go as a
+// release lets it go, and the finger, still down, moves it no more.
+TEST(Panels, APieceHeldWhenAPanelOpensIsLetGo) {
+    using K = InputEvent::Kind;
+    for (const bool timesUp : {true, false}) {
+        SCOPED_TRACE(timesUp ? "times up" : "paused");
+        Player p;
+        p.startLevel(2);
+        p.clock().timeRemaining = 3.0f;
+        const ObjectRef piece = p.dragAPiece();
+        const DragVelocity& drag = *piece->get<DragVelocity>();
+        ASSERT_TRUE(drag.isBeingDragged);
+        const size_t played = p.haptics().cursor();
+
+        if (timesUp) {
+            while (!p.at("Canvas/TimesUp")->activeInHierarchy() && p.world.time().time < 60.0)
+                p.world.frame(kFrame);
+        } else {
+            p.event(K::FocusLost);
+        }
+        ASSERT_TRUE(p.at(timesUp ? "Canvas/TimesUp" : "Canvas/PauseMenu")->activeInHierarchy());
+        EXPECT_FALSE(drag.isBeingDragged);
+        EXPECT_FALSE(p.world.pointerTarget());
+        EXPECT_EQ(piece->get<RigidBody>()->constraints(), RigidbodyConstraints::None);
+        const std::vector<HapticType> released = p.haptics().since(played);
+        // The release's light impact; the pause panel plays one of its own.
+        EXPECT_EQ(std::count(released.begin(), released.end(), HapticType::LightImpact),
+                  timesUp ? 1 : 2);
+
+        p.world.run(1.5f);  // falls and settles
+        ASSERT_TRUE(p.world.input().pointerHeld());
+        const Vec3 rest = piece->position();
+        for (const Vec2 to : {Vec2(100, 300), Vec2(600, 900), Vec2(360, 200)}) {
+            p.event(K::PointerMove, to);
+            p.world.run(0.5f);
+        }
+        EXPECT_FALSE(drag.isBeingDragged);
+        EXPECT_LT(glm::distance(piece->position(), rest), 0.05f);
+        p.event(K::PointerUp);
+        EXPECT_LT(glm::distance(piece->position(), rest), 0.05f);
     }
 }
 

@@ -113,6 +113,34 @@ TEST(LevelFlow, TutorialLevelsSpawnTheirSetsAndLeaveTheClockAsItWas) {
     }
 }
 
+// Level 3 carries the clock, but one that holds no time (the last level was lost and given up,
+// or cleared on its last frame) gets the seconds of level 3's own definition instead of losing
+// it at once; without a definition the clock is left as it was.
+TEST(LevelFlow, TheSecondTutorialOnAnEmptyClockGetsItsOwnSeconds) {
+    const struct {
+        const char* what;
+        float held;
+        bool defined;
+        float expected;
+    } cases[] = {
+        {"times up", 0.0f, true, 45.0f},
+        {"cleared past zero", -0.01f, true, 45.0f},
+        {"no definition", 0.0f, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowFixture f;
+        f.settings->perLevelOptions[3].timer = 45.0f;
+        if (!c.defined) f.settings->perLevelOptions.resize(3);
+        f.timer->timeRemaining = c.held;
+        f.startLevel(3);
+        EXPECT_EQ(f.root->childCount(), 2u) << "the level starts either way";
+        EXPECT_EQ(f.timer->timeRemaining, c.expected);
+        f.world.run(1.0f);
+        EXPECT_EQ(f.timesUp->activeInHierarchy(), !c.defined);
+    }
+}
+
 TEST(LevelFlow, WinOpensTheClearedPanelOnceAndHoldsTheClockEveryFrame) {
     FlowFixture f;
     f.startLevel(2);

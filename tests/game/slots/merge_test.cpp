@@ -207,6 +207,41 @@ TEST(Merge, AMergeWhosePatternIsGoneOrWhosePieceIsGoneDoesNothing) {
     EXPECT_EQ(p.live("Ten1"), 0u);
 }
 
+// A piece put in a slot while the ten model spins still lies there when the doors close: the close
+// empties only the records whose pieces are gone, so the next piece to come in takes a free slot
+// instead of being placed onto it.
+TEST(Merge, TheDoorsClosingKeepTheRecordOfAPieceStillInItsSlot) {
+    Merge p;
+    ASSERT_TRUE(p.loaded);
+    SlotManager& m = p.manager();
+    m.modelID = 2;
+    p.lay({{2, 4, 2}, {2, 6, 3}});
+    m.SumAnimationForSlot2Slot3();
+    p.w.run(m.moveToCenterTime + 2 * kDt);
+    ASSERT_EQ(p.live("Ten2"), 1u);
+    const ObjectRef five = p.lay({{2, 5, 1}})[0];
+    ASSERT_EQ(p.slot(1).thisSlotsObject, five);
+    ObjectRef ten;
+    p.w.scene().visit([&](Object& o) {
+        if (o.name() == "Ten2") ten = o.ref();
+    });
+
+    // The frame in which the shrink ends and the close callback runs.
+    while (ten && ten->localScale().x > 0.0f) p.w.frame(kDt);
+    ASSERT_TRUE(ten);
+    EXPECT_EQ(p.slot(1).thisSlotsObject, five);
+    EXPECT_FALSE(p.slot(2).isFull);
+    EXPECT_FALSE(p.slot(3).isFull);
+
+    const ObjectRef three = p.spawn(2, 3, kOverSlots);
+    p.w.run(1.0f);
+    const Vec3 two = p.at("Slots/Slot2").position();
+    EXPECT_EQ(p.slot(1).thisSlotsObject, five);
+    EXPECT_EQ(p.slot(2).thisSlotsObject, three);
+    EXPECT_LT(glm::distance(Vec2(three->position().x, three->position().z), Vec2(two.x, two.z)),
+              0.1f);
+}
+
 TEST(Merge, OverlappingDoorAnimationsEachFinishTheirOwnTenModelAndParticles) {
     Merge p;
     ASSERT_TRUE(p.loaded);

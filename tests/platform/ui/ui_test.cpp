@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/physics/collider.h"
 #include "platform/world/world.h"
 
@@ -36,6 +38,18 @@ ObjectRef widget(Scene& scene, const char* name, ObjectRef parent, Vec2 anchor, 
     r.size = size;
     r.offset = offset;
     return o;
+}
+
+// A collider at the origin, in front of the main camera: the pointer's ray at the screen centre
+// hits it.
+ObjectRef pieceInView(Scene& scene) {
+    ObjectRef cam = scene.create("Camera");
+    cam->setTag("MainCamera");
+    cam->setPosition({0, 0, -10});
+    cam->add<Camera>();
+    ObjectRef piece = scene.create("Piece");
+    piece->add<Collider>();
+    return piece;
 }
 
 }  // namespace
@@ -161,12 +175,7 @@ TEST(Ui, ButtonTakesThePressFromThePieceBehindIt) {
     World w;
     UiHitTester hits(w);
     w.setPointerBlocker(&hits);
-    ObjectRef cam = w.scene().create("Camera");
-    cam->setTag("MainCamera");
-    cam->setPosition({0, 0, -10});
-    cam->add<Camera>();
-    ObjectRef piece = w.scene().create("Piece");
-    piece->add<Collider>();
+    ObjectRef piece = pieceInView(w.scene());
     Clicks& behind = piece->add<Clicks>();
 
     ObjectRef target = w.scene().create("Flow");
@@ -237,5 +246,214 @@ TEST(Ui, TopmostPressTargetTakesThePress) {
         overlay->setActive(c.overlayShown);
         dim.raycastTarget = c.overlayTakesPresses;
         EXPECT_EQ(hits.hitTest(c.at), c.expected) << c.what;
+    }
+}
+
+namespace {
+
+// Counts the pointer moments it hears; what it saw of a cancel at its release.
+class Held : public ComponentOf<Held> {
+  public:
+    int downs = 0, drags = 0, ups = 0, cancelledUps = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<Held>("Held");
+        return t;
+    }
+    static void describe(TypeBuilder<Held>&) {}
+    void onPointerDown() override { ++downs; }
+    void onPointerDrag() override { ++drags; }
+    void onPointerUp() override {
+        ++ups;
+        cancelledUps += world().pointerCancelled();
+    }
+};
+
+// Opens a "modal panel" from its own button: cancels the capture while its release is heard.
+class OpensModal : public ComponentOf<OpensModal> {
+  public:
+    int opened = 0;
+    static const TypeInfo& Type() {
+        static const TypeInfo t = makeTypeInfo<OpensModal>("OpensModal");
+        return t;
+    }
+    static void describe(TypeBuilder<OpensModal>& t) { t.op("Open", &OpensModal::Open); }
+    void Open() {
+        ++opened;
+        world().cancelPointerCapture();
+    }
+};
+
+}  // namespace
+
+// A cancelled press: its target hears one release at once, then nothing of the rest of the press,
+// until a new press starts afresh.
+TEST(PointerCapture, ACancelledPressReachesNothingMore) {
+    World w;
+    ObjectRef piece = pieceInView(w.scene());
+    Held& held = piece->add<Held>();
+    const Vec2 centre = w.screenSize() * 0.5f;
+
+    w.cancelPointerCapture();  // between presses: nothing to let go
+    EXPECT_EQ(held.ups, 0);
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.frame(1.0f / 60);
+    ASSERT_EQ(held.downs, 1);
+    ASSERT_EQ(held.drags, 1);
+    ASSERT_EQ(w.pointerTarget(), piece);
+
+    w.cancelPointerCapture();
+    EXPECT_EQ(held.ups, 1);
+    EXPECT_EQ(held.cancelledUps, 1);
+    EXPECT_FALSE(w.pointerCancelled());
+    EXPECT_FALSE(w.pointerTarget());
+    w.cancelPointerCapture();
+    EXPECT_EQ(held.ups, 1) << "a second cancel finds nothing";
+
+    w.input().push(pointer(InputEvent::Kind::PointerMove, centre + Vec2(10, 0)));
+    w.frame(1.0f / 60);
+    w.frame(1.0f / 60);
+    EXPECT_TRUE(w.input().pointerHeld()) << "the finger itself is still down";
+    EXPECT_EQ(held.drags, 1);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(held.ups, 1);
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(held.downs, 2);
+    EXPECT_EQ(held.ups, 2);
+    EXPECT_EQ(held.cancelledUps, 1);
+}
+
+// A button whose press is cancelled does not click; a button whose click itself cancels (a panel
+// button opening a modal panel) clicks once and hears its release once.
+TEST(PointerCapture, AButtonClicksOnlyOnARealRelease) {
+    World w;
+    UiHitTester hits(w);
+    w.setPointerBlocker(&hits);
+    ObjectRef flow = w.scene().create("Flow");
+    OpensModal& modal = flow->add<OpensModal>();
+    ObjectRef button = widget(w.scene(), "Button", nullptr, {0.5f, 0.5f}, {200, 100});
+    Button& b = button->add<Button>();
+    b.target = modal.ref();
+    b.operation = "Open";
+    Held& held = button->add<Held>();
+    const Vec2 centre = w.screenSize() * 0.5f;
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.cancelPointerCapture();
+    EXPECT_EQ(held.cancelledUps, 1);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(modal.opened, 0) << "released over the button, but the press was cancelled";
+
+    w.input().push(pointer(InputEvent::Kind::PointerDown, centre));
+    w.frame(1.0f / 60);
+    w.input().push(pointer(InputEvent::Kind::PointerUp, centre));
+    w.frame(1.0f / 60);
+    EXPECT_EQ(modal.opened, 1);
+    EXPECT_EQ(held.ups, 2);
+    EXPECT_EQ(held.cancelledUps, 1);
+    w.setPointerBlocker(nullptr);
+}
+
+// A rect read again gives what the widget shows now: whatever moved, scaled, resized or re-anchored
+// it (the widget, a UI ancestor, a plain ancestor, a tween step, the screen) since the last read,
+// within the same frame, and the press finds it there.
+TEST(Ui, HitTestingSeesWhatChangedSinceTheLastRead) {
+    struct Scene3 {
+        World w;
+        UiHitTester hits{w};
+        ObjectRef holder, panel, button;
+        UiRect *panelRect = nullptr, *buttonRect = nullptr;
+        Scene3() {
+            holder = w.scene().create("Holder");
+            panel = widget(w.scene(), "Panel", holder, {0.5f, 0.5f}, {400, 400});
+            button = widget(w.scene(), "Button", panel, {0.5f, 0.5f}, {100, 50});
+            button->add<Button>();
+            panelRect = panel->get<UiRect>();
+            buttonRect = button->get<UiRect>();
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(Scene3&)> change;
+        Vec2 centre, size;
+    } cases[] = {
+        {"button moved",
+         [](Scene3& s) {
+             s.button->setLocalPosition({120, 0, 0});
+         },
+         {480, 640},
+         {100, 50}},
+        {"panel halfway through a move tween",
+         [](Scene3& s) {
+             s.w.tweens().move(s.panel, {560, 640, 0}, 1.0f).setEase(Ease::Linear);
+             s.w.tweens().update(0.5f);
+         },
+         {460, 640},
+         {100, 50}},
+        {"panel popping in",
+         [](Scene3& s) { s.panel->setLocalScale(Vec3(0.5f)); },
+         {360, 640},
+         {50, 25}},
+        {"plain ancestor moved",
+         [](Scene3& s) {
+             s.holder->setLocalPosition({50, 0, 0});
+         },
+         {410, 640},
+         {100, 50}},
+        {"button resized",
+         [](Scene3& s) {
+             s.buttonRect->size = {300, 100};
+         },
+         {360, 640},
+         {300, 100}},
+        {"button anchored to the panel's corner",
+         [](Scene3& s) {
+             s.buttonRect->anchor = {1, 1};
+         },
+         {560, 840},
+         {100, 50}},
+        {"stretched button over a grown panel",
+         [](Scene3& s) {
+             s.buttonRect->stretch = true;
+             (void)screenRectOf(*s.button, s.w.screenSize());
+             s.panelRect->size = {600, 500};
+         },
+         {360, 640},
+         {600, 500}},
+        {"screen resized",
+         [](Scene3& s) {
+             s.w.setScreenSize({1000, 2000});
+         },
+         {500, 1000},
+         {100, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene3 s;
+        const Vec2 before = s.w.screenSize() * 0.5f;
+        ASSERT_EQ(s.hits.hitTest(before), s.button);
+        (void)screenRectOf(*s.button, s.w.screenSize());
+
+        c.change(s);
+        const ScreenRect r = screenRectOf(*s.button, s.w.screenSize());
+        EXPECT_EQ((r.min + r.max) * 0.5f, c.centre);
+        EXPECT_EQ(r.size(), c.size);
+        EXPECT_EQ(s.hits.hitTest(c.centre), s.button);
+        const Vec2 justOutside = c.centre + Vec2(c.size.x * 0.5f + 1.0f, 0.0f);
+        EXPECT_NE(s.hits.hitTest(justOutside), s.button);
+
+        // The frame's own layout agrees with what was read.
+        layoutUi(s.w.scene(), s.w.screenSize());
+        const ScreenRect laidOut = screenRectOf(*s.button, s.w.screenSize());
+        EXPECT_EQ(laidOut.min, r.min);
+        EXPECT_EQ(laidOut.max, r.max);
     }
 }
