@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -264,6 +265,9 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
     // again per frame with it, so only a hardware one draws into a multisampled target that is
     // resolved into the window (a screenshot keeps its smooth edges either way). Asking for it
     // this way needs no second context to learn which renderer it is.
+    // The atlases bake on other threads while the window and its context open.
+    std::future<gfx::RendererAssets> assets =
+        std::async(std::launch::async, gfx::bakeRendererAssets);
     Window window;
     if (!window.open("tenheap", kWidth, kHeight, true, screenshot, 0)) {
         std::fprintf(stderr, "tenheap: cannot open the window: %s\n", window.error().c_str());
@@ -271,7 +275,7 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
     }
     glm::ivec2 size = screenshot ? glm::ivec2(kWidth, kHeight) : window.drawableSize();
     gfx::Renderer renderer;
-    if (!renderer.init(size.x, size.y)) {
+    if (!renderer.init(size.x, size.y, assets.get())) {
         std::fprintf(stderr, "tenheap: the renderer cannot start: %s\n", renderer.error().c_str());
         return 1;
     }

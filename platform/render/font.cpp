@@ -155,6 +155,8 @@ struct Font::Impl {
 
 Font::Font() = default;
 Font::~Font() = default;
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(Font&&) noexcept = default;
 
 bool Font::load(const std::string& path) {
     auto impl = std::make_unique<Impl>();

@@ -45,9 +45,11 @@ struct Renderer::Impl {
     UiPass ui;
     LinePass lines;
 
-    bool init() {
-        return ui.init(error) && meshes.init(error) && shadows.init(error) &&
-               particles.init(error) && lines.init(error);
+    bool init(RendererAssets assets) {
+        error = assets.error;
+        return error.empty() && ui.init(error, std::move(assets.font), std::move(assets.sprites)) &&
+               meshes.init(error) && shadows.init(error) && particles.init(error) &&
+               lines.init(error);
     }
     void release() {
         lines.release();
@@ -87,10 +89,22 @@ Renderer::~Renderer() {
     shutdown();
 }
 
+RendererAssets bakeRendererAssets() {
+    RendererAssets assets;
+    const std::string fontPath = std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf";
+    if (!assets.font.load(fontPath)) assets.error = "cannot load the font " + fontPath;
+    assets.sprites = bakeSpriteAtlas();
+    return assets;
+}
+
 bool Renderer::init(int width, int height) {
+    return init(width, height, bakeRendererAssets());
+}
+
+bool Renderer::init(int width, int height, RendererAssets assets) {
     shutdown();
     impl_->error.clear();
-    if (!impl_->init()) {
+    if (!impl_->init(std::move(assets))) {
         impl_->release();
         return false;
     }

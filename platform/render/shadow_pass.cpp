@@ -109,15 +109,16 @@ bool ShadowPass::update(const RenderList& list, MeshPass& meshes, GLuint target,
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
-    // Both faces and a slope-scaled offset: thin pieces still cast, without self-shadow acne.
-    glDisable(GL_CULL_FACE);
+    // Only the faces turned away from the light, with a slope-scaled offset: lit faces lie well
+    // in front of what the map holds (no acne), and the other half of the faces costs no fill.
+    glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(program_);
     glUniformMatrix4fv(lightViewProjUniform_, 1, GL_FALSE, &lightViewProj_[0][0]);
     meshes.drawCasters(stats);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     return true;
 }

@@ -28,12 +28,9 @@ GLuint makeR8Texture(int width, int height, const uint8_t* texels) {
 
 }  // namespace
 
-bool UiPass::init(std::string& error) {
-    const std::string fontPath = std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf";
-    if (!font_.load(fontPath)) {
-        error = "cannot load the font " + fontPath;
-        return false;
-    }
+bool UiPass::init(std::string& error, Font font, SpriteAtlas sprites) {
+    font_ = std::move(font);
+    sprites_ = std::move(sprites);
     for (int mode = 0; mode < kModeCount; ++mode) {
         Program& p = programs_[static_cast<size_t>(mode)];
         p.id =
@@ -59,7 +56,6 @@ bool UiPass::init(std::string& error) {
     glBindVertexArray(0);
 
     fontTexture_ = makeR8Texture(font_.atlasWidth(), font_.atlasHeight(), font_.atlas().data());
-    sprites_ = bakeSpriteAtlas();
     spriteTexture_ = makeR8Texture(sprites_.width, sprites_.height, sprites_.texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;

@@ -21,8 +21,8 @@ struct RenderStats;
 
 class UiPass {
   public:
-    // Loads the font and bakes the glyph and sprite atlases.
-    bool init(std::string& error);
+    // Uploads the glyph and sprite atlases.
+    bool init(std::string& error, Font font, SpriteAtlas sprites);
     void release();
 
     // World text far to near, depth-tested against the meshes without writing depth.
