@@ -17,6 +17,17 @@ namespace {
 // the screen's pixels over it, at a quarter of the fill a software rasteriser pays for 2048.
 constexpr int kShadowSize = 1024;
 
+// Resting bodies tremble by a few millionths from step to step: far below a texel of the map
+// (about a hundredth of a unit), so such a frame keeps the map. Drift adds up against the
+// drawn map and draws it again.
+constexpr float kStill = 1e-4f;
+
+bool sameWithin(const std::vector<float>& a, const std::vector<float>& b, float tolerance) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [tolerance](float x, float y) { return std::abs(x - y) <= tolerance; });
+}
+
 }  // namespace
 
 bool ShadowPass::init(std::string& error) {
@@ -102,7 +113,7 @@ bool ShadowPass::update(const RenderList& list, MeshPass& meshes, GLuint target,
         key_.push_back(static_cast<float>(m.digit));
         key_.insert(key_.end(), &m.model[0][0], &m.model[0][0] + 16);
     }
-    if (key_ == drawnKey_) return true;
+    if (sameWithin(key_, drawnKey_, kStill)) return true;
     drawnKey_ = key_;
     stats.shadowMapDrawn = true;
 

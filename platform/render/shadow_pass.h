@@ -1,6 +1,6 @@
 // The renderer's shadow pass: a depth map of the shadow casters seen from the directional light,
 // in an orthographic frustum fitted around them. The map is drawn again only when a caster or
-// the light has moved: a still heap costs nothing here. Needs a current OpenGL context for every
+// the light has moved by more than a tremble: a still heap costs nothing here. Needs a current OpenGL context for every
 // call but the constructor.
 #pragma once
 

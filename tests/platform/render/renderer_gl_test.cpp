@@ -396,6 +396,7 @@ TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
 
 // The shadow map is drawn again exactly when what it holds changes: a still frame keeps it and
 // looks the same, and after any caster or the light moved the picture is that of a fresh map.
+// A tremble far below a texel keeps it too.
 TEST_F(RendererGl, TheShadowMapIsKeptWhileCastersAndLightStandStill) {
     const RenderList still = testing::sampleScene(kWidth, kHeight);
     const Image first = render(still);
@@ -404,8 +405,11 @@ TEST_F(RendererGl, TheShadowMapIsKeptWhileCastersAndLightStandStill) {
     EXPECT_FALSE(renderer_.stats().shadowMapDrawn);
     EXPECT_TRUE(first.rgba == again.rgba);
 
-    RenderList moved = still, lit = still, recoloured = still, floorRecoloured = still;
+    RenderList moved = still, trembled = still, lit = still, recoloured = still,
+               floorRecoloured = still;
     moved.meshes[10].model = glm::translate(moved.meshes[10].model, Vec3(0.4f, 0.0f, 0.0f));
+    // As a body at rest does between physics steps.
+    trembled.meshes[10].model = glm::rotate(trembled.meshes[10].model, 2e-6f, Vec3(0, 1, 0));
     lit.lightDirection = glm::normalize(still.lightDirection + Vec3(0.3f, 0.0f, 0.0f));
     recoloured.meshes[10].color = {0.1f, 0.1f, 0.1f, 1.0f};
     floorRecoloured.meshes[0].color = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -416,6 +420,7 @@ TEST_F(RendererGl, TheShadowMapIsKeptWhileCastersAndLightStandStill) {
     };
     const Case cases[] = {
         {"a caster moved", &moved, true},
+        {"a caster trembled", &trembled, false},
         {"the light turned", &lit, true},
         {"a caster's colour changed", &recoloured, false},
         {"the floor's colour changed", &floorRecoloured, false},
