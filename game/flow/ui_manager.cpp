@@ -128,6 +128,7 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .field("levelSettings", &UIManager::levelSettings)
         .field("pool", &UIManager::pool)
         .field("levelClearedMenu", &UIManager::levelClearedMenu)
+        .field("levelClearedNextButton", &UIManager::levelClearedNextButton)
         .field("slotManager", &UIManager::slotManager)
         .field("bloockerWall", &UIManager::bloockerWall)
         .field("loadingMenu", &UIManager::loadingMenu)
@@ -349,6 +350,10 @@ void UIManager::WinCheck() {
     }
     if (levelClearedDiamondText && diamondText)
         setText(levelClearedDiamondText.get(), diamondText->text);
+    if (auto* next = componentOn<Button>(levelClearedNextButton)) {
+        auto* rewards = componentOn<DiamondManager>(diamondManager);
+        next->interactable = !rewards || rewards->diamondsOnTheWay() == 0;
+    }
 }
 
 void UIManager::LevelEnd() {

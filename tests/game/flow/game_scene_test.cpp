@@ -8,6 +8,7 @@
 #include "game/game_types.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/slots/slot_manager.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -112,4 +113,32 @@ TEST(GameScene, PlayStartsTheLevelShownAndTheTutorialsTheirSets) {
         EXPECT_FALSE(g.ui->loadingMenu->activeInHierarchy());
         EXPECT_FALSE(g.ui->levelClearedMenu->activeInHierarchy());
     }
+}
+
+// The panel banks the in-level counter, so "next" must wait for the last merge's diamonds: a
+// player who pressed on at once lost those still in the air.
+TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
+    GameScene g;
+    g.world.store().setInt("Level", 1);
+    g.world.frame(kFrame);
+    ASSERT_TRUE(g.click("HideMainMenu"));
+    g.world.run(1.1f);
+    auto slots = g.world.scene().componentsOfType(SlotManager::Type());
+    ASSERT_EQ(slots.size(), 1u);
+    static_cast<SlotManager*>(slots[0])->SendDiamonds(3);
+    for (const ObjectRef& piece : g.world.scene().findAllWithTag("Number"))
+        g.world.scene().destroy(piece);
+    g.world.run(0.3f);
+    ASSERT_TRUE(g.ui->levelClearedMenu->activeInHierarchy());
+    ASSERT_TRUE(g.ui->levelClearedNextButton);
+    const Button* next = g.ui->levelClearedNextButton->get<Button>();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->interactable) << "diamonds are on their way";
+    EXPECT_FALSE(g.click("LevelClearedNext"));
+
+    for (int frames = 0; !next->interactable && frames < 300; ++frames) g.world.frame(kFrame);
+    EXPECT_TRUE(next->interactable);
+    EXPECT_EQ(g.ui->levelClearedDiamondText->text, "3");
+    ASSERT_TRUE(g.click("LevelClearedNext"));
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 3);
 }
