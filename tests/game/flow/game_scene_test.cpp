@@ -142,3 +142,28 @@ TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
     ASSERT_TRUE(g.click("LevelClearedNext"));
     EXPECT_EQ(g.world.store().getInt("Diamond", 0), 3);
 }
+
+// A panel opened on the main menu takes every press: with the settings panel open, the menu's
+// challenges button opened its panel under it.
+TEST(GameScene, APanelOpenOnTheMainMenuKeepsTheMenuButtonsOutOfReach) {
+    for (const char* open : {"ShowSettings", "ShowChallenges", "ShowLeaderBoard"}) {
+        SCOPED_TRACE(open);
+        GameScene g;
+        g.world.frame(kFrame);
+        std::vector<ObjectRef> menuButtons;
+        for (Component* c : g.world.scene().componentsOfType(Button::Type())) {
+            ObjectRef up = c->object().ref();
+            while (up && !(up == g.ui->mainMenu)) up = up->parent();
+            if (up && c->object().activeInHierarchy()) menuButtons.push_back(c->object().ref());
+        }
+        ASSERT_GE(menuButtons.size(), 6u);
+        ASSERT_TRUE(g.click(open));
+        g.world.run(0.5f);
+        const UiHitTester hits(g.world);
+        for (const ObjectRef& button : menuButtons) {
+            const ScreenRect r = screenRectOf(*button, g.world.screenSize());
+            const ObjectRef hit = hits.hitTest((r.min + r.max) * 0.5f);
+            EXPECT_FALSE(hit == button) << button->path() << " can still be pressed";
+        }
+    }
+}
