@@ -167,3 +167,20 @@ TEST(GameScene, APanelOpenOnTheMainMenuKeepsTheMenuButtonsOutOfReach) {
         }
     }
 }
+
+// The chest meter's count says what it runs up to, and that is what fills the chest.
+TEST(GameScene, TheChestMeterNamesTheDiamondsThatOpenTheChest) {
+    GameScene g;
+    g.world.frame(kFrame);
+    const ObjectRef goal = g.world.scene().findByPath("Canvas/MainMenu/ChestMeter/Count/Goal");
+    ASSERT_TRUE(goal && goal->get<Text>());
+    const std::string text = goal->get<Text>()->text;
+    const Slider* meter = g.ui->chestSlider->get<Slider>();
+    ASSERT_TRUE(meter);
+    EXPECT_NE(text.find(std::to_string(static_cast<int>(meter->maxValue))), std::string::npos)
+        << text;
+    EXPECT_TRUE(goal->activeInHierarchy());
+    g.world.store().setInt("Diamond", static_cast<int>(meter->maxValue));
+    g.world.frame(kFrame);
+    EXPECT_FALSE(goal->activeInHierarchy()) << "the full chest's caption takes the row";
+}
