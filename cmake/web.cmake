@@ -54,4 +54,6 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 # --no-experimental-fetch this emscripten's loader fetch()es the .wasm by its file path and fails.
 find_program(TENHEAP_NODE node REQUIRED)
 set(TENHEAP_NODE_EMULATOR ${TENHEAP_NODE} --no-experimental-fetch)
-set(TENHEAP_NODE_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+# Their link stops at -O1: binaryen's -O2 and up cost some 40 CPU-seconds per test binary and
+# save little of the few seconds the tests take.
+set(TENHEAP_NODE_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -O1)

@@ -2,7 +2,9 @@
 # Installs what is missing, then builds and runs every test twice: a normal build, and one with
 # AddressSanitizer and UndefinedBehaviorSanitizer. The reliability suite (tests/reliability: 50
 # SIGKILLs of the real game during store writes, warnings of the real game) runs in both. Then
-# the three fuzzers (scene files, driver request lines, level files) run side by side for a minute.
+# the web build (tools/web.sh: build-web) runs the headless suites again as WebAssembly under
+# node, and the three fuzzers (scene files, driver request lines, level files) run side by side
+# for a minute.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,5 +19,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTENHEAP_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(pwd)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
   xvfb-run -a -s "-screen 0 1280x1400x24" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+
+tools/web.sh
+ctest --test-dir build-web --output-on-failure -j "$jobs" --timeout 600
 
 if [ -x tools/fuzz.sh ]; then tools/fuzz.sh 60; fi

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the libraries of the WebAssembly build into DEPS (default build-web/deps) and prints
-# nothing else of note; tools/web.sh calls it before it configures build-web.
+# Builds the libraries of the WebAssembly build into DEPS (default build-web/deps, relative to
+# the repository); tools/web.sh calls it before it configures build-web.
 #
 # Where they come from: Bullet and SQLite from Debian's source packages (`bullet`, `sqlite3`),
 # fetched with `apt-get source` through a private apt configuration under DEPS/apt: its own
@@ -84,9 +84,15 @@ fetch_source() { # package -> prints the unpacked folder
       apt_get -q update >&2
       touch "$apt_dir/updated"
     fi
-    (cd "$src" && apt_get -q source "$1" >&2)
-    found=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1)
+    # Unpacked aside and moved in whole, so that a broken-off fetch is not taken for a source.
+    rm -rf "$src/.fetch"
+    mkdir -p "$src/.fetch"
+    (cd "$src/.fetch" && apt_get -q source "$1" >&2)
+    found=$(find "$src/.fetch" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1)
     [ -n "$found" ] || { echo "web-deps: apt-get source $1 unpacked nothing" >&2; exit 1; }
+    mv "$found" "$src/"
+    rm -rf "$src/.fetch"
+    found=$src/$(basename "$found")
   fi
   echo "$found"
 }
@@ -94,11 +100,13 @@ fetch_source() { # package -> prints the unpacked folder
 if [ ! -e "$prefix/lib/libBulletDynamics.a" ]; then
   bullet=$(fetch_source bullet)
   echo "web-deps: building $(basename "$bullet") for wasm"
+  mkdir -p "$deps/build"
   emcmake cmake -S "$bullet" -B "$deps/build/bullet" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS=-fwasm-exceptions -DBUILD_SHARED_LIBS=OFF -DBUILD_CPU_DEMOS=OFF \
     -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
     -DBUILD_PYBULLET=OFF -DBUILD_BULLET3=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DINSTALL_LIBS=OFF >/dev/null
+    -DINSTALL_LIBS=OFF >"$deps/build/bullet-configure.log" 2>&1 ||
+    { cat "$deps/build/bullet-configure.log" >&2; exit 1; }
   cmake --build "$deps/build/bullet" -j "$jobs" --target LinearMath BulletCollision BulletDynamics
   rm -rf "$prefix/include/bullet"
   mkdir -p "$prefix/include/bullet"

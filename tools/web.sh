@@ -4,6 +4,7 @@
 # headless platform, the game and their tests, which run under node with
 #   ctest --test-dir build-web
 # Works as root or as a normal user (emscripten's cache is kept in build-web/deps/em-cache).
+# tools/test.sh runs it to build the web tree, so without arguments it builds and ends.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh

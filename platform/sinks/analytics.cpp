@@ -58,7 +58,7 @@ JsonLinesAnalytics::JsonLinesAnalytics(const std::filesystem::path& file, Log& l
     : path_(file), log_(log) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (openFile() && std::ftell(file_) >= kMaxFileBytes) rotate();
+    if (openFile() && size() >= kMaxFileBytes) rotate();
 }
 
 bool JsonLinesAnalytics::openFile() {
@@ -69,6 +69,13 @@ bool JsonLinesAnalytics::openFile() {
              "' for appending: " + std::strerror(errno) + "; events are dropped");
     }
     return file_ != nullptr;
+}
+
+// The position of an append stream is not its size everywhere: musl's starts at 0, and node's
+// file system leaves it where it was before the append. Seeking moves no write: they all append.
+long JsonLinesAnalytics::size() {
+    std::fseek(file_, 0, SEEK_END);
+    return std::ftell(file_);
 }
 
 void JsonLinesAnalytics::rotate() {
@@ -112,7 +119,7 @@ void JsonLinesAnalytics::write(const AnalyticsEvent& event) {
         file_ = nullptr;
         return;
     }
-    if (std::ftell(file_) >= kMaxFileBytes) rotate();
+    if (size() >= kMaxFileBytes) rotate();
 }
 
 }  // namespace th

@@ -74,6 +74,7 @@ class JsonLinesAnalytics final : public Analytics {
   private:
     void write(const AnalyticsEvent& event);
     bool openFile();
+    long size();
     void rotate();
 
     std::filesystem::path path_;

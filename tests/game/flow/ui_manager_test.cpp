@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 
@@ -305,9 +305,10 @@ TEST(LevelFlow, TimesUpButtonsBuyTimeOnlyWithCoinsAndGiveUpKeepsTheLevel) {
 }
 
 TEST(LevelFlow, ProgressKeysSurviveARestart) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("tenheap_flow_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
+    // A folder of its own: under node every process has the same pid.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tenheap-flow-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path folder = tmpl;
     {
         Log log;
         FlowFixture f(std::make_unique<SettingsStore>(SettingsStore::open(folder, log)));

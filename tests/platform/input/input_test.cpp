@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -92,8 +93,6 @@ TEST(Input, ScriptFilesMustBeRegularAndBounded) {
     std::string tmpl = (fs::temp_directory_path() / "tenheap-script-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl;
-    const fs::path fifo = dir / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const fs::path large = dir / "large.txt";
     std::ofstream(large) << "0.1 down 1 2\n";
     fs::resize_file(large, ScriptedInput::kMaxScriptBytes + 1);
@@ -104,11 +103,19 @@ TEST(Input, ScriptFilesMustBeRegularAndBounded) {
         fs::path file;
         const char* message;  // empty: loads
     };
-    const Case cases[] = {
-        {"/dev/zero", "not a regular file"}, {fifo, "not a regular file"},
-        {dir, "not a regular file"},         {dir / "missing.txt", "No such file"},
-        {large, "larger than 16 MiB"},       {good, ""},
+    std::vector<Case> cases = {
+        {"/dev/zero", "not a regular file"},
+        {dir, "not a regular file"},
+        {dir / "missing.txt", "No such file"},
+        {large, "larger than 16 MiB"},
+        {good, ""},
     };
+#ifndef __EMSCRIPTEN__
+    // node's file system makes no FIFOs.
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "not a regular file"});
+#endif
     for (const Case& c : cases) {
         Log log;
         const auto script = ScriptedInput::load(c.file, log);

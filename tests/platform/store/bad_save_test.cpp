@@ -1,6 +1,7 @@
 // Every way a save folder can be found damaged or unusable, as one table. Each row prepares the
 // folder, then a child process (so that it may drop root's rights or meet a file size limit) opens
 // the store, reports what it read and writes Level = 77; the parent then checks what is on disk.
+// Under node, which has no processes, the rows that need neither run in the test itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -84,33 +85,55 @@ struct Report {
     bool saved = false;
 };
 
+// Opens, reads, writes, and says what happened.
+std::string openReadWrite(const Row& row, const fs::path& folder) {
+    std::ostringstream out;
+    Log log;
+    SettingsStore store = SettingsStore::open(folder, log);
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (row.fullDisk != FullDisk::No) {
+        rlimit none = unlimited;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    for (const auto& [k, v] : store.all()) out << k << '=' << v << ' ';
+    out << '\n';
+    const bool saved = store.setInt("Level", 77);
+    out << (log.warnings().empty() ? "" : log.warnings().back().banner) << '\n' << saved;
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    if (row.fullDisk == FullDisk::UntilNextWrite && !store.setInt("Freeze", 1)) _exit(4);
+    return out.str();
+}
+
+#ifndef __EMSCRIPTEN__
 // Runs in the child: opens, reads, writes, says what happened on `fd`.
 [[noreturn]] void child(const Row& row, const fs::path& folder, int fd) {
     if (row.folderMode && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     signal(SIGXFSZ, SIG_IGN);
-    std::ostringstream out;
-    {
-        Log log;
-        SettingsStore store = SettingsStore::open(folder, log);
-        rlimit unlimited{};
-        getrlimit(RLIMIT_FSIZE, &unlimited);
-        if (row.fullDisk != FullDisk::No) {
-            rlimit none = unlimited;
-            none.rlim_cur = 0;
-            setrlimit(RLIMIT_FSIZE, &none);
-        }
-        for (const auto& [k, v] : store.all()) out << k << '=' << v << ' ';
-        out << '\n';
-        const bool saved = store.setInt("Level", 77);
-        out << (log.warnings().empty() ? "" : log.warnings().back().banner) << '\n' << saved;
-        setrlimit(RLIMIT_FSIZE, &unlimited);
-        if (row.fullDisk == FullDisk::UntilNextWrite && !store.setInt("Freeze", 1)) _exit(4);
-    }
-    const std::string s = out.str();
+    const std::string s = openReadWrite(row, folder);
     _exit(write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size()) ? 0 : 5);
+}
+#endif
+
+Report parse(const std::string& got) {
+    Report r;
+    std::istringstream in(got);
+    std::string line;
+    std::getline(in, line);
+    std::istringstream pairs(line);
+    for (std::string pair; pairs >> pair;)
+        r.values[pair.substr(0, pair.find('='))] = std::stoi(pair.substr(pair.find('=') + 1));
+    std::getline(in, r.banner);
+    in >> r.saved;
+    return r;
 }
 
 Report runChild(const Row& row, const fs::path& folder) {
+#ifdef __EMSCRIPTEN__
+    // No processes under node: the rows that need none run here.
+    return parse(openReadWrite(row, folder));
+#else
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     const pid_t pid = fork();
@@ -127,16 +150,8 @@ Report runChild(const Row& row, const fs::path& folder) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    Report r;
-    std::istringstream in(got);
-    std::string line;
-    std::getline(in, line);
-    std::istringstream pairs(line);
-    for (std::string pair; pairs >> pair;)
-        r.values[pair.substr(0, pair.find('='))] = std::stoi(pair.substr(pair.find('=') + 1));
-    std::getline(in, r.banner);
-    in >> r.saved;
-    return r;
+    return parse(got);
+#endif
 }
 
 const Row kRows[] = {
@@ -258,6 +273,11 @@ class store_BadSave : public ::testing::TestWithParam<Row> {};
 
 TEST_P(store_BadSave, ReadsWhatVerifiesKeepsTheFileAndSaysSo) {
     const Row& row = GetParam();
+#ifdef __EMSCRIPTEN__
+    if (row.fullDisk != FullDisk::No || row.folderMode)
+        GTEST_SKIP() << "needs a child process (fork) for a file size limit or a user without "
+                        "root's rights; node has none";
+#endif
     std::string tmpl = (fs::temp_directory_path() / "tenheap-badsave-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl;

@@ -128,6 +128,9 @@ TEST_F(store_Settings, UnchangedWriteTouchesNoFile) {
 // The child keeps writing increasing values and reports each one after setInt returns; it is
 // killed mid-stream, so the kill may also land inside a commit.
 TEST_F(store_Settings, KeepsAcknowledgedWriteAfterSigkill) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "needs a child process (fork) to kill; node has none";
+#endif
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -164,6 +167,10 @@ TEST_F(store_Settings, KeepsAcknowledgedWriteAfterSigkill) {
 
 // One session's Level must not be lost to another writing every frame.
 TEST_F(store_Settings, ASecondGameOnTheFolderReadsTheProgressButWritesNothing) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP()
+        << "flock() does nothing under node: a second store cannot tell the first is there";
+#endif
     {
         SettingsStore first = open();
         ASSERT_TRUE(first.setInt("Level", 9));
