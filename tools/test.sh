@@ -3,8 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer. The reliability suite (tests/reliability: 50
 # SIGKILLs of the real game during store writes, warnings of the real game) runs in both. Then
 # the web build (tools/web.sh: build-web) runs the headless suites again as WebAssembly under
-# node, and the three fuzzers (scene files, driver request lines, level files) run side by side
-# for a minute.
+# node, its page is played in headless Chromium, and the three fuzzers (scene files, driver
+# request lines, level files) run side by side for a minute.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -22,5 +22,8 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(pwd)/tools/lsan.supp UBS
 
 tools/web.sh
 ctest --test-dir build-web --output-on-failure -j "$jobs" --timeout 600
+# The page in headless Chromium (TENHEAP_CHROMIUM, else /usr/bin/chromium): a touch drag onto a
+# slot, a screenshot, pause on hide, a second tab, progress across a reload.
+(cd web/tests && npm ci --no-audit --no-fund && node --test)
 
 if [ -x tools/fuzz.sh ]; then tools/fuzz.sh 60; fi

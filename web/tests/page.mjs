@@ -1,0 +1,152 @@
+// The built page in headless Chromium: a static server on the loopback address, the browser from
+// the system (never a downloaded one), the game's request hook and touches sent as a finger would.
+import { createServer } from "node:http";
+import { readFile, stat } from "node:fs/promises";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { chromium } from "playwright-core";
+
+const here = new URL(".", import.meta.url).pathname;
+// The folder that tools/web.sh builds the page into.
+export const pageDir = resolve(process.env.TENHEAP_WEB_DIR || join(here, "../../build-web/web"));
+export const chromiumPath = process.env.TENHEAP_CHROMIUM || "/usr/bin/chromium";
+
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+  ".png": "image/png",
+};
+
+// Serves `dir` on 127.0.0.1 at a free port; resolves to { url, close, bytes } where `bytes` maps
+// each path served to its size.
+export async function serve(dir) {
+  const root = resolve(dir);
+  const bytes = new Map();
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    const file = normalize(join(root, path === "/" ? "/index.html" : path));
+    if (file !== root && !file.startsWith(root + sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      if (!(await stat(file)).isFile()) throw new Error("not a file");
+      const body = await readFile(file);
+      bytes.set(file.slice(root.length), body.length);
+      response.writeHead(200, {
+        "Content-Type": types[extname(file)] || "application/octet-stream",
+        "Cache-Control": "no-store",
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    bytes,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+// TENHEAP_CHROMIUM_FLAGS adds flags (space-separated), for measuring with another WebGL backend.
+export async function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: [
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-quic",
+      ...(process.env.TENHEAP_CHROMIUM_FLAGS || "").split(" ").filter(Boolean),
+    ],
+  });
+}
+
+// A phone in portrait with a touch screen: by default 390 x 844 CSS pixels at a devicePixelRatio
+// of 2.
+export async function phonePage(browser, { width = 390, height = 844, ratio = 2 } = {}) {
+  const context = await browser.newContext({
+    viewport: { width, height },
+    deviceScaleFactor: ratio,
+    isMobile: true,
+    hasTouch: true,
+  });
+  const page = await context.newPage();
+  const console = [];
+  page.on("console", (message) => console.push(message.text()));
+  page.on("pageerror", (error) => console.push("page error: " + error.message));
+  return { context, page, console };
+}
+
+// Loads (or reloads) the page and waits for the game's first frame.
+export async function open(page, url) {
+  if (url) await page.goto(url);
+  else await page.reload();
+  await page.waitForFunction(() => window.Module && Module.firstFrameMs !== undefined, null, {
+    timeout: 60000,
+  });
+  return page.evaluate(() => Module.firstFrameMs);
+}
+
+// One request of the automation driver (docs/driver.md); an error answer throws.
+export async function request(page, cmd, keys = {}) {
+  const line = JSON.stringify({ cmd, ...keys });
+  const answer = JSON.parse(
+    await page.evaluate((l) => Module.ccall("tenheap_request", "string", ["string"], [l]), line),
+  );
+  if (answer.error) throw new Error(`${line}: ${answer.error}`);
+  return answer;
+}
+
+// A point of the driver's screen (canvas pixels from the bottom-left) in the page's CSS pixels.
+export async function toPage(page, [x, y]) {
+  return page.evaluate(
+    ([x, y]) => {
+      const canvas = document.getElementById("canvas");
+      const r = canvas.getBoundingClientRect();
+      return {
+        x: r.left + (x * r.width) / canvas.width,
+        y: r.top + ((canvas.height - y) * r.height) / canvas.height,
+      };
+    },
+    [x, y],
+  );
+}
+
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// A finger: down at `from`, slides to `to` in steps, rests there, and lifts (page CSS pixels).
+export async function touchDrag(page, from, to, { steps = 12, stepMs = 30, holdMs = 800 } = {}) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = (p) => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(from) });
+  await pause(150);
+  for (let i = 1; i <= steps; ++i) {
+    const t = i / steps;
+    const p = { x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t };
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: point(p) });
+    await pause(stepMs);
+  }
+  await pause(holdMs);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+}
+
+export async function tap(page, at) {
+  await touchDrag(page, at, at, { steps: 1, stepMs: 0, holdMs: 80 });
+}
+
+// Polls `probe` until it gives a truthy value or `ms` pass; resolves to the last value.
+export async function until(probe, ms = 5000, every = 100) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value || Date.now() > end) return value;
+    await pause(every);
+  }
+}
