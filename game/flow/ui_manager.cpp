@@ -299,6 +299,9 @@ void UIManager::HideMainMenu() {
     world().analytics().gameStarted(std::to_string(level));
 
     if (level == kTutorialLevel) {
+        // A times-up panel left open by giving up is closed by the next clock that runs; this
+        // level's clock does not, so the panel would stand over it for good.
+        if (Timer* clock = componentOn<Timer>(timer)) setActive(clock->timesUpUI, false);
         setActive(timer, false);
         TutorialObjectsSpawn();
     } else if (level == kSecondTutorialLevel) {
