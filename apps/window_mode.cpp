@@ -4,18 +4,23 @@
 // With --screenshot the window is hidden and each frame is drawn into an offscreen target of the
 // window's size; frames then advance by a fixed 1/60 s, so that the picture does not depend on
 // the machine's speed.
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/render/gl.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +36,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
+#include "platform/window/redraw_gate.h"
 #include "platform/window/rumble.h"
 #include "platform/window/sdl_audio.h"
 #include "platform/window/window.h"
@@ -50,6 +56,40 @@ constexpr auto kBackgroundPoll = std::chrono::milliseconds(50);
 // Statistics skip the first frames, which pay for shader compilation and first uploads.
 constexpr size_t kWarmUpFrames = 5;
 
+// Every thread's, the software rasteriser's included.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Seconds since the process started (to within the kernel's clock tick), or -1 when unknown.
+double secondsSinceProcessStart() {
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return -1.0;
+    std::array<char, 1024> buffer{};
+    const size_t n = std::fread(buffer.data(), 1, buffer.size() - 1, f);
+    std::fclose(f);
+    // The start time is field 22; the fields after the command name, which ends at the last
+    // ')', begin with field 3.
+    const std::string stat(buffer.data(), n);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    unsigned long long start = 0;
+    int field = 3;
+    for (size_t at = close + 2; field <= 22 && at < stat.size(); ++field) {
+        const size_t end = std::min(stat.find(' ', at), stat.size());
+        if (field == 22) start = std::strtoull(stat.substr(at, end - at).c_str(), nullptr, 10);
+        at = end + 1;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (start == 0 || ticks <= 0) return -1.0;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+           static_cast<double>(start) / ticks;
+}
+
 double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -58,7 +98,8 @@ double threadCpuSeconds() {
 
 // Applies FrameRate: vSyncCount > 0 syncs the swap to every n-th refresh; otherwise the loop waits
 // out the period of targetFrameRate (none for -1: as fast as it goes). When the driver refuses
-// the swap interval, the wait stands in for it.
+// the swap interval, the wait stands in for it. A frame that was not swapped (nothing new to
+// show) always waits out a frame's period, and an event ends that wait early.
 class FramePacer {
   public:
     explicit FramePacer(Window& window) : window_(window) {}
@@ -70,26 +111,34 @@ class FramePacer {
             swapWorks_ = window_.setSwapInterval(vsync);
         }
         const int refresh = rate.refreshRate > 0 ? rate.refreshRate : kFallbackRefreshRate;
-        if (vsync > 0)
-            period_ = swapWorks_ ? 0.0 : static_cast<double>(vsync) / refresh;
-        else
+        if (vsync > 0) {
+            framePeriod_ = static_cast<double>(vsync) / refresh;
+            period_ = swapWorks_ ? 0.0 : framePeriod_;
+        } else {
             period_ = rate.targetFrameRate > 0 ? 1.0 / rate.targetFrameRate : 0.0;
+            framePeriod_ = period_ > 0.0 ? period_ : 1.0 / refresh;
+        }
     }
 
     // Waits until the next frame is due.
-    void wait(RealClock& clock) {
-        if (period_ <= 0.0) return;
+    void wait(RealClock& clock, bool swapped) {
+        const double period = swapped ? period_ : framePeriod_;
+        if (period <= 0.0) return;
         const double now = clock.now();
-        next_ =
-            std::max(next_ + period_, now - period_);  // a late frame does not rush the next ones
-        if (next_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(next_ - now));
+        next_ = std::max(next_ + period, now - period);  // a late frame does not rush the next ones
+        if (next_ <= now) return;
+        if (swapped)
+            std::this_thread::sleep_for(std::chrono::duration<double>(next_ - now));
+        else
+            window_.waitForEvent(next_ - now);
     }
 
   private:
     Window& window_;
     int interval_ = INT_MIN;
     bool swapWorks_ = false;
-    double period_ = 0.0;
+    double period_ = 0.0;       // of the wait after a swapped frame
+    double framePeriod_ = 0.0;  // of a frame, however it is paced
     double next_ = 0.0;
 };
 
@@ -106,12 +155,24 @@ struct Sample {
     double update = 0, list = 0, draw = 0;  // CPU seconds of the main thread
     double frame = 0;                       // wall seconds from the frame's start to its swap
     double interval = 0;                    // wall seconds since the previous frame's start
+    double process = 0;                     // CPU seconds of every thread, frame start to start
+    bool drawn = false;                     // false: nothing new, neither drawn nor swapped
+};
+
+// What --timings measures besides the frames.
+struct RunFigures {
+    double firstFrame = -1;  // seconds from the process's start to the first swap
+    double bareFrame = 0;    // wall seconds of a clear and swap of the same window
 };
 
 void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
-                  const gfx::RenderStats& stats, const gfx::RenderList& list) {
+                  const gfx::RenderStats& stats, const gfx::RenderList& list,
+                  const RunFigures& figures) {
     const size_t skip = all.size() > 2 * kWarmUpFrames ? kWarmUpFrames : 0;
     const std::vector<Sample> s(all.begin() + static_cast<ptrdiff_t>(skip), all.end());
+    std::vector<Sample> drawnFrames;
+    std::copy_if(s.begin(), s.end(), std::back_inserter(drawnFrames),
+                 [](const Sample& x) { return x.drawn; });
     if (s.empty()) {
         std::fprintf(stderr, "timings: no frames\n");
         return;
@@ -119,9 +180,9 @@ void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
     struct Stat {
         double mean = 0, p50 = 0, p95 = 0, max = 0;
     };
-    auto stat = [&s](auto field) {
+    auto statOf = [](const std::vector<Sample>& of, auto field) {
         std::vector<double> v;
-        for (const Sample& x : s) v.push_back(field(x) * 1000.0);
+        for (const Sample& x : of) v.push_back(field(x) * 1000.0);
         std::sort(v.begin(), v.end());
         Stat r;
         for (double x : v) r.mean += x;
@@ -131,26 +192,59 @@ void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
         r.max = v.back();
         return r;
     };
+    auto stat = [&](auto field) { return statOf(s, field); };
     auto line = [](const char* what, const Stat& r) {
         std::fprintf(stderr, "  %-44s mean %6.2f  median %6.2f  p95 %6.2f  max %6.2f ms\n", what,
                      r.mean, r.p50, r.p95, r.max);
     };
     std::fprintf(stderr,
-                 "timings: %zu frames at %dx%d, %dx multisampling (after %zu warm-up frames); last "
-                 "frame: %zu meshes, %zu UI items, %d draw calls, %d triangles\n",
-                 s.size(), size.x, size.y, samples, skip, list.meshes.size(), list.ui.size(),
-                 stats.drawCalls, stats.triangles);
+                 "timings: %zu frames at %dx%d, %zu drawn (the others had nothing new), %dx "
+                 "multisampling (after %zu warm-up frames); last drawn frame: %zu meshes, %zu UI "
+                 "items, %d draw calls, %d triangles\n",
+                 s.size(), size.x, size.y, drawnFrames.size(), samples, skip, list.meshes.size(),
+                 list.ui.size(), stats.drawCalls, stats.triangles);
     line("cpu per frame (update + draw submission)",
          stat([](const Sample& x) { return x.update + x.list + x.draw; }));
     line("  update (World::frame)", stat([](const Sample& x) { return x.update; }));
     line("  render list from the scene", stat([](const Sample& x) { return x.list; }));
     line("  draw submission", stat([](const Sample& x) { return x.draw; }));
-    line("frame time (frame start to swap, no pacing)",
-         stat([](const Sample& x) { return x.frame; }));
+    line("cpu per frame, every thread (rasteriser too)",
+         stat([](const Sample& x) { return x.process; }));
+    if (!drawnFrames.empty()) {
+        const Stat frame = statOf(drawnFrames, [](const Sample& x) { return x.frame; });
+        line("frame time of drawn frames (start to swap)", frame);
+        if (figures.bareFrame > 0)
+            std::fprintf(stderr,
+                         "  bare clear and swap of this window: %.2f ms; drawn frame %.1fx that\n",
+                         figures.bareFrame * 1000.0, frame.p50 / (figures.bareFrame * 1000.0));
+    }
     const Stat interval = stat([](const Sample& x) { return x.interval; });
     line("frame interval (paced)", interval);
     if (interval.mean > 0)
         std::fprintf(stderr, "  %.1f frames per second\n", 1000.0 / interval.mean);
+    if (figures.firstFrame >= 0)
+        std::fprintf(stderr, "  first frame on screen %.0f ms after the process started\n",
+                     figures.firstFrame * 1000.0);
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        std::fprintf(stderr, "  peak memory %.1f MB\n",
+                     static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
+// The median wall time of a clear and swap of the window, nothing drawn.
+double bareFrameSeconds(Window& window, RealClock& clock) {
+    constexpr int kFrames = 60;
+    std::vector<double> times;
+    for (int i = 0; i < kFrames; ++i) {
+        const double start = clock.now();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        window.swap();
+        times.push_back(clock.now() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 }  // namespace
@@ -167,23 +261,21 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
                   "WAYLAND_DISPLAY is set)\n");
         return 2;
     }
-    // A software renderer takes about half as long again per frame with multisampling: a window
-    // drawn by one goes without (a screenshot keeps its smooth edges). A small hidden window
-    // tells which renderer it is before the real one opens.
-    int multisampling = 4;
-    if (!screenshot) {
-        Window probe;
-        if (probe.open("tenheap probe", 16, 16, false, true, 0) && softwareRenderer())
-            multisampling = 0;
-    }
+    // The window itself is never multisampled: a software renderer takes about half as long
+    // again per frame with it, so only a hardware one draws into a multisampled target that is
+    // resolved into the window (a screenshot keeps its smooth edges either way). Asking for it
+    // this way needs no second context to learn which renderer it is.
+    // The atlases bake on other threads while the window and its context open.
+    std::future<gfx::RendererAssets> assets =
+        std::async(std::launch::async, gfx::bakeRendererAssets);
     Window window;
-    if (!window.open("tenheap", kWidth, kHeight, true, screenshot, multisampling)) {
+    if (!window.open("tenheap", kWidth, kHeight, true, screenshot, 0)) {
         std::fprintf(stderr, "tenheap: cannot open the window: %s\n", window.error().c_str());
         return 1;
     }
     glm::ivec2 size = screenshot ? glm::ivec2(kWidth, kHeight) : window.drawableSize();
     gfx::Renderer renderer;
-    if (!renderer.init(size.x, size.y)) {
+    if (!renderer.init(size.x, size.y, assets.get())) {
         std::fprintf(stderr, "tenheap: the renderer cannot start: %s\n", renderer.error().c_str());
         return 1;
     }
@@ -195,6 +287,14 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
                      size.y);
         return 1;
     }
+    const bool smoothEdges = !screenshot && !softwareRenderer();
+    // Made again at each new size; without it (refused, or a software renderer) frames go
+    // straight to the window.
+    gfx::OffscreenTarget smooth;
+    const auto makeSmooth = [&] {
+        if (smoothEdges) smooth.create(size.x, size.y, 4);
+    };
+    makeSmooth();
 
     std::optional<ScriptedInput> script;
     if (!options.script.empty()) {
@@ -218,7 +318,9 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
     world.frameRate().refreshRate = window.refreshRate();
     const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     world.log()("window: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " pixels, " +
-                (screenshot ? std::to_string(targetSamples) : std::to_string(window.samples())) +
+                std::to_string(screenshot           ? targetSamples
+                               : smooth.width() > 0 ? 4
+                                                    : 0) +
                 "x multisampling, refresh rate " + std::to_string(world.frameRate().refreshRate) +
                 " Hz, OpenGL renderer \"" + (glRenderer ? glRenderer : "?") + "\"");
 
@@ -232,6 +334,8 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
         banner.draw(list, Vec2(size));
     };
     FramePacer pacer(window);
+    RedrawGate gate;
+    RunFigures figures;
     if (recorder) recorder->begin(world, options, "window", true);
     RealClock clock;
     std::vector<InputEvent> events;
@@ -240,7 +344,7 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
     const int frames =
         options.frames >= 0 ? options.frames : (screenshot && options.seconds < 0 ? 1 : -1);
     bool background = false, gap = false, quit = false, drawn = false;
-    double last = clock.now();
+    double last = clock.now(), lastProcessCpu = processCpuSeconds();
 
     for (int ran = 0; !quit && !world.input().quitRequested();) {
         if (frames >= 0 && ran >= frames) break;
@@ -256,8 +360,11 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
             if (e.kind == K::Background || e.kind == K::Foreground || e.kind == K::FocusGained)
                 gap = true;
             if (e.kind == K::Quit) quit = true;
-            if (e.kind == K::Resize && !screenshot && e.width > 0 && e.height > 0)
+            if (e.kind == K::Resize && !screenshot && e.width > 0 && e.height > 0 &&
+                glm::ivec2(e.width, e.height) != size) {
                 size = {e.width, e.height};
+                makeSmooth();
+            }
             world.input().push(std::move(e));
         }
         // In the background the game is suspended, as a phone suspends it: one frame tells the
@@ -275,6 +382,9 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
 
         Sample sample;
         sample.interval = raw;
+        const double processCpu = processCpuSeconds();
+        sample.process = processCpu - lastProcessCpu;
+        lastProcessCpu = processCpu;
         double cpu = threadCpuSeconds();
         world.frame(static_cast<float>(delta));
         if (recorder) recorder->frame(world);
@@ -286,24 +396,31 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
         build();
         cpu = threadCpuSeconds();
         sample.list = cpu - afterUpdate;
-        if (screenshot) {
-            target.bind();
-        } else {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        sample.drawn = screenshot || gate.needsDraw(list, size, window.takeContentsLost());
+        if (sample.drawn) {
+            if (screenshot) {
+                target.bind();
+            } else if (smooth.width() > 0) {
+                smooth.bind();
+            } else {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            }
+            renderer.draw(list, size.x, size.y);
+            if (!screenshot && smooth.width() > 0) smooth.blitTo(0);
+            sample.draw = threadCpuSeconds() - cpu;
+            if (screenshot) {
+                glFinish();
+            } else {
+                window.swap();
+                if (figures.firstFrame < 0) figures.firstFrame = secondsSinceProcessStart();
+            }
+            sample.frame = clock.now() - start;
+            drawn = true;
         }
-        renderer.draw(list, size.x, size.y);
-        sample.draw = threadCpuSeconds() - cpu;
-        if (screenshot) {
-            glFinish();
-        } else {
-            window.swap();
-        }
-        sample.frame = clock.now() - start;
         if (options.timings) samples.push_back(sample);
-        drawn = true;
 
         pacer.apply(world.frameRate());
-        if (!screenshot) pacer.wait(clock);
+        if (!screenshot) pacer.wait(clock, sample.drawn);
     }
 
     int status = 0;
@@ -324,9 +441,14 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
             status = 1;
         }
     }
-    if (options.timings)
-        printTimings(samples, size, screenshot ? targetSamples : window.samples(), renderer.stats(),
-                     list);
+    if (options.timings) {
+        if (!screenshot) figures.bareFrame = bareFrameSeconds(window, clock);
+        printTimings(samples, size,
+                     screenshot           ? targetSamples
+                     : smooth.width() > 0 ? 4
+                                          : 0,
+                     renderer.stats(), list, figures);
+    }
 
     // The world outlives this function: it must not keep the hit tester or the device.
     world.setPointerBlocker(nullptr);
@@ -334,6 +456,7 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
     world.setSounds(std::make_unique<NullSounds>());
     world.input().setSource(nullptr);
     target.destroy();
+    smooth.destroy();
     renderer.shutdown();
     return status;
 }

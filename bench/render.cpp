@@ -4,8 +4,13 @@
 #include <benchmark/benchmark.h>
 #include "platform/render/gl.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "bench/game_world.h"
 #include "game/pieces/drag_velocity.h"
@@ -38,6 +43,31 @@ struct Gpu {
     }
 };
 
+// CPU seconds of every thread of the process: the software rasteriser's threads included, so
+// that the work of a frame shows even when other processes slow its wall time down.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Reports the process CPU per iteration, in milliseconds, beside the wall and thread times.
+class ProcessCpu {
+  public:
+    explicit ProcessCpu(benchmark::State& state) : state_(state), start_(processCpuSeconds()) {}
+    ~ProcessCpu() {
+        const auto n =
+            static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+        state_.counters["processCpuMs"] = (processCpuSeconds() - start_) * 1000.0 / n;
+    }
+    ProcessCpu(const ProcessCpu&) = delete;
+    ProcessCpu& operator=(const ProcessCpu&) = delete;
+
+  private:
+    benchmark::State& state_;
+    double start_;
+};
+
 bool clickOperation(World& world, const std::string& operation) {
     for (Component* c : world.scene().componentsOfType(Button::Type()))
         if (static_cast<Button*>(c)->operation == operation && c->object().activeInHierarchy())
@@ -45,12 +75,24 @@ bool clickOperation(World& world, const std::string& operation) {
     return false;
 }
 
-void drawFrames(benchmark::State& state, World& world) {
+// With `carry`, one piece is a little further along each frame, as while the player drags it:
+// the shadow map is drawn every frame.
+void drawFrames(benchmark::State& state, World& world, bool carry = false) {
     Gpu& gpu = Gpu::get();
     SceneRenderer scene;
     gfx::RenderList list;
+    const ProcessCpu cpu(state);
+    float along = 0.0f;
     for (auto _ : state) {
         scene.build(world, list);
+        if (carry) {
+            along += 0.02f;
+            for (gfx::MeshInstance& m : list.meshes) {
+                if (m.mesh != gfx::MeshKind::Digit) continue;
+                m.model = glm::translate(Mat4(1.0f), Vec3(along, 0.0f, 0.0f)) * m.model;
+                break;
+            }
+        }
         gpu.target.bind();
         gpu.renderer.draw(list, kWidth, kHeight);
         glFinish();
@@ -62,6 +104,7 @@ void drawFrames(benchmark::State& state, World& world) {
 void BM_BareClear(benchmark::State& state) {
     Gpu& gpu = Gpu::get();
     if (!gpu.ready) return state.SkipWithError("no display or OpenGL 3.3");
+    const ProcessCpu cpu(state);
     for (auto _ : state) {
         gpu.target.bind();
         glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
@@ -81,7 +124,7 @@ void BM_MainMenu(benchmark::State& state) {
 BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond);
 
 // A level's heap topped up to state.range(0) pieces, settled on the floor.
-void BM_LevelHeap(benchmark::State& state) {
+void levelHeap(benchmark::State& state, bool carry) {
     if (!Gpu::get().ready) return state.SkipWithError("no display or OpenGL 3.3");
     World world;
     if (!bench::loadGame(world)) return state.SkipWithError("the game scene does not load");
@@ -100,8 +143,18 @@ void BM_LevelHeap(benchmark::State& state) {
     }
     world.run(2.0f, kFrame);
     state.counters["pieces"] = double(world.scene().findAllWithTag("Number").size());
-    drawFrames(state, world);
+    drawFrames(state, world, carry);
+}
+
+void BM_LevelHeap(benchmark::State& state) {
+    levelHeap(state, false);
 }
 BENCHMARK(BM_LevelHeap)->Arg(49)->Arg(70)->Unit(benchmark::kMillisecond);
+
+// The same while a piece is carried.
+void BM_LevelHeapCarried(benchmark::State& state) {
+    levelHeap(state, true);
+}
+BENCHMARK(BM_LevelHeapCarried)->Arg(70)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,6 +47,7 @@ const TypeInfo& SettingsPanel::Type() {
 void SettingsPanel::describe(TypeBuilder<SettingsPanel>& t) {
     using S = SettingsPanel;
     t.field("panel", &S::panel)
+        .field("backdrop", &S::backdrop)
         .field("soundLabel", &S::soundLabel)
         .field("hapticsLabel", &S::hapticsLabel)
         .field("frameRateLabel", &S::frameRateLabel)
@@ -78,11 +79,13 @@ void SettingsPanel::apply() {
 
 void SettingsPanel::ShowSettings() {
     world().haptics().play(HapticType::Selection);
+    if (backdrop) backdrop->setActive(true);
     popInModal(panel);
 }
 
 void SettingsPanel::HideSettings() {
     world().haptics().play(HapticType::Selection);
+    if (backdrop) backdrop->setActive(false);
     popOut(panel);
 }
 

@@ -18,6 +18,8 @@ class SettingsPanel : public ComponentOf<SettingsPanel> {
 
     // Pops in and out with its OnEnableDisableScale, if it has one.
     ObjectRef panel;
+    // Shown with the panel, under it: dims and takes the presses meant for what lies below.
+    ObjectRef backdrop;
     Ref<Text> soundLabel;
     Ref<Text> hapticsLabel;
     Ref<Text> frameRateLabel;

@@ -128,6 +128,7 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .field("levelSettings", &UIManager::levelSettings)
         .field("pool", &UIManager::pool)
         .field("levelClearedMenu", &UIManager::levelClearedMenu)
+        .field("levelClearedNextButton", &UIManager::levelClearedNextButton)
         .field("slotManager", &UIManager::slotManager)
         .field("bloockerWall", &UIManager::bloockerWall)
         .field("loadingMenu", &UIManager::loadingMenu)
@@ -298,6 +299,9 @@ void UIManager::HideMainMenu() {
     world().analytics().gameStarted(std::to_string(level));
 
     if (level == kTutorialLevel) {
+        // A times-up panel left open by giving up is closed by the next clock that runs; this
+        // level's clock does not, so the panel would stand over it for good.
+        if (Timer* clock = componentOn<Timer>(timer)) setActive(clock->timesUpUI, false);
         setActive(timer, false);
         TutorialObjectsSpawn();
     } else if (level == kSecondTutorialLevel) {
@@ -349,6 +353,10 @@ void UIManager::WinCheck() {
     }
     if (levelClearedDiamondText && diamondText)
         setText(levelClearedDiamondText.get(), diamondText->text);
+    if (auto* next = componentOn<Button>(levelClearedNextButton)) {
+        auto* rewards = componentOn<DiamondManager>(diamondManager);
+        next->interactable = !rewards || rewards->diamondsOnTheWay() == 0;
+    }
 }
 
 void UIManager::LevelEnd() {

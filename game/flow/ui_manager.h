@@ -51,8 +51,11 @@ class UIManager : public ComponentOf<UIManager> {
     ObjectRef levelSettings;            // the level root, with LevelSettings
     ObjectRef pool;                     // read by no operation
     ObjectRef levelClearedMenu;         // with OnEnableDisableScale
-    ObjectRef slotManager;              // with SlotManager
-    ObjectRef bloockerWall;             // switched on by every level start, never off
+    // With a Button: pressable only once the level's diamonds have all landed on the counter
+    // that it banks.
+    ObjectRef levelClearedNextButton;
+    ObjectRef slotManager;   // with SlotManager
+    ObjectRef bloockerWall;  // switched on by every level start, never off
     ObjectRef loadingMenu;
     bool levelClearedShowedOnce = false;
     ObjectRef movingDiamond, movingDiamondParent, chest, movingCoin, movingCoinParent;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "game/level/decimal_text.h"
 #include "platform/ui/ui.h"
@@ -137,12 +138,16 @@ void DiamondManager::updatePath() {
 Routine DiamondManager::sendDiamond(Vec3 position, int diamondNumber, float duration,
                                     float waitBetweenTime, float waitBeforeMoveTime,
                                     float diamondAppearTime) {
+    const auto left = std::make_shared<int>(std::max(diamondNumber, 0));
+    toAppear_.push_back(left);
     for (int i = 0; i < diamondNumber; ++i) {
         updatePath();
         co_await Wait{diamondAppearTime};
         const ObjectRef diamond =
             scene().instantiate(diamondObject, position, eulerToQuat(diamondRotation));
+        --*left;
         if (diamond) {
+            flying_.push_back(diamond);
             world()
                 .tweens()
                 .sequence()
@@ -156,6 +161,15 @@ Routine DiamondManager::sendDiamond(Vec3 position, int diamondNumber, float dura
     }
 }
 
+int DiamondManager::diamondsOnTheWay() {
+    std::erase_if(toAppear_, [](const std::weak_ptr<const int>& run) { return run.expired(); });
+    std::erase_if(flying_, [](const ObjectRef& diamond) { return !diamond; });
+    int count = static_cast<int>(flying_.size());
+    for (const std::weak_ptr<const int>& run : toAppear_)
+        if (const std::shared_ptr<const int> left = run.lock()) count += *left;
+    return count;
+}
+
 void DiamondManager::fly(ObjectRef diamond, float duration, float waitBetweenTime) {
     world()
         .tweens()
@@ -167,6 +181,7 @@ void DiamondManager::fly(ObjectRef diamond, float duration, float waitBetweenTim
 }
 
 void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
+    std::erase(flying_, diamond);
     if (Text* counter = diamondText.get()) {
         const int shown = parseDecimal(counter->text).value_or(0);
         setText(counter, std::to_string(addClamped(shown, 1)));

@@ -6,6 +6,7 @@
 // While the stored level is 0, each start grants 100 coins.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ class DiamondManager : public ComponentOf<DiamondManager> {
     // `duration`; the next appears waitBetweenTime after it (all in seconds).
     Routine sendDiamond(Vec3 position, int diamondNumber, float duration, float waitBetweenTime,
                         float waitBeforeMoveTime, float diamondAppearTime);
+    // Diamonds sent and not yet arrived: still to appear, resting or flying. The level-cleared
+    // panel banks the counter, so its next button waits for these.
+    int diamondsOnTheWay();
     void CoinCheck();
     void ChestCheck();
     // Stores 0 diamonds and runs the slider down from its maximum over one second.
@@ -71,6 +75,11 @@ class DiamondManager : public ComponentOf<DiamondManager> {
     void fly(ObjectRef diamond, float duration, float waitBetweenTime);
     void arrive(ObjectRef diamond, float waitBetweenTime);
     void animateSlider(bool down);
+
+    // The diamonds each running flight has still to make: held by its routine, so that a flight
+    // ended early (its routine dropped) counts no more.
+    std::vector<std::weak_ptr<const int>> toAppear_;
+    std::vector<ObjectRef> flying_;  // made and not yet arrived
 };
 
 }  // namespace th

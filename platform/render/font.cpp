@@ -6,6 +6,8 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "platform/render/parallel.h"
+
 // The only definition of the TrueType reader; static so that no other library can clash with it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -153,6 +155,8 @@ struct Font::Impl {
 
 Font::Font() = default;
 Font::~Font() = default;
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(Font&&) noexcept = default;
 
 bool Font::load(const std::string& path) {
     auto impl = std::make_unique<Impl>();
@@ -176,6 +180,7 @@ bool Font::load(const std::string& path) {
 
     struct Bitmap {
         char32_t cp;
+        int index;
         unsigned char* pixels;
         int w, h, xoff, yoff;
     };
@@ -189,11 +194,15 @@ bool Font::load(const std::string& path) {
         stbtt_GetGlyphHMetrics(info, index, &advance, &bearing);
         g.advance = static_cast<float>(advance) * impl->unitsToEm;
         impl->glyphs[cp] = g;
-        Bitmap b{cp, nullptr, 0, 0, 0, 0};
-        b.pixels = stbtt_GetGlyphSDF(info, scale, index, kPadding, 128, kSdfUnitsPerTexel, &b.w,
-                                     &b.h, &b.xoff, &b.yoff);
-        if (b.pixels) bitmaps.push_back(b);
+        bitmaps.push_back({cp, index, nullptr, 0, 0, 0, 0});
     }
+    // The distances are most of the start-up time: computed on every core, glyph by glyph.
+    parallelFor(bitmaps.size(), [&](size_t i) {
+        Bitmap& b = bitmaps[i];
+        b.pixels = stbtt_GetGlyphSDF(info, scale, b.index, kPadding, 128, kSdfUnitsPerTexel, &b.w,
+                                     &b.h, &b.xoff, &b.yoff);
+    });
+    std::erase_if(bitmaps, [](const Bitmap& b) { return b.pixels == nullptr; });
 
     // Shelf packing, tallest first.
     std::sort(bitmaps.begin(), bitmaps.end(), [](const Bitmap& a, const Bitmap& b) {

@@ -32,6 +32,8 @@ class Font {
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
+    Font(Font&&) noexcept;
+    Font& operator=(Font&&) noexcept;
 
     // Bakes ASCII, Latin-1 and the Turkish letters; false if the file cannot be read or parsed.
     bool load(const std::string& path);

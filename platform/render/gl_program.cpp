@@ -6,9 +6,10 @@ namespace th::gfx {
 
 namespace {
 
-GLuint compile(GLenum type, const char* source, std::string& error) {
+GLuint compile(GLenum type, const char* source, const std::string& defines, std::string& error) {
     const GLuint s = glCreateShader(type);
-    const std::array<const char*, 2> parts = {glslPrefix(currentDialect()), source};
+    const std::array<const char*, 3> parts = {glslPrefix(currentDialect()), defines.c_str(),
+                                              source};
     glShaderSource(s, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
     glCompileShader(s);
     GLint ok = 0;
@@ -44,9 +45,10 @@ GlslDialect currentDialect() {
 #endif
 }
 
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+GLuint link(const char* vertex, const char* fragment, std::string& error,
+            const std::string& defines) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, defines, error);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, defines, error) : 0;
     if (!fs) {
         if (vs) glDeleteShader(vs);
         return 0;

@@ -15,9 +15,10 @@ const char* glslPrefix(GlslDialect dialect);
 // Of the current context: ES 3.00 in a browser or on an OpenGL ES context, 3.30 core otherwise.
 GlslDialect currentDialect();
 
-// A linked program of the two stages, compiled for the current context, or 0 with the
-// compiler's or linker's words in `error`.
-GLuint link(const char* vertex, const char* fragment, std::string& error);
+// A linked program of the two stages, compiled for the current context with `defines` (lines of
+// #define) after the dialect's prefix, or 0 with the compiler's or linker's words in `error`.
+GLuint link(const char* vertex, const char* fragment, std::string& error,
+            const std::string& defines = "");
 
 // A buffer offset in the form glVertexAttribPointer takes it.
 const void* byteOffset(size_t bytes);

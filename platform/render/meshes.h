@@ -59,4 +59,7 @@ std::vector<Box> digitColliderBoxes(int digit);
 // Smallest box holding every vertex (zero box for an empty mesh).
 Box meshBounds(const MeshData& mesh);
 
+// The axis-aligned box holding a box under a transform.
+Box transformBox(const Box& box, const Mat4& transform);
+
 }  // namespace th::gfx

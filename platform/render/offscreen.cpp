@@ -98,6 +98,15 @@ std::vector<uint8_t> OffscreenTarget::readPixels() const {
     return pixels;
 }
 
+void OffscreenTarget::blitTo(unsigned framebuffer) const {
+    if (!fbo_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
 std::vector<uint8_t> readPixels(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return {};
     const size_t row = static_cast<size_t>(width) * 4;

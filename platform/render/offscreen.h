@@ -21,6 +21,9 @@ class OffscreenTarget {
     void bind() const;  // the next draws go here
     // RGBA rows top to bottom, after resolving multisampling.
     std::vector<uint8_t> readPixels() const;
+    // Copies the picture, resolving multisampling, into `framebuffer` (0: the window's) of the
+    // same size, and leaves that bound.
+    void blitTo(unsigned framebuffer) const;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -45,6 +45,8 @@ struct MeshInstance {
     Pattern pattern = Pattern::Plain;
     float emissive = 0.0f;    // 0 lit as usual .. 1 flat colour (flashes, highlights)
     bool castsShadow = true;  // a Plane never casts: floors only receive
+
+    bool operator==(const MeshInstance&) const = default;
 };
 
 enum class TextAlign : uint8_t { Left, Center, Right };
@@ -63,6 +65,8 @@ struct WorldText {
     TextVAlign valign = TextVAlign::Middle;
     Vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
     float outline = 0.0f;  // outline width as a fraction of `height`, up to about 0.15
+
+    bool operator==(const WorldText&) const = default;
 };
 
 // How much of a UiQuad shows when fill < 1.
@@ -85,6 +89,8 @@ struct UiQuad {
     Fill fillDirection = Fill::Horizontal;
     float cornerRadius = 0.0f;  // pixels; for "" and "rounded"
     float rotation = 0.0f;      // degrees counter-clockwise about the centre
+
+    bool operator==(const UiQuad&) const = default;
 };
 
 struct UiText {
@@ -97,6 +103,8 @@ struct UiText {
     Vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
     float outline = 0.0f;    // pixels, up to about size / 6
     float wrapWidth = 0.0f;  // pixels; > 0 breaks lines between words to fit
+
+    bool operator==(const UiText&) const = default;
 };
 
 // UI items are drawn after the 3D scene, in list order, alpha-blended.
@@ -115,6 +123,8 @@ struct ParticleQuad {
     Vec4 color{1.0f};
     Vec3 axis{0.0f};
     float unused = 0.0f;  // keeps the record four vec4s, as the GPU reads it
+
+    bool operator==(const ParticleQuad&) const = default;
 };
 
 // One effect: a run of `count` quads from `first` in RenderList::particles, drawn with one call.
@@ -125,17 +135,23 @@ struct ParticleBatch {
     uint32_t first = 0;
     uint32_t count = 0;
     Vec3 center{0.0f};
+
+    bool operator==(const ParticleBatch&) const = default;
 };
 
 struct DebugLine {
     Vec3 from{0.0f}, to{0.0f};
     Vec4 color{1.0f};
+
+    bool operator==(const DebugLine&) const = default;
 };
 
 struct Camera3D {
     Mat4 view{1.0f};
     Mat4 projection{1.0f};
     Vec3 position{0.0f};  // world position, for highlights
+
+    bool operator==(const Camera3D&) const = default;
 };
 
 struct RenderList {
@@ -150,6 +166,9 @@ struct RenderList {
     std::vector<ParticleBatch> particleBatches;
     std::vector<UiItem> ui;
     std::vector<DebugLine> debugLines;  // on top of the 3D scene, not depth-tested
+
+    // Equal lists draw equal pictures: a frame equal to the one on screen need not be drawn.
+    bool operator==(const RenderList&) const = default;
 
     void clear() {
         meshes.clear();

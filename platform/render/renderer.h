@@ -4,17 +4,34 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/render/font.h"
 #include "platform/render/render_list.h"
+#include "platform/render/sprites.h"
 
 namespace th::gfx {
 
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
+    bool shadowMapDrawn = false;  // false when the casters stood still since the last map
 };
+
+// The index of the last UI item that covers the whole viewport with opaque colour (a plain
+// unrotated rectangle): nothing before it in the list shows, and the renderer draws none of it.
+std::optional<size_t> opaqueUiCover(const RenderList& list, int width, int height);
+
+// The renderer's start-up work on the CPU, most of its start-up time: the glyph and sprite
+// atlases. It needs no OpenGL context, so it can run on another thread while the window opens.
+struct RendererAssets {
+    Font font;
+    SpriteAtlas sprites;
+    std::string error;  // why the font could not be loaded; empty when it was
+};
+RendererAssets bakeRendererAssets();
 
 class Renderer {
   public:
@@ -24,7 +41,8 @@ class Renderer {
     Renderer& operator=(const Renderer&) = delete;
 
     // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context. On failure error() says why.
-    bool init(int width, int height);
+    bool init(int width, int height);  // bakes the assets itself
+    bool init(int width, int height, RendererAssets assets);
     void shutdown();
     bool ready() const;
 

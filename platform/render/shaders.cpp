@@ -9,7 +9,7 @@ layout(location = 2) in mat4 iModel;
 layout(location = 6) in vec3 iNormal0;
 layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
-layout(location = 9) in vec4 iColor;
+layout(location = 9) in vec4 iAlbedo;  // linear colour and alpha
 layout(location = 10) in vec4 iParams;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
@@ -19,8 +19,7 @@ out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec4 vShadow;
-flat out vec4 vColor;
-flat out vec3 vAlbedo;
+flat out vec4 vAlbedo;
 flat out vec4 vParams;
 void main() {
     vec4 world = iModel * vec4(aPos, 1.0);
@@ -31,9 +30,7 @@ void main() {
     vLocalNormal = aNormal;
     // Looking the shadow up a little off the surface keeps lit faces free of acne.
     vShadow = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
-    vColor = iColor;
-    // Once per vertex rather than per pixel: pow is dear on a software rasteriser.
-    vAlbedo = pow(iColor.rgb, vec3(2.2));
+    vAlbedo = iAlbedo;
     vParams = iParams;
     gl_Position = uViewProj * world;
 }
@@ -45,8 +42,7 @@ in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec4 vShadow;
-flat in vec4 vColor;
-flat in vec3 vAlbedo;
+flat in vec4 vAlbedo;
 flat in vec4 vParams;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -88,36 +84,41 @@ float squareWave(float t) {
     return clamp((abs(fract(t) - 0.5) - 0.25) / w + 0.5, 0.0, 1.0);
 }
 
-float patternMask(int kind) {
+// PATTERN (a Pattern's number) is defined in front of the source: one program per pattern, as
+// a software rasteriser runs every branch of a per-pixel choice.
+float patternMask() {
+#if PATTERN == 0
+    return 0.0;
+#else
     vec3 p = vLocal;
     vec3 an = abs(vLocalNormal);
     vec2 uv = an.x > an.y && an.x > an.z ? p.yz : (an.y > an.z ? p.xz : p.xy);
-    if (kind == 1) return squareWave((p.x + p.y + p.z) * 4.2);
-    if (kind == 2) {
-        vec2 c = uv * 6.5;
-        float w = max(length(fwidth(c)), 1e-4);
-        float d = length(fract(c) - 0.5);
-        return clamp((0.3 - d) / w + 0.5, 0.0, 1.0);
-    }
-    if (kind == 3) {
-        vec2 c = uv * 4.6;
-        float a = squareWave(c.x) * 2.0 - 1.0;
-        float b = squareWave(c.y) * 2.0 - 1.0;
-        return 0.5 - 0.5 * a * b;
-    }
-    if (kind == 4) return squareWave(length(p.xy) * 5.5);
-    if (kind == 5) {
-        vec2 c = uv * 6.0;
-        vec2 w = max(fwidth(c), vec2(1e-4));
-        vec2 l = clamp((abs(fract(c) - 0.5) - 0.38) / w + 0.5, 0.0, 1.0);
-        return max(l.x, l.y);
-    }
-    return 0.0;
+#if PATTERN == 1
+    return squareWave((p.x + p.y + p.z) * 4.2);
+#elif PATTERN == 2
+    vec2 c = uv * 6.5;
+    float w = max(length(fwidth(c)), 1e-4);
+    float d = length(fract(c) - 0.5);
+    return clamp((0.3 - d) / w + 0.5, 0.0, 1.0);
+#elif PATTERN == 3
+    vec2 c = uv * 4.6;
+    float a = squareWave(c.x) * 2.0 - 1.0;
+    float b = squareWave(c.y) * 2.0 - 1.0;
+    return 0.5 - 0.5 * a * b;
+#elif PATTERN == 4
+    return squareWave(length(p.xy) * 5.5);
+#else
+    vec2 c = uv * 6.0;
+    vec2 w = max(fwidth(c), vec2(1e-4));
+    vec2 l = clamp((abs(fract(c) - 0.5) - 0.38) / w + 0.5, 0.0, 1.0);
+    return max(l.x, l.y);
+#endif
+#endif
 }
 
 void main() {
-    vec3 albedo = vAlbedo;
-    float mask = patternMask(int(vParams.x + 0.5));
+    vec3 albedo = vAlbedo.rgb;
+    float mask = patternMask();
     float lum = dot(albedo, vec3(0.2126, 0.7152, 0.0722));
     // Darken bright colours and lighten dark ones, so the pattern shows on any colour.
     vec3 patterned = lum > 0.06 ? albedo * 0.5 : mix(albedo, vec3(1.0), 0.35);
@@ -137,7 +138,7 @@ void main() {
     vec3 color = albedo * (ambient + uLightColor * diffuse * shadow) + uLightColor * highlight +
                  uAmbient * rim * 0.5;
     color = mix(color, albedo, vParams.y);
-    fragColor = vec4(toDisplay(color), vColor.a);
+    fragColor = vec4(toDisplay(color), vAlbedo.a);
 }
 )";
 
@@ -152,8 +153,8 @@ const char* const kShadowFragment = R"(
 void main() {}
 )";
 
-// UI quads, UI text and world text share one program, so that UI items keep their list order in
-// a single draw call. Modes: 0 rounded rectangle, 1 ellipse, 2 sprite, 3 text.
+// UI quads, UI text and world text share one vertex layout; each mode (0 rounded rectangle,
+// 1 ellipse, 2 sprite, 3 text) has a program of its own.
 const char* const kUiVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aLocal;
@@ -180,6 +181,8 @@ void main() {
 }
 )";
 
+// UI_MODE (0 rounded rectangle, 1 ellipse, 2 sprite, 3 text) is defined in front of the
+// source: one program per mode, as a software rasteriser runs every branch of a per-pixel choice.
 const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
@@ -187,18 +190,15 @@ flat in vec4 vColor;
 flat in vec4 vOutline;
 flat in vec4 vParams;   // mode, fill, fill direction, corner radius (pixels)
 flat in vec4 vParams2;  // size (pixels), outline (atlas texels)
-uniform sampler2D uFont;
-uniform sampler2D uSprites;
+uniform sampler2D uAtlas;  // sprites or glyphs
 uniform float uSdfUnits;
 out vec4 fragColor;
 void main() {
-    int mode = int(vParams.x + 0.5);
+#if UI_MODE >= 2
     // Derivatives first: they are undefined after a discard.
-    vec2 texels = vec2(mode == 2 ? textureSize(uSprites, 0) : textureSize(uFont, 0));
-    vec2 footprint = fwidth(vUv * texels);
+    vec2 footprint = fwidth(vUv * vec2(textureSize(uAtlas, 0)));
     float perPixel = max(0.5 * (footprint.x + footprint.y), 1e-3);
-    float sampled = mode == 2 ? texture(uSprites, vUv).r : texture(uFont, vUv).r;
-
+#endif
     float fill = vParams.y;
     if (fill < 1.0) {
         int dir = int(vParams.z + 0.5);
@@ -212,35 +212,28 @@ void main() {
         }
     }
     vec2 size = vParams2.xy;
-    float alpha;
-    vec4 color = vColor;
-    if (mode == 0) {
-        vec2 p = (vLocal - 0.5) * size;
-        float r = min(vParams.w, 0.5 * min(size.x, size.y));
-        vec2 q = abs(p) - 0.5 * size + r;
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        alpha = clamp(0.5 - d, 0.0, 1.0);
-    } else if (mode == 1) {
-        float d = (length((vLocal - 0.5) * 2.0) - 1.0) * 0.5 * min(size.x, size.y);
-        alpha = clamp(0.5 - d, 0.0, 1.0);
+#if UI_MODE == 0
+    vec2 p = (vLocal - 0.5) * size;
+    float r = min(vParams.w, 0.5 * min(size.x, size.y));
+    vec2 q = abs(p) - 0.5 * size + r;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+#elif UI_MODE == 1
+    float d = (length((vLocal - 0.5) * 2.0) - 1.0) * 0.5 * min(size.x, size.y);
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+#else
+    float d = (texture(uAtlas, vUv).r * 255.0 - 128.0) / uSdfUnits;
+    float alpha = clamp(d / perPixel + 0.5, 0.0, 1.0);
+    if (vParams2.z > 0.0) {
+        float inner = alpha * vColor.a;
+        float outer = clamp((d + vParams2.z) / perPixel + 0.5, 0.0, 1.0) * vOutline.a;
+        float a = inner + outer * (1.0 - inner);
+        vec3 rgb = vColor.rgb * inner + vOutline.rgb * outer * (1.0 - inner);
+        fragColor = vec4(a > 0.0 ? rgb / a : rgb, a);
     } else {
-        float d = (sampled * 255.0 - 128.0) / uSdfUnits;
-        alpha = clamp(d / perPixel + 0.5, 0.0, 1.0);
-        if (vParams2.z > 0.0) {
-            float inner = alpha * vColor.a;
-            float outer = clamp((d + vParams2.z) / perPixel + 0.5, 0.0, 1.0) * vOutline.a;
-            float a = inner + outer * (1.0 - inner);
-            vec3 rgb = vColor.rgb * inner + vOutline.rgb * outer * (1.0 - inner);
-            color = vec4(a > 0.0 ? rgb / a : rgb, 1.0);
-            alpha = a;
-        } else {
-            alpha *= vColor.a;
-            color.a = 1.0;
-        }
-        fragColor = vec4(color.rgb, alpha);
-        return;
+        fragColor = vec4(vColor.rgb, alpha * vColor.a);
     }
-    fragColor = vec4(color.rgb, color.a * alpha);
+#endif
 }
 )";
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/render/font.h"
+#include "platform/render/parallel.h"
 
 namespace th::gfx {
 
@@ -220,7 +221,8 @@ SpriteAtlas bakeSpriteAtlas(int cell) {
     atlas.height = rows * cell;
     atlas.texels.assign(static_cast<size_t>(atlas.width) * static_cast<size_t>(atlas.height), 0);
     const float half = static_cast<float>(cell) * 0.5f;
-    for (int i = 0; i < count; ++i) {
+    parallelFor(static_cast<size_t>(count), [&](size_t index) {
+        const int i = static_cast<int>(index);
         const int x0 = (i % columns) * cell, y0 = (i / columns) * cell;
         for (int y = 0; y < cell; ++y) {
             for (int x = 0; x < cell; ++x) {
@@ -232,7 +234,7 @@ SpriteAtlas bakeSpriteAtlas(int cell) {
                              static_cast<size_t>(x0 + x)] = static_cast<uint8_t>(std::lround(v));
             }
         }
-    }
+    });
     return atlas;
 }
 

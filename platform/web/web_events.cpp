@@ -7,6 +7,11 @@
 
 namespace th {
 
+namespace {
+constexpr auto Mouse = PrimaryPointer::Device::Mouse;
+constexpr auto Touch = PrimaryPointer::Device::Touch;
+}  // namespace
+
 std::string webKeyName(std::string_view domKey) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kNamed = {{
         {"ArrowLeft", "left"},
@@ -60,65 +65,34 @@ Vec2 WebEventTranslator::toCanvas(double x, double y) const {
     return {static_cast<float>(x * sx), static_cast<float>(geometry_.pixelHeight - y * sy)};
 }
 
-void WebEventTranslator::pointer(InputEvent::Kind kind, Vec2 position,
-                                 std::vector<InputEvent>& out) {
-    last_ = position;
-    InputEvent e;
-    e.kind = kind;
-    e.position = position;
-    out.push_back(std::move(e));
-}
-
-void WebEventTranslator::releasePointer(std::vector<InputEvent>& out) {
-    if (owner_ == Owner::None) return;
-    owner_ = Owner::None;
-    pointer(InputEvent::Kind::PointerUp, last_, out);
-}
-
 void WebEventTranslator::touchStart(const std::vector<WebTouch>& changed,
                                     std::vector<InputEvent>& out) {
-    for (const WebTouch& t : changed) {
-        if (owner_ != Owner::None) break;
-        owner_ = Owner::Touch;
-        primary_ = t.identifier;
-        pointer(InputEvent::Kind::PointerDown, toCanvas(t.x, t.y), out);
-    }
+    for (const WebTouch& t : changed)
+        pointer_.press(Touch, {0, t.identifier}, toCanvas(t.x, t.y), out);
 }
 
 void WebEventTranslator::touchMove(const std::vector<WebTouch>& changed,
                                    std::vector<InputEvent>& out) {
-    if (owner_ != Owner::Touch) return;
     for (const WebTouch& t : changed)
-        if (t.identifier == primary_)
-            pointer(InputEvent::Kind::PointerMove, toCanvas(t.x, t.y), out);
+        pointer_.move(Touch, {0, t.identifier}, toCanvas(t.x, t.y), out);
 }
 
 void WebEventTranslator::touchEnd(const std::vector<WebTouch>& changed,
                                   std::vector<InputEvent>& out) {
-    if (owner_ != Owner::Touch) return;
-    for (const WebTouch& t : changed) {
-        if (t.identifier != primary_) continue;
-        owner_ = Owner::None;
-        pointer(InputEvent::Kind::PointerUp, toCanvas(t.x, t.y), out);
-        return;
-    }
+    for (const WebTouch& t : changed)
+        pointer_.lift(Touch, {0, t.identifier}, toCanvas(t.x, t.y), out);
 }
 
 void WebEventTranslator::mouseDown(int button, double x, double y, std::vector<InputEvent>& out) {
-    if (button != 0 || owner_ != Owner::None) return;
-    owner_ = Owner::Mouse;
-    pointer(InputEvent::Kind::PointerDown, toCanvas(x, y), out);
+    if (button == 0) pointer_.press(Mouse, {}, toCanvas(x, y), out);
 }
 
 void WebEventTranslator::mouseMove(double x, double y, std::vector<InputEvent>& out) {
-    if (owner_ == Owner::Touch) return;
-    pointer(InputEvent::Kind::PointerMove, toCanvas(x, y), out);
+    pointer_.move(Mouse, {}, toCanvas(x, y), out);
 }
 
 void WebEventTranslator::mouseUp(int button, double x, double y, std::vector<InputEvent>& out) {
-    if (button != 0 || owner_ != Owner::Mouse) return;
-    owner_ = Owner::None;
-    pointer(InputEvent::Kind::PointerUp, toCanvas(x, y), out);
+    if (button == 0) pointer_.lift(Mouse, {}, toCanvas(x, y), out);
 }
 
 void WebEventTranslator::key(std::string_view domKey, bool down, bool repeat,
@@ -142,7 +116,7 @@ void WebEventTranslator::visibility(bool hidden, std::vector<InputEvent>& out) {
     };
     using K = InputEvent::Kind;
     if (hidden) {
-        releasePointer(out);
+        pointer_.cancel(out);
         app(K::FocusLost);
         app(K::Background);
     } else {

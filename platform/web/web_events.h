@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/input/primary_pointer.h"
 
 namespace th {
 
@@ -54,19 +55,13 @@ class WebEventTranslator {
     void pageHide(std::vector<InputEvent>& out) { visibility(true, out); }
     bool hidden() const { return hidden_; }
 
-    bool pointerDown() const { return owner_ != Owner::None; }
+    bool pointerDown() const { return pointer_.down(); }
 
   private:
-    enum class Owner { None, Mouse, Touch };
-
     Vec2 toCanvas(double x, double y) const;
-    void pointer(InputEvent::Kind kind, Vec2 position, std::vector<InputEvent>& out);
-    void releasePointer(std::vector<InputEvent>& out);
 
     CanvasGeometry geometry_;
-    Owner owner_ = Owner::None;
-    long primary_ = 0;  // identifier of the touch that owns the pointer
-    Vec2 last_{0.0f};
+    PrimaryPointer pointer_;
     bool hidden_ = false;
 };
 

@@ -4,6 +4,11 @@
 
 namespace th {
 
+namespace {
+constexpr auto Mouse = PrimaryPointer::Device::Mouse;
+constexpr auto Touch = PrimaryPointer::Device::Touch;
+}  // namespace
+
 std::string sdlKeyName(SDL_Keycode key) {
     switch (key) {
         case SDLK_LEFT:
@@ -63,21 +68,6 @@ Vec2 SdlEventTranslator::fromFinger(float x, float y) const {
             (1.0f - y) * static_cast<float>(drawableHeight_)};
 }
 
-void SdlEventTranslator::pointer(InputEvent::Kind kind, Vec2 position,
-                                 std::vector<InputEvent>& out) {
-    last_ = position;
-    InputEvent e;
-    e.kind = kind;
-    e.position = position;
-    out.push_back(std::move(e));
-}
-
-void SdlEventTranslator::releasePointer(std::vector<InputEvent>& out) {
-    if (owner_ == Owner::None) return;
-    owner_ = Owner::None;
-    pointer(InputEvent::Kind::PointerUp, last_, out);
-}
-
 void SdlEventTranslator::translate(const SDL_Event& event, std::vector<InputEvent>& out) {
     using Kind = InputEvent::Kind;
     auto app = [&out](Kind kind) {
@@ -86,44 +76,33 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<InputEven
         out.push_back(std::move(e));
     };
     switch (event.type) {
+        // Mouse events that SDL makes up from touches would double the finger's.
         case SDL_MOUSEBUTTONDOWN:
-            // Mouse events that SDL makes up from touches would double the finger's.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
-                owner_ != Owner::None) {
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
                 break;
-            }
-            owner_ = Owner::Mouse;
-            pointer(Kind::PointerDown, fromMouse(event.button.x, event.button.y), out);
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                pointer_.press(Mouse, {}, fromMouse(event.button.x, event.button.y), out);
+            else
+                pointer_.lift(Mouse, {}, fromMouse(event.button.x, event.button.y), out);
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID || owner_ == Owner::Finger) break;
-            pointer(Kind::PointerMove, fromMouse(event.motion.x, event.motion.y), out);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
-                owner_ != Owner::Mouse) {
-                break;
-            }
-            owner_ = Owner::None;
-            pointer(Kind::PointerUp, fromMouse(event.button.x, event.button.y), out);
+            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointer_.move(Mouse, {}, fromMouse(event.motion.x, event.motion.y), out);
             break;
         case SDL_FINGERDOWN:
-            if (owner_ != Owner::None) break;
-            owner_ = Owner::Finger;
-            touch_ = event.tfinger.touchId;
-            finger_ = event.tfinger.fingerId;
-            pointer(Kind::PointerDown, fromFinger(event.tfinger.x, event.tfinger.y), out);
-            break;
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP:
-            if (owner_ != Owner::Finger || event.tfinger.touchId != touch_ ||
-                event.tfinger.fingerId != finger_) {
-                break;
-            }
-            if (event.type == SDL_FINGERUP) owner_ = Owner::None;
-            pointer(event.type == SDL_FINGERUP ? Kind::PointerUp : Kind::PointerMove,
-                    fromFinger(event.tfinger.x, event.tfinger.y), out);
+        case SDL_FINGERUP: {
+            const PrimaryPointer::TouchId id{event.tfinger.touchId, event.tfinger.fingerId};
+            const Vec2 at = fromFinger(event.tfinger.x, event.tfinger.y);
+            if (event.type == SDL_FINGERDOWN)
+                pointer_.press(Touch, id, at, out);
+            else if (event.type == SDL_FINGERMOTION)
+                pointer_.move(Touch, id, at, out);
+            else
+                pointer_.lift(Touch, id, at, out);
             break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (event.key.repeat) break;
@@ -138,7 +117,7 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<InputEven
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    releasePointer(out);
+                    pointer_.cancel(out);
                     app(Kind::FocusLost);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -146,7 +125,7 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<InputEven
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     minimized_ = true;
-                    releasePointer(out);
+                    pointer_.cancel(out);
                     app(Kind::Background);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
@@ -168,7 +147,7 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<InputEven
             }
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-            releasePointer(out);
+            pointer_.cancel(out);
             app(Kind::Background);
             break;
         case SDL_APP_DIDENTERFOREGROUND:

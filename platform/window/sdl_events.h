@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/input/primary_pointer.h"
 
 namespace th {
 
@@ -21,22 +22,13 @@ class SdlEventTranslator {
     // Window size (SDL's mouse units) and drawable size (pixels); they differ on high-DPI screens.
     void setSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
     void translate(const SDL_Event& event, std::vector<InputEvent>& out);
-    bool pointerDown() const { return owner_ != Owner::None; }
+    bool pointerDown() const { return pointer_.down(); }
 
   private:
-    enum class Owner { None, Mouse, Finger };
-
-    void pointer(InputEvent::Kind kind, Vec2 position, std::vector<InputEvent>& out);
-    // A press cut short by losing focus or going to the background ends with an up, so that no
-    // drag is left hanging.
-    void releasePointer(std::vector<InputEvent>& out);
     Vec2 fromMouse(int x, int y) const;
     Vec2 fromFinger(float x, float y) const;
 
-    Owner owner_ = Owner::None;
-    SDL_TouchID touch_ = 0;
-    SDL_FingerID finger_ = 0;
-    Vec2 last_{0.0f};
+    PrimaryPointer pointer_;
     bool minimized_ = false;
     int windowWidth_ = 1, windowHeight_ = 1, drawableWidth_ = 1, drawableHeight_ = 1;
 };

@@ -3,6 +3,7 @@
 #include "platform/render/gl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace th {
@@ -62,6 +63,7 @@ bool Window::open(const std::string& title, int width, int height, bool resizabl
         return false;
     }
     updateSizes();
+    contentsLost_ = true;
     return true;
 }
 
@@ -113,11 +115,26 @@ void Window::updateSizes() {
 void Window::poll(double, std::vector<InputEvent>& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            updateSizes();
+        if (event.type == SDL_WINDOWEVENT) {
+            const auto e = event.window.event;
+            if (e == SDL_WINDOWEVENT_SIZE_CHANGED) updateSizes();
+            if (e == SDL_WINDOWEVENT_SIZE_CHANGED || e == SDL_WINDOWEVENT_EXPOSED ||
+                e == SDL_WINDOWEVENT_SHOWN || e == SDL_WINDOWEVENT_RESTORED)
+                contentsLost_ = true;
         }
         translator_.translate(event, out);
     }
+}
+
+bool Window::waitForEvent(double seconds) {
+    const int ms = static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000.0));
+    return window_ && SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+bool Window::takeContentsLost() {
+    const bool lost = contentsLost_;
+    contentsLost_ = false;
+    return lost;
 }
 
 }  // namespace th

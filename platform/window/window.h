@@ -36,6 +36,11 @@ class Window final : public InputSource {
 
     // Pumps SDL's queue into `out`.
     void poll(double now, std::vector<InputEvent>& out) override;
+    // Waits up to `seconds` for an event to arrive (leaving it queued); false on timeout.
+    bool waitForEvent(double seconds);
+    // Whether the window was exposed, shown or resized since the last call: what it showed may
+    // be gone, so the next frame must be drawn.
+    bool takeContentsLost();
 
   private:
     void updateSizes();
@@ -43,6 +48,7 @@ class Window final : public InputSource {
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     int samples_ = 0;
+    bool contentsLost_ = true;
     std::string error_;
     SdlEventTranslator translator_;
 };

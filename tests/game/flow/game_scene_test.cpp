@@ -8,6 +8,7 @@
 #include "game/game_types.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/slots/slot_manager.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -112,4 +113,74 @@ TEST(GameScene, PlayStartsTheLevelShownAndTheTutorialsTheirSets) {
         EXPECT_FALSE(g.ui->loadingMenu->activeInHierarchy());
         EXPECT_FALSE(g.ui->levelClearedMenu->activeInHierarchy());
     }
+}
+
+// The panel banks the in-level counter, so "next" must wait for the last merge's diamonds: a
+// player who pressed on at once lost those still in the air.
+TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
+    GameScene g;
+    g.world.store().setInt("Level", 1);
+    g.world.frame(kFrame);
+    ASSERT_TRUE(g.click("HideMainMenu"));
+    g.world.run(1.1f);
+    auto slots = g.world.scene().componentsOfType(SlotManager::Type());
+    ASSERT_EQ(slots.size(), 1u);
+    static_cast<SlotManager*>(slots[0])->SendDiamonds(3);
+    for (const ObjectRef& piece : g.world.scene().findAllWithTag("Number"))
+        g.world.scene().destroy(piece);
+    g.world.run(0.3f);
+    ASSERT_TRUE(g.ui->levelClearedMenu->activeInHierarchy());
+    ASSERT_TRUE(g.ui->levelClearedNextButton);
+    const Button* next = g.ui->levelClearedNextButton->get<Button>();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->interactable) << "diamonds are on their way";
+    EXPECT_FALSE(g.click("LevelClearedNext"));
+
+    for (int frames = 0; !next->interactable && frames < 300; ++frames) g.world.frame(kFrame);
+    EXPECT_TRUE(next->interactable);
+    EXPECT_EQ(g.ui->levelClearedDiamondText->text, "3");
+    ASSERT_TRUE(g.click("LevelClearedNext"));
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 3);
+}
+
+// A panel opened on the main menu takes every press: with the settings panel open, the menu's
+// challenges button opened its panel under it.
+TEST(GameScene, APanelOpenOnTheMainMenuKeepsTheMenuButtonsOutOfReach) {
+    for (const char* open : {"ShowSettings", "ShowChallenges", "ShowLeaderBoard"}) {
+        SCOPED_TRACE(open);
+        GameScene g;
+        g.world.frame(kFrame);
+        std::vector<ObjectRef> menuButtons;
+        for (Component* c : g.world.scene().componentsOfType(Button::Type())) {
+            ObjectRef up = c->object().ref();
+            while (up && !(up == g.ui->mainMenu)) up = up->parent();
+            if (up && c->object().activeInHierarchy()) menuButtons.push_back(c->object().ref());
+        }
+        ASSERT_GE(menuButtons.size(), 6u);
+        ASSERT_TRUE(g.click(open));
+        g.world.run(0.5f);
+        const UiHitTester hits(g.world);
+        for (const ObjectRef& button : menuButtons) {
+            const ScreenRect r = screenRectOf(*button, g.world.screenSize());
+            const ObjectRef hit = hits.hitTest((r.min + r.max) * 0.5f);
+            EXPECT_FALSE(hit == button) << button->path() << " can still be pressed";
+        }
+    }
+}
+
+// The chest meter's count says what it runs up to, and that is what fills the chest.
+TEST(GameScene, TheChestMeterNamesTheDiamondsThatOpenTheChest) {
+    GameScene g;
+    g.world.frame(kFrame);
+    const ObjectRef goal = g.world.scene().findByPath("Canvas/MainMenu/ChestMeter/Count/Goal");
+    ASSERT_TRUE(goal && goal->get<Text>());
+    const std::string text = goal->get<Text>()->text;
+    const Slider* meter = g.ui->chestSlider->get<Slider>();
+    ASSERT_TRUE(meter);
+    EXPECT_NE(text.find(std::to_string(static_cast<int>(meter->maxValue))), std::string::npos)
+        << text;
+    EXPECT_TRUE(goal->activeInHierarchy());
+    g.world.store().setInt("Diamond", static_cast<int>(meter->maxValue));
+    g.world.frame(kFrame);
+    EXPECT_FALSE(goal->activeInHierarchy()) << "the full chest's caption takes the row";
 }

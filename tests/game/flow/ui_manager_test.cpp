@@ -304,6 +304,26 @@ TEST(LevelFlow, TimesUpButtonsBuyTimeOnlyWithCoinsAndGiveUpKeepsTheLevel) {
     EXPECT_EQ(f.analytics().since(1), std::vector<AnalyticsEvent>{finished(false, 0, "6")});
 }
 
+// Giving up leaves the times-up panel to the next level's clock, but the first tutorial level
+// runs none: the panel stood over it, and giving up again only led back to it.
+TEST(LevelFlow, TheTimesUpPanelLeftByGivingUpDoesNotStayOverTheNextLevel) {
+    for (int next : {0, 1, 3}) {
+        SCOPED_TRACE(next);
+        FlowFixture f;
+        f.settings->perLevelOptions[2].timer = 0.5f;
+        f.settings->perLevelOptions[3].timer = 60.0f;  // what level 3 gets on a clock with none
+        f.startLevel(2);
+        f.world.run(1.0f);
+        ASSERT_TRUE(f.timesUp->activeSelf());
+        f.ui->TimesUpGiveUp();
+        f.world.run(1.0f);
+        f.startLevel(next);
+        f.world.run(1.0f);
+        EXPECT_FALSE(f.timesUp->activeSelf());
+        EXPECT_FALSE(f.blackness->activeSelf());
+    }
+}
+
 TEST(LevelFlow, ProgressKeysSurviveARestart) {
     // A folder of its own: under node every process has the same pid.
     std::string tmpl = (std::filesystem::temp_directory_path() / "tenheap-flow-XXXXXX").string();

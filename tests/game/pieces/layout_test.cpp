@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/level/level_settings.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/ui.h"
 #include "tests/game/pieces/reading.h"
 
 namespace th::test {
@@ -36,6 +38,46 @@ TEST(Layout, BackRowDigitsReadLargeAndThePlayAreaFitsTheScreen) {
         const Vec2 p = s.screenOf(c);
         EXPECT_TRUE(p.x >= 0 && p.x <= size.x && p.y >= 0 && p.y <= size.y)
             << "(" << c.x << ", " << c.z << ") shows at (" << p.x << ", " << p.y << ")";
+    }
+}
+
+bool overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// The HUD's texts stay clear of what they would hide or be lost on: the first level's hint of
+// the slot row (white on the white slots), the freeze caption of the clock's digits, and the
+// not-ten sign is drawn over every HUD widget it covers.
+TEST(Layout, HudTextsKeepClearOfTheSlotRowAndOfEachOther) {
+    SeenScene s("game.json");
+    ASSERT_TRUE(s.loaded);
+    const Vec2 size = s.w.screenSize();
+    auto rectOf = [&](const char* path) { return screenRectOf(s.at(path), size); };
+
+    const Bounds area = s.at("SlotArea").get<Collider>()->bounds();
+    ScreenRect slotRow{size, Vec2(0.0f)};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 c((corner & 1 ? area.max : area.min).x, (corner & 2 ? area.max : area.min).y,
+                     (corner & 4 ? area.max : area.min).z);
+        slotRow.min = glm::min(slotRow.min, s.screenOf(c));
+        slotRow.max = glm::max(slotRow.max, s.screenOf(c));
+    }
+    EXPECT_FALSE(overlap(rectOf("Canvas/Hud/Cursor/Hint"), slotRow));
+    EXPECT_FALSE(overlap(rectOf("Canvas/Hud/Frost/Label"), rectOf("Canvas/Hud/Clock")));
+
+    Object& sign = s.at("Canvas/Hud/Not10Sign");
+    sign.setLocalScale(Vec3(1.0f));  // as it stands open
+    const ScreenRect signRect = screenRectOf(sign, size);
+    bool after = false;
+    for (const ObjectRef& widget : s.at("Canvas/Hud").children()) {
+        if (widget == sign.ref()) {
+            after = true;
+            continue;
+        }
+        if (after) {
+            EXPECT_FALSE(overlap(screenRectOf(*widget, size), signRect))
+                << widget->path() << " is drawn over the not-ten sign";
+        }
     }
 }
 

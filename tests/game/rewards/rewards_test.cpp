@@ -141,11 +141,14 @@ TEST(DiamondFlight, RunsAtTheSameTimeCountEveryDiamond) {
     ASSERT_TRUE(r.dm);
     r.send({0, 0, 10}, 3, 0.4f, 0.1f, 0.1f, 0.05f);
     r.send({2, 0, 10}, 4, 0.6f, 0.05f, 0.2f, 0.0f);
+    EXPECT_EQ(r.dm->diamondsOnTheWay(), 7) << "none has appeared yet";
     r.w.run(0.5f);
     EXPECT_GT(r.gems(), 1u);
+    EXPECT_EQ(r.dm->diamondsOnTheWay(), 7 - r.counter());
     r.w.run(2.0f);
     EXPECT_EQ(r.counter(), 7);
     EXPECT_EQ(r.gems(), 0u);
+    EXPECT_EQ(r.dm->diamondsOnTheWay(), 0);
     EXPECT_EQ(r.at("Hud/Icon").localScale(), Vec3(1.0f));
 }
 

@@ -394,6 +394,49 @@ TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
     RecordProperty("frame_ms", std::to_string(frame / kFrames * 1e3));
 }
 
+// The shadow map is drawn again exactly when what it holds changes: a still frame keeps it and
+// looks the same, and after any caster or the light moved the picture is that of a fresh map.
+// A tremble far below a texel keeps it too.
+TEST_F(RendererGl, TheShadowMapIsKeptWhileCastersAndLightStandStill) {
+    const RenderList still = testing::sampleScene(kWidth, kHeight);
+    const Image first = render(still);
+    EXPECT_TRUE(renderer_.stats().shadowMapDrawn);
+    const Image again = render(still);
+    EXPECT_FALSE(renderer_.stats().shadowMapDrawn);
+    EXPECT_TRUE(first.rgba == again.rgba);
+
+    RenderList moved = still, trembled = still, lit = still, recoloured = still,
+               floorRecoloured = still;
+    moved.meshes[10].model = glm::translate(moved.meshes[10].model, Vec3(0.4f, 0.0f, 0.0f));
+    // As a body at rest does between physics steps.
+    trembled.meshes[10].model = glm::rotate(trembled.meshes[10].model, 2e-6f, Vec3(0, 1, 0));
+    lit.lightDirection = glm::normalize(still.lightDirection + Vec3(0.3f, 0.0f, 0.0f));
+    recoloured.meshes[10].color = {0.1f, 0.1f, 0.1f, 1.0f};
+    floorRecoloured.meshes[0].color = {0.5f, 0.5f, 0.5f, 1.0f};
+    struct Case {
+        const char* what;
+        const RenderList* list;
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"a caster moved", &moved, true},
+        {"a caster trembled", &trembled, false},
+        {"the light turned", &lit, true},
+        {"a caster's colour changed", &recoloured, false},
+        {"the floor's colour changed", &floorRecoloured, false},
+    };
+    for (const Case& c : cases) {
+        render(still);
+        const Image changed = render(*c.list);
+        EXPECT_EQ(renderer_.stats().shadowMapDrawn, c.redraws) << c.what;
+        Renderer fresh;
+        ASSERT_TRUE(fresh.init(kWidth, kHeight)) << fresh.error();
+        target_.bind();
+        fresh.draw(*c.list, kWidth, kHeight);
+        EXPECT_TRUE(target_.readPixels() == changed.rgba) << c.what;
+    }
+}
+
 // Particles: one draw per effect, additive ones brighten and alpha ones cover, and the meshes'
 // depth hides them without their own depth hiding anything.
 TEST_F(RendererGl, ParticlesBlendPerEffectAndKeepToTheDepthOfMeshes) {
@@ -421,6 +464,7 @@ TEST_F(RendererGl, ParticlesBlendPerEffectAndKeepToTheDepthOfMeshes) {
     text.model = glm::translate(Mat4(1.0f), textBehind);
     list.worldTexts.push_back(text);
     const RenderList meshesOnly = list;
+    render(meshesOnly);  // the shadow map of these casters, so that both frames below reuse it
     const Image before = render(meshesOnly);
     const int drawsBefore = renderer_.stats().drawCalls;
 
@@ -492,6 +536,7 @@ TEST_F(RendererGl, AnOpaqueFullScreenPanelSkipsTheSceneBehindIt) {
     RenderList list = scene;
     list.ui.clear();
     render(list);
+    render(list);  // the shadow map stands: frames below draw no more of it than this one
     const int sceneOnly = renderer_.stats().drawCalls;
 
     UiQuad panel;

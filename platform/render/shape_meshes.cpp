@@ -1,0 +1,215 @@
+// The shapes that are not swept strokes: boxes, sphere, cylinder, cone, torus, plane, diamond
+// and door.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/render/mesh_building.h"
+#include "platform/render/meshes.h"
+
+namespace th::gfx {
+
+using namespace building;
+
+MeshData makeBox() {
+    MeshData m;
+    for (const Face& f : kFaces) {
+        const Vec3 c = f.n * 0.5f;
+        const uint32_t a = addVertex(m, c - f.u * 0.5f - f.v * 0.5f, f.n);
+        addVertex(m, c + f.u * 0.5f - f.v * 0.5f, f.n);
+        addVertex(m, c + f.u * 0.5f + f.v * 0.5f, f.n);
+        addVertex(m, c - f.u * 0.5f + f.v * 0.5f, f.n);
+        addQuad(m, a, a + 1, a + 2, a + 3);
+    }
+    return m;
+}
+
+MeshData makeRoundedBox() {
+    constexpr float kRadius = 0.12f, kInner = 0.5f - kRadius;
+    constexpr int kCorner = 4;
+    // Face coordinates: flat middle plus corner samples spaced for even angles on the rounding.
+    std::vector<float> coords;
+    for (int k = kCorner; k >= 0; --k) {
+        coords.push_back(-kInner - kRadius * std::tan(45.0f * kDegToRad * k / kCorner));
+    }
+    for (int k = 0; k <= kCorner; ++k) {
+        coords.push_back(kInner + kRadius * std::tan(45.0f * kDegToRad * k / kCorner));
+    }
+    const auto count = static_cast<uint32_t>(coords.size());
+    MeshData m;
+    for (const Face& f : kFaces) {
+        const auto base = static_cast<uint32_t>(m.vertices.size());
+        for (float s : coords) {
+            for (float t : coords) {
+                const Vec3 p = f.n * 0.5f + f.u * s + f.v * t;
+                const Vec3 q = glm::clamp(p, Vec3(-kInner), Vec3(kInner));
+                const Vec3 d = glm::normalize(p - q);
+                addVertex(m, q + d * kRadius, d);
+            }
+        }
+        for (uint32_t i = 0; i + 1 < count; ++i) {
+            for (uint32_t j = 0; j + 1 < count; ++j) {
+                const uint32_t a = base + i * count + j;
+                addQuad(m, a, a + count, a + count + 1, a + 1);
+            }
+        }
+    }
+    return m;
+}
+
+MeshData makeSphere() {
+    constexpr int kRings = 16, kSegments = 32;
+    MeshData m;
+    for (int i = 0; i <= kRings; ++i) {
+        const float theta = kPi * static_cast<float>(i) / kRings;
+        for (int j = 0; j <= kSegments; ++j) {
+            const float phi = 2.0f * kPi * static_cast<float>(j) / kSegments;
+            // Exact poles, so that their zero-area triangles are recognised and left out.
+            const float st = (i == 0 || i == kRings) ? 0.0f : std::sin(theta);
+            const Vec3 n(st * std::cos(phi), std::cos(theta), st * std::sin(phi));
+            addVertex(m, n * 0.5f, n);
+        }
+    }
+    for (uint32_t i = 0; i < kRings; ++i) {
+        for (uint32_t j = 0; j < kSegments; ++j) {
+            const uint32_t a = i * (kSegments + 1) + j, b = a + kSegments + 1;
+            addQuad(m, a, a + 1, b + 1, b);
+        }
+    }
+    return m;
+}
+
+namespace {
+
+// Side of a cylinder or cone (topRadius 0) with smooth normals, plus flat caps.
+MeshData makeRevolved(float topRadius) {
+    constexpr int kSegments = 36;
+    const float slope = 0.5f - topRadius;  // radius lost over the unit height
+    MeshData m;
+    for (int j = 0; j <= kSegments; ++j) {
+        const float phi = 2.0f * kPi * static_cast<float>(j) / kSegments;
+        const float mid = 2.0f * kPi * (static_cast<float>(j) + 0.5f) / kSegments;
+        const Vec3 dir(std::cos(phi), 0.0f, std::sin(phi));
+        const Vec3 topDir = topRadius > 0.0f ? dir : Vec3(std::cos(mid), 0.0f, std::sin(mid));
+        addVertex(m, dir * 0.5f + Vec3(0, -0.5f, 0), dir + Vec3(0, slope, 0));
+        addVertex(m, dir * topRadius + Vec3(0, 0.5f, 0), topDir + Vec3(0, slope, 0));
+    }
+    for (uint32_t j = 0; j < kSegments; ++j) {
+        const uint32_t b = 2 * j;
+        addQuad(m, b, b + 1, b + 3, b + 2);
+    }
+    for (int end = 0; end < 2; ++end) {
+        const float y = end == 0 ? -0.5f : 0.5f;
+        const float r = end == 0 ? 0.5f : topRadius;
+        if (r <= 0.0f) continue;
+        const Vec3 n(0.0f, y * 2.0f, 0.0f);
+        const uint32_t c = addVertex(m, {0.0f, y, 0.0f}, n);
+        for (int j = 0; j <= kSegments; ++j) {
+            const float phi = 2.0f * kPi * static_cast<float>(j) / kSegments;
+            addVertex(m, {r * std::cos(phi), y, r * std::sin(phi)}, n);
+        }
+        for (uint32_t j = 0; j < kSegments; ++j) {
+            if (end == 0) {
+                addTriangle(m, c, c + 1 + j, c + 2 + j);
+            } else {
+                addTriangle(m, c, c + 2 + j, c + 1 + j);
+            }
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+MeshData makeCylinder() {
+    return makeRevolved(0.5f);
+}
+
+MeshData makeCone() {
+    return makeRevolved(0.0f);
+}
+
+MeshData makeTorus() {
+    constexpr int kAround = 40, kTube = 16;
+    constexpr float kMajor = 0.35f, kMinor = 0.15f;
+    MeshData m;
+    for (int i = 0; i <= kAround; ++i) {
+        const float phi = 2.0f * kPi * static_cast<float>(i) / kAround;
+        for (int j = 0; j <= kTube; ++j) {
+            const float theta = 2.0f * kPi * static_cast<float>(j) / kTube;
+            const Vec3 n(std::cos(theta) * std::cos(phi), std::sin(theta),
+                         std::cos(theta) * std::sin(phi));
+            const Vec3 center(kMajor * std::cos(phi), 0.0f, kMajor * std::sin(phi));
+            addVertex(m, center + n * kMinor, n);
+        }
+    }
+    for (uint32_t i = 0; i < kAround; ++i) {
+        for (uint32_t j = 0; j < kTube; ++j) {
+            const uint32_t a = i * (kTube + 1) + j, b = a + kTube + 1;
+            addQuad(m, a, a + 1, b + 1, b);
+        }
+    }
+    return m;
+}
+
+MeshData makePlane() {
+    MeshData m;
+    const Vec3 up(0, 1, 0);
+    const uint32_t a = addVertex(m, {-0.5f, 0, -0.5f}, up);
+    addVertex(m, {-0.5f, 0, 0.5f}, up);
+    addVertex(m, {0.5f, 0, 0.5f}, up);
+    addVertex(m, {0.5f, 0, -0.5f}, up);
+    addQuad(m, a, a + 1, a + 2, a + 3);
+    return m;
+}
+
+MeshData makeDiamond() {
+    constexpr int kTable = 8, kGirdle = 16;
+    constexpr float kTableY = 0.42f, kTableR = 0.28f, kGirdleTop = 0.13f, kGirdleBottom = 0.07f;
+    const Vec3 inside(0.0f, 0.05f, 0.0f);
+    auto at = [](float r, float y, float turns) {
+        return Vec3(r * std::cos(turns * 2.0f * kPi), y, r * std::sin(turns * 2.0f * kPi));
+    };
+    MeshData m;
+    for (int k = 0; k < kTable; ++k) {
+        const float t0 = static_cast<float>(k) / kTable, t1 = static_cast<float>(k + 1) / kTable;
+        const float tm = (t0 + t1) * 0.5f;
+        const Vec3 a = at(kTableR, kTableY, t0), b = at(kTableR, kTableY, t1);
+        const Vec3 g0 = at(0.5f, kGirdleTop, t0), gm = at(0.5f, kGirdleTop, tm),
+                   g1 = at(0.5f, kGirdleTop, t1);
+        addFacet(m, Vec3(0, kTableY, 0), a, b, inside);  // the table
+        addFacet(m, a, g0, gm, inside);                  // crown: star and bezel facets
+        addFacet(m, a, gm, b, inside);
+        addFacet(m, b, gm, g1, inside);
+    }
+    const Vec3 culet(0.0f, -0.5f, 0.0f);
+    for (int k = 0; k < kGirdle; ++k) {
+        const float t0 = static_cast<float>(k) / kGirdle, t1 = static_cast<float>(k + 1) / kGirdle;
+        const Vec3 a = at(0.5f, kGirdleTop, t0), b = at(0.5f, kGirdleTop, t1);
+        const Vec3 c = at(0.5f, kGirdleBottom, t0), d = at(0.5f, kGirdleBottom, t1);
+        addFacet(m, a, c, d, inside);  // girdle band
+        addFacet(m, a, d, b, inside);
+        addFacet(m, c, culet, d, inside);  // pavilion
+    }
+    return m;
+}
+
+MeshData makeDoor() {
+    const MeshData box = makeBox();
+    MeshData m;
+    constexpr float kW = 0.5f, kFrame = 0.07f, kDepth = 0.1f;
+    // Stiles and rails frame two recessed panels; a knob on each side.
+    append(m, box, placed({kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
+    append(m, box, placed({kW - kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
+    for (float y : {-0.5f + kFrame * 0.5f, 0.0f, 0.5f - kFrame * 0.5f}) {
+        append(m, box, placed({kW * 0.5f, y, 0}, {kW - 2 * kFrame, kFrame, kDepth}));
+    }
+    append(m, box, placed({kW * 0.5f, 0, 0}, {kW - 2 * kFrame, 1.0f - 2 * kFrame, kDepth * 0.5f}));
+    const MeshData knob = makeSphere();
+    for (float z : {-1.0f, 1.0f}) {
+        append(m, knob, placed({kW - 0.1f, 0.0f, z * kDepth * 0.55f}, Vec3(0.07f)));
+    }
+    return m;
+}
+
+}  // namespace th::gfx
