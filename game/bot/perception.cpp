@@ -85,8 +85,8 @@ bool reachable(World& world, const Object& piece, Vec2 screen) {
     if (UiHitTester(world).hitTest(screen)) return false;
     Camera* camera = world.mainCamera();
     if (!camera) return false;
-    const auto hit = world.physics().raycast(camera->screenPointToRay(screen, world.screenSize()));
-    return hit && hit->object.get() == &piece;
+    const auto hit = world.physics().peek({camera->screenPointToRay(screen, world.screenSize())});
+    return hit[0] && hit[0]->object.get() == &piece;
 }
 
 View lookAt(World& world, bool pieces) {
@@ -136,7 +136,7 @@ View lookAt(World& world, bool pieces) {
         candidates.push_back(seen);
         rays.push_back(camera->screenPointToRay(seen.screen, world.screenSize()));
     }
-    const auto hits = world.physics().raycasts(rays);
+    const auto hits = world.physics().peek(rays);
     for (size_t i = 0; i < candidates.size(); ++i)
         if (hits[i] && hits[i]->object == candidates[i].object) view.free.push_back(candidates[i]);
 

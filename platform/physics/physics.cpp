@@ -1158,7 +1158,7 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
         }
         const auto* e = static_cast<const ColliderEntry*>(shape->getUserPointer());
         const Collider* c = e ? e->collider.get() : nullptr;
-        if (!c) return m_closestHitFraction;
+        if (!c || !c->inPlay()) return m_closestHitFraction;
         const int layer = c->object().layer();
         if (layer < 0 || layer > 31 || !(layerMask & (1u << layer))) return m_closestHitFraction;
         entry = e;
@@ -1181,6 +1181,14 @@ std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, ui
 std::vector<std::optional<RaycastHit>> Physics::raycasts(const std::vector<Ray>& rays,
                                                          float maxDistance, uint32_t layerMask) {
     impl_->sync(impl_->lastDt, true);
+    std::vector<std::optional<RaycastHit>> hits;
+    hits.reserve(rays.size());
+    for (const Ray& ray : rays) hits.push_back(impl_->cast(ray, maxDistance, layerMask));
+    return hits;
+}
+
+std::vector<std::optional<RaycastHit>> Physics::peek(const std::vector<Ray>& rays,
+                                                     float maxDistance, uint32_t layerMask) {
     std::vector<std::optional<RaycastHit>> hits;
     hits.reserve(rays.size());
     for (const Ray& ray : rays) hits.push_back(impl_->cast(ray, maxDistance, layerMask));

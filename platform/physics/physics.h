@@ -77,6 +77,12 @@ class Physics {
     std::vector<std::optional<RaycastHit>> raycasts(
         const std::vector<Ray>& rays, float maxDistance = std::numeric_limits<float>::infinity(),
         uint32_t layerMask = kDefaultRaycastLayers);
+    // The same rays against the simulation as the last step or ray left it, bringing nothing up
+    // to date: for onlookers (the bot), whose looking must not change how the world moves, so
+    // that a recorded session replays without them. Objects destroyed since are not hit.
+    std::vector<std::optional<RaycastHit>> peek(
+        const std::vector<Ray>& rays, float maxDistance = std::numeric_limits<float>::infinity(),
+        uint32_t layerMask = kDefaultRaycastLayers);
     // Rigid bodies in the simulation now.
     size_t bodyCount() const;
 

@@ -162,6 +162,19 @@ TEST_F(App, ARecordedSessionReplaysToTheSameDigestsAndAChangedSceneStopsAtItsFir
         << changed.err;
 }
 
+// The bot looks at the heap with rays between frames; a replay has no bot, so looking must not
+// change the simulation (level 50 once parted from its recording after 11 s).
+TEST_F(App, ABotSessionReplaysToTheSameDigests) {
+    const std::string recording = (dir / "bot.jsonl").string();
+    const Outcome play = tenheap("--play-level 50 --seed 1 --save-dir '" + (dir / "save").string() +
+                                 "' --record '" + recording + "'");
+    ASSERT_EQ(play.status, 0) << play.err;
+    const Outcome replay = tenheap("--replay '" + recording + "'");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_TRUE(std::regex_search(replay.err, std::regex("all [0-9]+ digests match")))
+        << replay.err;
+}
+
 TEST_F(App, VerifyLevelsFailsOnALevelMadeTooShortAndNamesIt) {
     const fs::path scenes = copyScenes();
     const fs::path levels = scenes / "levels.json";

@@ -123,6 +123,7 @@ TEST(BotPlay, NeverReachesAPieceUnderAFixedLid) {
     lid->setLocalScale(Vec3(1.6f, 0.1f, 1.6f));
     lid->add<Collider>();
     lid->add<MeshRenderer>();
+    h.w.frame(kDt);  // the bot sees the world as the last step left it: the lid is in it from here
     const uint64_t four = h.piece("F1_4")->id();
     Bot bot(h.w, h.input, *BotPace::preset("fast"), 1);
     h.play(bot, 6.0f);
