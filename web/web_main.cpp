@@ -19,7 +19,6 @@
 #include "apps/warning_banner.h"
 #include "game/game_types.h"
 #include "platform/driver/driver.h"
-#include "platform/render/gl.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/scenefile/scene_file.h"
@@ -199,11 +198,6 @@ class WebApp {
         contextLost_ = !restored;
         std::printf("tenheap: the WebGL context was %s\n", restored ? "restored" : "lost");
         if (!restored || !world_) return;
-        // The old objects belong to the lost context: deleting them only raises errors, which
-        // the renderer's setup must not take for its own.
-        renderer_.shutdown();
-        while (glGetError() != GL_NO_ERROR) {
-        }
         const glm::ivec2 size = canvas_.size();
         if (!renderer_.init(size.x, size.y))
             fail("the renderer cannot start again: " + renderer_.error());

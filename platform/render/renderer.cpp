@@ -103,6 +103,10 @@ bool Renderer::init(int width, int height) {
 
 bool Renderer::init(int width, int height, RendererAssets assets) {
     shutdown();
+    // Errors raised before the setup are not the setup's: deleting the objects of a lost context
+    // (a browser's, given back) raises them.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     impl_->error.clear();
     if (!impl_->init(std::move(assets))) {
         impl_->release();

@@ -41,6 +41,7 @@ class Renderer {
     Renderer& operator=(const Renderer&) = delete;
 
     // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context. On failure error() says why.
+    // Starts afresh when called again, also on a context given back after a loss.
     bool init(int width, int height);  // bakes the assets itself
     bool init(int width, int height, RendererAssets assets);
     void shutdown();
