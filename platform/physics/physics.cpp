@@ -1181,10 +1181,7 @@ std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, ui
 std::vector<std::optional<RaycastHit>> Physics::raycasts(const std::vector<Ray>& rays,
                                                          float maxDistance, uint32_t layerMask) {
     impl_->sync(impl_->lastDt, true);
-    std::vector<std::optional<RaycastHit>> hits;
-    hits.reserve(rays.size());
-    for (const Ray& ray : rays) hits.push_back(impl_->cast(ray, maxDistance, layerMask));
-    return hits;
+    return peek(rays, maxDistance, layerMask);
 }
 
 std::vector<std::optional<RaycastHit>> Physics::peek(const std::vector<Ray>& rays,
