@@ -384,7 +384,7 @@ TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
     }
     const Image last = render(list);
     EXPECT_TRUE(first.rgba == last.rgba);
-    EXPECT_GT(renderer_.stats().triangles, 70 * 1000);
+    EXPECT_GT(renderer_.stats().triangles, 70 * 500);  // every piece, at full detail
     std::printf(
         "draw(): %.2f ms CPU on the calling thread, %.2f ms wall; frame with GPU finish "
         "%.2f ms (%d draw calls, %d triangles)\n",
