@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <glm/gtx/component_wise.hpp>
+
 #include "platform/render/renderer.h"
 #include "platform/render/shaders.h"
 
@@ -11,6 +13,15 @@ namespace th::gfx {
 namespace {
 
 constexpr int kSubMeshCount = kMeshKindCount + 9;  // every kind, then digits 1..9
+
+// A mesh wider than this in world units (a few pieces side by side) is a floor or a wall: most
+// of its pixels lie behind smaller meshes.
+constexpr float kBackdropHalfExtent = 2.0f;
+
+// A software rasteriser starts drawing what it has been given at a flush, while the rest of the
+// frame's triangles are still being transformed: flushing every so many triangles lets the two
+// overlap (a heap of 70 pieces: 16 ms a frame against 12). A GPU barely notices.
+constexpr GLsizei kFlushTriangles = 20000;
 
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Mat4) == 16 * sizeof(float));
 
@@ -169,11 +180,14 @@ void MeshPass::addRun(const RenderList& list, std::vector<Batch>& batches, bool 
              albedo,
              {static_cast<float>(patternOf(m)), std::clamp(m.emissive, 0.0f, 1.0f), 0.0f, 0.0f}});
         ++batches.back().count;
+        sources_.push_back(i);
     }
 }
 
 void MeshPass::prepare(const RenderList& list) {
     instances_.clear();
+    sources_.clear();
+    unflushed_ = 0;
     opaque_.clear();
     casters_.clear();
     transparent_.clear();
@@ -184,13 +198,18 @@ void MeshPass::prepare(const RenderList& list) {
     const auto shape = [](const MeshInstance& m) {
         return static_cast<float>(subMeshOf(m) * 2 + (mirrored(m) ? 1 : 0));
     };
-    // Floors last, so that the pieces on them hide their pixels before they shade; near to far
-    // within a batch for the same reason.
+    // Floors and other backdrops last, so that the pieces on them hide their pixels before they
+    // shade; near to far within a batch for the same reason.
+    const auto backdrop = [&](const MeshInstance& m) {
+        if (m.mesh == MeshKind::Plane) return true;
+        const std::optional<Box> bounds = worldBounds(m);
+        return bounds && glm::compMax(bounds->halfExtents) > kBackdropHalfExtent;
+    };
     addRun(
         list, opaque_, true,
         [&](const MeshInstance& m) {
-            return SortKey{m.mesh == MeshKind::Plane ? 1.0f : 0.0f,
-                           static_cast<float>(patternOf(m)), shape(m), distance(m)};
+            return SortKey{backdrop(m) ? 1.0f : 0.0f, static_cast<float>(patternOf(m)), shape(m),
+                           distance(m)};
         },
         [](const MeshInstance& m) { return m.color.w >= 1.0f; });
     addRun(
@@ -212,7 +231,7 @@ void MeshPass::prepare(const RenderList& list) {
 }
 
 void MeshPass::drawBatches(const std::vector<Batch>& batches, Detail detail, bool usePatterns,
-                           RenderStats& stats) {
+                           RenderStats& stats, const std::vector<bool>* which) {
     const int offset = detail == Detail::Full ? 0 : kSubMeshCount;
     glBindVertexArray(vao_);
     int bound = -1;
@@ -223,18 +242,36 @@ void MeshPass::drawBatches(const std::vector<Batch>& batches, Detail detail, boo
             bound = b.pattern;
             glUseProgram(programs_[static_cast<size_t>(bound)].id);
         }
-        bindInstanceAttributes(b.first);
         glFrontFace(b.mirrored ? GL_CW : GL_CCW);
-        glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_INT,
-                                byteOffset(s.firstIndex * sizeof(uint32_t)), b.count);
-        ++stats.drawCalls;
-        stats.triangles += s.indexCount / 3 * b.count;
+        // Without a choice the batch is one run; with one, each run of chosen instances.
+        const size_t end = b.first + static_cast<size_t>(b.count);
+        for (size_t first = b.first; first < end;) {
+            const auto chosen = [&](size_t k) { return !which || (*which)[sources_[k]]; };
+            if (!chosen(first)) {
+                ++first;
+                continue;
+            }
+            size_t last = first + 1;
+            while (last < end && chosen(last)) ++last;
+            const auto count = static_cast<GLsizei>(last - first);
+            bindInstanceAttributes(first);
+            glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_INT,
+                                    byteOffset(s.firstIndex * sizeof(uint32_t)), count);
+            ++stats.drawCalls;
+            stats.triangles += s.indexCount / 3 * count;
+            unflushed_ += s.indexCount / 3 * count;
+            if (unflushed_ >= kFlushTriangles) {
+                glFlush();
+                unflushed_ = 0;
+            }
+            first = last;
+        }
     }
     glFrontFace(GL_CCW);
 }
 
-void MeshPass::drawCasters(RenderStats& stats) {
-    drawBatches(casters_, Detail::Coarse, false, stats);
+void MeshPass::drawCasters(const std::vector<bool>& which, RenderStats& stats) {
+    drawBatches(casters_, Detail::Coarse, false, stats, &which);
 }
 
 void MeshPass::draw(const RenderList& list, const Mat4& viewProj, const Light& light,

@@ -34,8 +34,9 @@ class MeshPass {
     // The world box of a mesh, none for a digit out of range.
     std::optional<Box> worldBounds(const MeshInstance& m) const;
 
-    // The casters' coarse meshes, with the program and framebuffer the caller has bound.
-    void drawCasters(RenderStats& stats);
+    // The casters' coarse meshes, with the program and framebuffer the caller has bound: those
+    // whose index in the list is true in `which`.
+    void drawCasters(const std::vector<bool>& which, RenderStats& stats);
 
     struct Light {
         Mat4 viewProj{1.0f};
@@ -76,7 +77,7 @@ class MeshPass {
     void upload();
     void bindInstanceAttributes(size_t firstInstance) const;
     void drawBatches(const std::vector<Batch>& batches, Detail detail, bool usePatterns,
-                     RenderStats& stats);
+                     RenderStats& stats, const std::vector<bool>* which = nullptr);
     using SortKey = std::array<float, 4>;
     template <typename Key, typename Accept>
     void addRun(const RenderList& list, std::vector<Batch>& batches, bool byPattern, Key&& key,
@@ -89,8 +90,10 @@ class MeshPass {
 
     // Per frame, kept to avoid reallocating.
     std::vector<Instance> instances_;
+    std::vector<size_t> sources_;  // each instance's index in the list
     std::vector<Batch> opaque_, casters_, transparent_;
     std::vector<std::pair<SortKey, size_t>> order_;
+    GLsizei unflushed_ = 0;  // triangles drawn since the last flush
 };
 
 }  // namespace th::gfx

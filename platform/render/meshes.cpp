@@ -65,8 +65,10 @@ struct SweepDetail {
     int curveSteps;      // rings along a cubic curve
 };
 
+// Full detail keeps a piece's outline within about half a pixel of the true curve at the size
+// the heap is seen; finer costs a software rasteriser time per triangle and shows nothing.
 const SweepDetail& sweepDetail(Detail d) {
-    static const SweepDetail full{2, 15.0f, 3, 28, 8};
+    static const SweepDetail full{2, 20.0f, 2, 20, 6};
     static const SweepDetail coarse{1, 30.0f, 2, 14, 5};
     return d == Detail::Full ? full : coarse;
 }

@@ -17,6 +17,7 @@ namespace th::gfx {
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
+    int shadowTriangles = 0;      // of them, those drawn into the shadow maps
     bool shadowMapDrawn = false;  // false when the casters stood still since the last map
 };
 

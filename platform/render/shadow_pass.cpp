@@ -28,15 +28,31 @@ bool sameWithin(const std::vector<float>& a, const std::vector<float>& b, float 
                       [tolerance](float x, float y) { return std::abs(x - y) <= tolerance; });
 }
 
+// A key is the light's view-projection, then per caster its mesh, digit and model matrix.
+constexpr size_t kHeader = 16, kPerCaster = 18;
+
+// Whether two keys have the same frustum and the same shapes in the same order.
+bool sameLayout(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size() || a.size() < kHeader ||
+        !std::equal(a.begin(), a.begin() + kHeader, b.begin()))
+        return false;
+    for (size_t at = kHeader; at < a.size(); at += kPerCaster)
+        if (a[at] != b[at] || a[at + 1] != b[at + 1]) return false;
+    return true;
+}
+
+// Whether caster `i` stands where it stood, in two keys of the same layout.
+bool casterStill(const std::vector<float>& a, const std::vector<float>& b, size_t i) {
+    const size_t at = kHeader + i * kPerCaster + 2;
+    return std::equal(a.begin() + at, a.begin() + at + 16, b.begin() + at,
+                      [](float x, float y) { return std::abs(x - y) <= kStill; });
+}
+
 }  // namespace
 
-bool ShadowPass::init(std::string& error) {
-    program_ = link(kShadowVertex, kShadowFragment, error);
-    if (!program_) return false;
-    lightViewProjUniform_ = glGetUniformLocation(program_, "uLightViewProj");
-
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+bool ShadowPass::create(Map& map) {
+    glGenTextures(1, &map.texture);
+    glBindTexture(GL_TEXTURE_2D, map.texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
                  GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -50,25 +66,43 @@ bool ShadowPass::init(std::string& error) {
 
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture_, 0);
+    glGenFramebuffers(1, &map.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    drawnKey_.clear();
-    if (!complete) error = "shadow framebuffer incomplete";
     return complete;
+}
+
+bool ShadowPass::init(std::string& error) {
+    program_ = link(kShadowVertex, kShadowFragment, error);
+    if (!program_) return false;
+    lightViewProjUniform_ = glGetUniformLocation(program_, "uLightViewProj");
+    key_.clear();
+    lastKey_.clear();
+    liveKey_.clear();
+    stillKey_.clear();
+    if (!create(still_) || !create(live_)) {
+        error = "shadow framebuffer incomplete";
+        return false;
+    }
+    sampled_ = live_.texture;
+    return true;
 }
 
 void ShadowPass::release() {
     if (program_) glDeleteProgram(program_);
-    if (texture_) glDeleteTextures(1, &texture_);
-    if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    program_ = texture_ = fbo_ = 0;
-    drawnKey_.clear();
+    for (Map* map : {&still_, &live_}) {
+        if (map->texture) glDeleteTextures(1, &map->texture);
+        if (map->fbo) glDeleteFramebuffers(1, &map->fbo);
+        *map = {};
+    }
+    program_ = sampled_ = 0;
+    liveKey_.clear();
+    stillKey_.clear();
 }
 
 // An orthographic light frustum around the casters, deep enough to reach every receiver.
@@ -92,34 +126,32 @@ bool ShadowPass::fit(const RenderList& list, const MeshPass& meshes) {
         }
     }
     if (!any) return false;
-    // Snapping the extent to coarse steps keeps shadow texels still while pieces move a little.
+    // Snapping the frustum to coarse steps keeps it, and so the still casters' map, as it is
+    // while a piece moves within the heap.
     constexpr float kStep = 0.5f;
     const Vec2 lo = glm::floor(Vec2(casterLo) / kStep - 0.5f) * kStep;
     const Vec2 hi = glm::ceil(Vec2(casterHi) / kStep + 0.5f) * kStep;
     // View space looks down -z: nearest is the largest z.
-    const float nearZ = -casterHi.z - 1.0f, farZ = -allLo.z + 1.0f;
+    const float nearZ = std::floor((-casterHi.z - 1.0f) / kStep) * kStep;
+    const float farZ = std::ceil((-allLo.z + 1.0f) / kStep) * kStep;
     lightViewProj_ = glm::ortho(lo.x, hi.x, lo.y, hi.y, nearZ, farZ) * view;
     texelSize_ = std::max(hi.x - lo.x, hi.y - lo.y) / kShadowSize;
     return true;
 }
 
-bool ShadowPass::update(const RenderList& list, MeshPass& meshes, GLuint target,
-                        RenderStats& stats) {
-    if (!meshes.hasCasters() || !fit(list, meshes)) return false;
-    key_.assign(&lightViewProj_[0][0], &lightViewProj_[0][0] + 16);
-    for (const MeshInstance& m : list.meshes) {
-        if (!castsShadow(m)) continue;
-        key_.push_back(static_cast<float>(m.mesh));
-        key_.push_back(static_cast<float>(m.digit));
-        key_.insert(key_.end(), &m.model[0][0], &m.model[0][0] + 16);
-    }
-    if (sameWithin(key_, drawnKey_, kStill)) return true;
-    drawnKey_ = key_;
-    stats.shadowMapDrawn = true;
+void ShadowPass::draw(const Map& map, const std::vector<bool>& inMap, bool clear, MeshPass& meshes,
+                      RenderStats& stats) {
+    std::fill(chosen_.begin(), chosen_.end(), false);
+    for (size_t c = 0; c < casters_.size(); ++c) chosen_[casters_[c]] = inMap[c];
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+    meshes.drawCasters(chosen_, stats);
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+void ShadowPass::refresh(MeshPass& meshes, RenderStats& stats) {
+    stats.shadowMapDrawn = true;
+    const int trianglesBefore = stats.triangles;
     glViewport(0, 0, kShadowSize, kShadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
     // Only the faces turned away from the light, with a slope-scaled offset: lit faces lie well
     // in front of what the map holds (no acne), and the other half of the faces costs no fill.
     glCullFace(GL_FRONT);
@@ -127,10 +159,70 @@ bool ShadowPass::update(const RenderList& list, MeshPass& meshes, GLuint target,
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(program_);
     glUniformMatrix4fv(lightViewProjUniform_, 1, GL_FALSE, &lightViewProj_[0][0]);
-    meshes.drawCasters(stats);
+
+    const size_t n = casters_.size();
+    bool stillHolds = !stillKey_.empty() && sameLayout(key_, stillKey_);
+    for (size_t i = 0; stillHolds && i < n; ++i)
+        stillHolds = !inStill_[i] || casterStill(key_, stillKey_, i);
+    if (!stillHolds) {
+        // The casters that stood still since the last frame make the new still map; right after
+        // the frustum or the casters changed, every one of them does.
+        const bool comparable = sameLayout(key_, lastKey_);
+        inStill_.assign(n, false);
+        bool any = false;
+        for (size_t i = 0; i < n; ++i) {
+            inStill_[i] = !comparable || casterStill(key_, lastKey_, i);
+            any = any || inStill_[i];
+        }
+        stillKey_.clear();
+        if (any) {
+            draw(still_, inStill_, true, meshes, stats);
+            stillKey_ = key_;
+        }
+    }
+    if (stillKey_.empty()) {
+        draw(live_, std::vector<bool>(n, true), true, meshes, stats);
+        sampled_ = live_.texture;
+    } else if (std::find(inStill_.begin(), inStill_.end(), false) == inStill_.end()) {
+        sampled_ = still_.texture;
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, still_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, live_.fbo);
+        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        moving_.assign(n, false);
+        for (size_t i = 0; i < n; ++i) moving_[i] = !inStill_[i];
+        draw(live_, moving_, false, meshes, stats);
+        sampled_ = live_.texture;
+    }
+    liveKey_ = key_;
+    stats.shadowTriangles = stats.triangles - trianglesBefore;
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+bool ShadowPass::update(const RenderList& list, MeshPass& meshes, GLuint target,
+                        RenderStats& stats) {
+    if (!meshes.hasCasters() || !fit(list, meshes)) {
+        lastKey_.clear();
+        return false;
+    }
+    key_.assign(&lightViewProj_[0][0], &lightViewProj_[0][0] + kHeader);
+    casters_.clear();
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+        const MeshInstance& m = list.meshes[i];
+        if (!castsShadow(m)) continue;
+        key_.push_back(static_cast<float>(m.mesh));
+        key_.push_back(static_cast<float>(m.digit));
+        key_.insert(key_.end(), &m.model[0][0], &m.model[0][0] + 16);
+        casters_.push_back(i);
+    }
+    chosen_.assign(list.meshes.size(), false);
+    if (!sameWithin(key_, liveKey_, kStill)) {
+        refresh(meshes, stats);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+    lastKey_.swap(key_);
     return true;
 }
 

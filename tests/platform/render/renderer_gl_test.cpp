@@ -384,7 +384,7 @@ TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
     }
     const Image last = render(list);
     EXPECT_TRUE(first.rgba == last.rgba);
-    EXPECT_GT(renderer_.stats().triangles, 70 * 1000);
+    EXPECT_GT(renderer_.stats().triangles, 70 * 500);  // every piece, at full detail
     std::printf(
         "draw(): %.2f ms CPU on the calling thread, %.2f ms wall; frame with GPU finish "
         "%.2f ms (%d draw calls, %d triangles)\n",
@@ -434,6 +434,38 @@ TEST_F(RendererGl, TheShadowMapIsKeptWhileCastersAndLightStandStill) {
         target_.bind();
         fresh.draw(*c.list, kWidth, kHeight);
         EXPECT_TRUE(target_.readPixels() == changed.rgba) << c.what;
+    }
+}
+
+// While a piece is carried, the map of the casters standing still is kept: a frame draws the
+// carried one over a copy of it, and looks as with a fresh map. Once it rests and another moves,
+// the first joins the still ones.
+TEST_F(RendererGl, ACarriedCasterIsDrawnOverTheMapOfTheStillOnes) {
+    RenderList list = testing::sampleScene(kWidth, kHeight);
+    render(list);
+    const int everyCaster = renderer_.stats().shadowTriangles;
+    const auto expectAsFresh = [&](const Image& drawn, const char* when) {
+        Renderer fresh;
+        ASSERT_TRUE(fresh.init(kWidth, kHeight)) << fresh.error();
+        target_.bind();
+        fresh.draw(list, kWidth, kHeight);
+        EXPECT_TRUE(target_.readPixels() == drawn.rgba) << when;
+    };
+    for (const size_t carried : {10, 12}) {
+        ASSERT_EQ(list.meshes[carried].mesh, MeshKind::Digit);
+        for (int frame = 1; frame <= 3; ++frame) {
+            list.meshes[carried].model =
+                glm::translate(list.meshes[carried].model, Vec3(0.05f, 0.0f, 0.02f));
+            const Image drawn = render(list);
+            // The first frame of a move draws the still map again without the carried piece.
+            if (frame > 1) {
+                EXPECT_GT(renderer_.stats().shadowTriangles, 0);
+                EXPECT_LT(renderer_.stats().shadowTriangles, everyCaster / 10);
+            }
+            if (frame == 3) expectAsFresh(drawn, "carried");
+        }
+        render(list);
+        EXPECT_FALSE(renderer_.stats().shadowMapDrawn) << "at rest";
     }
 }
 
