@@ -57,7 +57,9 @@ std::unique_ptr<World> makeWorld(const AppOptions& options);
 
 // Each mode runs the world to its end; `recorder` (when --record is given) sees every frame.
 int runHeadless(World& world, const AppOptions& options, SessionRecorder* recorder);
-int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder = nullptr);
+// The window mode makes its world itself (makeWorld, on another thread while the window opens);
+// `world` receives it, and stays null when the scene cannot be loaded (status 1).
+int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_ptr<World>& world);
 int runDrive(World& world, const AppOptions& options, SessionRecorder* recorder = nullptr);
 // The driver's requests served in a window: the game moves only by requests, and the window shows
 // each frame they run (so real time never advances it). Returns the exit status.

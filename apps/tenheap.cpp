@@ -103,17 +103,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    auto world = makeWorld(*options);
-    if (!world) return 1;
+    std::unique_ptr<World> world;
     int status = 0;
-    if (options->drive) {
-        status = runDrive(*world, *options, recorder.get());
-    } else if (options->playLevel >= 0) {
-        status = runPlay(*world, *options, recorder.get());
-    } else if (options->window.value_or(displayAvailable()) || !options->screenshot.empty()) {
-        status = runWindow(*world, *options, recorder.get());
+    if (!options->drive && options->playLevel < 0 &&
+        (options->window.value_or(displayAvailable()) || !options->screenshot.empty())) {
+        status = runWindow(*options, recorder.get(), world);
+        if (!world) return status;
     } else {
-        status = runHeadless(*world, *options, recorder.get());
+        world = makeWorld(*options);
+        if (!world) return 1;
+        if (options->drive) {
+            status = runDrive(*world, *options, recorder.get());
+        } else if (options->playLevel >= 0) {
+            status = runPlay(*world, *options, recorder.get());
+        } else {
+            status = runHeadless(*world, *options, recorder.get());
+        }
     }
     if (recorder && !recorder->finish(*world) && status == 0) status = 1;
     return status;

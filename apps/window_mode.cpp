@@ -151,6 +151,14 @@ bool softwareRenderer() {
            r.find("software") != std::string::npos;
 }
 
+// What the window mode waits for while its window opens: the world, then the player's devices
+// (the sound device and the rumble), which open only for a world that loaded.
+struct Loaded {
+    std::unique_ptr<World> world;
+    std::unique_ptr<SdlAudio> audio;
+    std::unique_ptr<SdlRumble> rumble;
+};
+
 struct Sample {
     double update = 0, list = 0, draw = 0;  // CPU seconds of the main thread
     double frame = 0;                       // wall seconds from the frame's start to its swap
@@ -249,52 +257,78 @@ double bareFrameSeconds(Window& window, RealClock& clock) {
 
 }  // namespace
 
-int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder) {
+int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_ptr<World>& made) {
     const bool screenshot = !options.screenshot.empty();
-    if (!displayAvailable()) {
-        std::fprintf(
-            stderr,
-            screenshot
-                ? "tenheap: --screenshot needs a display to render with "
-                  "OpenGL (neither DISPLAY nor WAYLAND_DISPLAY is set); run it under xvfb-run\n"
-                : "tenheap: --window needs a display (neither DISPLAY nor "
-                  "WAYLAND_DISPLAY is set)\n");
-        return 2;
-    }
-    // The window itself is never multisampled: a software renderer takes about half as long
-    // again per frame with it, so only a hardware one draws into a multisampled target that is
-    // resolved into the window (a screenshot keeps its smooth edges either way). Asking for it
-    // this way needs no second context to learn which renderer it is.
-    // The atlases bake on other threads while the window and its context open.
-    std::future<gfx::RendererAssets> assets =
-        std::async(std::launch::async, gfx::bakeRendererAssets);
+    // The scene loads on its own thread while the window, its context and the renderer open:
+    // nothing here touches the world until it is taken from `loaded` (or `loading`).
+    std::future<std::unique_ptr<World>> loading =
+        std::async(std::launch::async, makeWorld, std::cref(options));
+
     Window window;
-    if (!window.open("tenheap", kWidth, kHeight, true, screenshot, 0)) {
-        std::fprintf(stderr, "tenheap: cannot open the window: %s\n", window.error().c_str());
-        return 1;
-    }
-    glm::ivec2 size = screenshot ? glm::ivec2(kWidth, kHeight) : window.drawableSize();
+    glm::ivec2 size(kWidth, kHeight);
     gfx::Renderer renderer;
-    if (!renderer.init(size.x, size.y, assets.get())) {
-        std::fprintf(stderr, "tenheap: the renderer cannot start: %s\n", renderer.error().c_str());
-        return 1;
-    }
     gfx::OffscreenTarget target;
     int targetSamples = 4;
-    if (screenshot && !target.create(size.x, size.y, targetSamples) &&
-        !target.create(size.x, size.y, targetSamples = 0)) {
-        std::fprintf(stderr, "tenheap: cannot create an offscreen framebuffer of %dx%d\n", size.x,
-                     size.y);
-        return 1;
-    }
-    const bool smoothEdges = !screenshot && !softwareRenderer();
     // Made again at each new size; without it (refused, or a software renderer) frames go
     // straight to the window.
     gfx::OffscreenTarget smooth;
+    bool smoothEdges = false;
     const auto makeSmooth = [&] {
         if (smoothEdges) smooth.create(size.x, size.y, 4);
     };
-    makeSmooth();
+    std::future<Loaded> loaded;
+    // The exit status and message of a failure to open, reported only once the scene has loaded:
+    // a scene that cannot be loaded is told first, and alone, as without a window.
+    const auto open = [&]() -> std::pair<int, std::string> {
+        if (!displayAvailable())
+            return {2, screenshot ? "tenheap: --screenshot needs a display to render with "
+                                    "OpenGL (neither DISPLAY nor WAYLAND_DISPLAY is set); run it "
+                                    "under xvfb-run"
+                                  : "tenheap: --window needs a display (neither DISPLAY nor "
+                                    "WAYLAND_DISPLAY is set)"};
+        // The atlases bake on other threads while the window and its context open.
+        std::future<gfx::RendererAssets> assets =
+            std::async(std::launch::async, gfx::bakeRendererAssets);
+        // The window itself is never multisampled: a software renderer takes about half as long
+        // again per frame with it, so only a hardware one draws into a multisampled target that
+        // is resolved into the window (a screenshot keeps its smooth edges either way). Asking
+        // for it this way needs no second context to learn which renderer it is. It stays hidden
+        // until the world is there, so that a scene that cannot be loaded opens none.
+        if (!window.open("tenheap", kWidth, kHeight, true, true, 0))
+            return {1, "tenheap: cannot open the window: " + window.error()};
+        if (!screenshot) size = window.drawableSize();
+        // From here until `loaded` is taken this thread makes no SDL call: the devices open on
+        // another one meanwhile.
+        loaded = std::async(std::launch::async, [&loading, screenshot] {
+            Loaded l{loading.get(), nullptr, nullptr};
+            if (l.world && !screenshot) {
+                l.audio = std::make_unique<SdlAudio>();
+                l.rumble = std::make_unique<SdlRumble>();
+            }
+            return l;
+        });
+        // On screen, the 3D passes wait until after the first frame, which the main menu covers.
+        const auto setup =
+            screenshot ? gfx::Renderer::Setup::Complete : gfx::Renderer::Setup::UiFirst;
+        if (!renderer.init(size.x, size.y, assets.get(), setup))
+            return {1, "tenheap: the renderer cannot start: " + renderer.error()};
+        if (screenshot && !target.create(size.x, size.y, targetSamples) &&
+            !target.create(size.x, size.y, targetSamples = 0))
+            return {1, "tenheap: cannot create an offscreen framebuffer of " +
+                           std::to_string(size.x) + "x" + std::to_string(size.y)};
+        smoothEdges = !screenshot && !softwareRenderer();
+        makeSmooth();
+        return {0, ""};
+    };
+    const auto [openStatus, openError] = open();
+    Loaded opened = loaded.valid() ? loaded.get() : Loaded{loading.get(), nullptr, nullptr};
+    made = std::move(opened.world);
+    if (!made) return 1;  // makeWorld has printed why
+    if (openStatus != 0) {
+        std::fprintf(stderr, "%s\n", openError.c_str());
+        return openStatus;
+    }
+    World& world = *made;
 
     std::optional<ScriptedInput> script;
     if (!options.script.empty()) {
@@ -307,13 +341,15 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
         }
         world.input().setSource(&*script);
     }
+    if (!screenshot) window.show();
 
     const UiHitTester hitTester(world);
     world.setPointerBlocker(&hitTester);
-    if (!screenshot)
-        world.setHaptics(std::make_unique<CalmHaptics>(std::make_unique<SdlRumble>(),
+    if (!screenshot) {
+        world.setHaptics(std::make_unique<CalmHaptics>(std::move(opened.rumble),
                                                        [&world] { return world.time().time; }));
-    if (!screenshot) world.setSounds(std::make_unique<SdlAudio>());
+        world.setSounds(std::move(opened.audio));
+    }
     world.setScreenSize(Vec2(size));
     world.frameRate().refreshRate = window.refreshRate();
     const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -344,6 +380,7 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
     const int frames =
         options.frames >= 0 ? options.frames : (screenshot && options.seconds < 0 ? 1 : -1);
     bool background = false, gap = false, quit = false, drawn = false;
+    int status = 0;
     double last = clock.now(), lastProcessCpu = processCpuSeconds();
 
     for (int ran = 0; !quit && !world.input().quitRequested();) {
@@ -415,6 +452,13 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
                 if (figures.firstFrame < 0) figures.firstFrame = secondsSinceProcessStart();
             }
             sample.frame = clock.now() - start;
+            // What the first frame did not need, before a later one does.
+            if (!drawn && !renderer.finishSetup()) {
+                std::fprintf(stderr, "tenheap: the renderer cannot start: %s\n",
+                             renderer.error().c_str());
+                status = 1;
+                break;
+            }
             drawn = true;
         }
         if (options.timings) samples.push_back(sample);
@@ -423,8 +467,7 @@ int runWindow(World& world, const AppOptions& options, SessionRecorder* recorder
         if (!screenshot) pacer.wait(clock, sample.drawn);
     }
 
-    int status = 0;
-    if (screenshot) {
+    if (screenshot && status == 0) {
         if (!drawn) {  // --frames 0: the scene as loaded
             build();
             target.bind();

@@ -45,11 +45,39 @@ struct Renderer::Impl {
     UiPass ui;
     LinePass lines;
 
-    bool init(RendererAssets assets) {
+    bool scenePassesReady = false;
+
+    bool initUi(RendererAssets assets) {
         error = assets.error;
-        return error.empty() && ui.init(error, std::move(assets.font), std::move(assets.sprites)) &&
-               meshes.init(error) && shadows.init(error) && particles.init(error) &&
+        return error.empty() && ui.init(error, std::move(assets.font), std::move(assets.sprites));
+    }
+    bool initScenePasses() {
+        return meshes.init(error) && shadows.init(error) && particles.init(error) &&
                lines.init(error);
+    }
+    // Runs one of the setups, so that GL errors raised before it (deleting the objects of a lost
+    // context, a browser's given back) are not taken for its own.
+    template <typename Step>
+    bool setUp(Step&& step) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        if (!step()) return false;
+        const GLenum status = glGetError();
+        if (status == GL_NO_ERROR) return true;
+        error = "OpenGL error " + std::to_string(status) + " while setting up";
+        return false;
+    }
+    // The 3D passes, if init() left them for later; on failure nothing stays set up.
+    bool completeSetup() {
+        if (!ready) return false;
+        if (scenePassesReady) return true;
+        if (!setUp([this] { return initScenePasses(); })) {
+            release();
+            ready = false;
+            return false;
+        }
+        scenePassesReady = true;
+        return true;
     }
     void release() {
         lines.release();
@@ -101,26 +129,23 @@ bool Renderer::init(int width, int height) {
     return init(width, height, bakeRendererAssets());
 }
 
-bool Renderer::init(int width, int height, RendererAssets assets) {
+bool Renderer::init(int width, int height, RendererAssets assets, Setup setup) {
+    Impl& r = *impl_;
     shutdown();
-    // Errors raised before the setup are not the setup's: deleting the objects of a lost context
-    // (a browser's, given back) raises them.
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    impl_->error.clear();
-    if (!impl_->init(std::move(assets))) {
-        impl_->release();
+    r.error.clear();
+    r.scenePassesReady = false;
+    if (!r.setUp([&] { return r.initUi(std::move(assets)); })) {
+        r.release();
         return false;
     }
-    const GLenum status = glGetError();
-    if (status != GL_NO_ERROR) {
-        impl_->error = "OpenGL error " + std::to_string(status) + " while setting up";
-        impl_->release();
-        return false;
-    }
+    r.ready = true;
+    if (setup == Setup::Complete && !r.completeSetup()) return false;
     glViewport(0, 0, width, height);
-    impl_->ready = true;
     return true;
+}
+
+bool Renderer::finishSetup() {
+    return impl_->completeSetup();
 }
 
 void Renderer::shutdown() {
@@ -165,6 +190,7 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     const std::optional<size_t> cover = opaqueUiCover(list, width, height);
     size_t firstUi = 0;
     if (!cover) {
+        if (!r.completeSetup()) return;
         r.drawScene(list, width, height, static_cast<GLuint>(target));
     } else {
         const Vec4 c = std::get<UiQuad>(list.ui[*cover]).color;

@@ -41,10 +41,19 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // What init() sets up: everything, or first only the UI pass and its atlases (all a frame
+    // under an opaque full-screen panel needs), leaving the 3D passes to finishSetup() or to the
+    // first draw that shows the scene. Their programs are most of the setup's time.
+    enum class Setup { Complete, UiFirst };
+
     // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context. On failure error() says why.
     // Starts afresh when called again, also on a context given back after a loss.
     bool init(int width, int height);  // bakes the assets itself
-    bool init(int width, int height, RendererAssets assets);
+    bool init(int width, int height, RendererAssets assets, Setup setup = Setup::Complete);
+    // Sets up what init() left for later (nothing if it set up everything). On failure, here or
+    // in the draw that tried it first, returns false with error() saying why, and the renderer
+    // is no longer ready.
+    bool finishSetup();
     void shutdown();
     bool ready() const;
 

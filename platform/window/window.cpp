@@ -77,6 +77,10 @@ void Window::close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void Window::show() {
+    if (window_) SDL_ShowWindow(window_);
+}
+
 void Window::swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }

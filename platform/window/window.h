@@ -22,6 +22,8 @@ class Window final : public InputSource {
     bool open(const std::string& title, int width = 720, int height = 1280, bool resizable = true,
               bool hidden = false, int samples = 4);
     void close();
+    // Shows a window opened hidden.
+    void show();
     bool isOpen() const { return window_ != nullptr; }
     const std::string& error() const { return error_; }
 

@@ -207,6 +207,45 @@ TEST_F(WindowTest, ScreenshotWithoutADisplayIsOneClearError) {
     EXPECT_FALSE(fs::exists(png));
 }
 
+// The window mode loads the scene on another thread while its window opens: a scene that cannot
+// be loaded must still end the game with the message and status it gets headless (where the
+// scene loads first and alone), before any window, device or missing display has its say.
+TEST_F(WindowTest, ASceneThatCannotBeLoadedIsReportedAsHeadless) {
+    const fs::path malformed = dir / "malformed.json";
+    std::ofstream(malformed) << "{\"objects\": [";
+    const fs::path png = dir / "s.png";
+    const struct {
+        const char* what;
+        std::string mode;
+    } modes[] = {
+        {"window", "--window --frames 30"},
+        {"screenshot", "--screenshot '" + png.string() + "' --frames 2"},
+        {"no display", "--screenshot '" + png.string() + "' --frames 2"},
+    };
+    for (const fs::path& scene : {malformed, dir / "missing.json"}) {
+        const auto run = [&](const std::string& prefix, const std::string& mode) {
+            const fs::path err = dir / "stderr.txt";
+            const int status =
+                std::system((prefix + std::string(kNoLeakCheck) + " '" + kBinary.string() +
+                             "' --scene '" + scene.string() + "' --save-dir '" +
+                             (dir / "save").string() + "' " + mode + " 2>'" + err.string() + "'")
+                                .c_str());
+            EXPECT_TRUE(WIFEXITED(status));
+            return std::make_pair(WEXITSTATUS(status), readFile(err));
+        };
+        const auto headless = run("", "--headless --frames 2");
+        EXPECT_EQ(headless.first, 1);
+        ASSERT_NE(headless.second.find(scene.string()), std::string::npos) << headless.second;
+        for (const auto& m : modes) {
+            const bool display = std::string(m.what) != "no display";
+            if (display && !haveDisplay()) continue;
+            const auto shown = run(display ? "" : "unset DISPLAY WAYLAND_DISPLAY; ", m.mode);
+            EXPECT_EQ(shown, headless) << m.what << ", " << scene.filename();
+            EXPECT_FALSE(fs::exists(png)) << m.what;
+        }
+    }
+}
+
 // The game in a visible window, started with posix_spawn so that it can be stopped by its id.
 class RunningGame {
   public:

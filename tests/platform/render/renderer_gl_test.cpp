@@ -612,5 +612,36 @@ TEST_F(RendererGl, AnOpaqueFullScreenPanelSkipsTheSceneBehindIt) {
     }
 }
 
+// Set up UI first, the renderer draws a frame under an opaque panel with the UI pass alone and
+// sets up the 3D passes in the first draw that shows the scene, or in finishSetup(): every frame
+// comes out as a completely set-up renderer draws it, into the target bound at the draw.
+TEST_F(RendererGl, SetUpUiFirstItDrawsEveryFrameAsWhenSetUpCompletely) {
+    const RenderList scene = testing::sampleScene(kWidth, kHeight);
+    RenderList menu = scene;
+    UiQuad panel;
+    panel.max = {float(kWidth), float(kHeight)};
+    panel.color = {0.2f, 0.3f, 0.5f, 1.0f};
+    menu.ui.insert(menu.ui.begin(), panel);
+    const Image menuImage = render(menu);
+    const Image sceneImage = render(scene);
+
+    for (const bool finishFirst : {false, true}) {
+        Renderer r;
+        ASSERT_TRUE(r.init(kWidth, kHeight, bakeRendererAssets(), Renderer::Setup::UiFirst))
+            << r.error();
+        target_.bind();
+        r.draw(menu, kWidth, kHeight);
+        EXPECT_TRUE(target_.readPixels() == menuImage.rgba) << "the menu, finish " << finishFirst;
+        if (finishFirst) {
+            EXPECT_TRUE(r.finishSetup()) << r.error();
+        }
+        r.draw(scene, kWidth, kHeight);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(target_.readPixels() == sceneImage.rgba) << "the scene, finish " << finishFirst;
+        EXPECT_TRUE(r.finishSetup()) << r.error();
+        EXPECT_TRUE(r.ready());
+    }
+}
+
 }  // namespace
 }  // namespace th::gfx
