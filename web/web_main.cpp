@@ -103,6 +103,7 @@ class WebApp {
             const double ms = emscripten_get_now();
             std::printf("tenheap: first frame at %.0f ms after the page started loading\n", ms);
             th_page_first_frame(ms);
+            if (!renderer_.finishSetup()) fail("the renderer cannot start: " + renderer_.error());
         }
         pace(world_->frameRate());
     }
@@ -141,7 +142,9 @@ class WebApp {
             return fail("the scene " + std::string(kScene) + " cannot be loaded");
         }
         const glm::ivec2 size = canvas_.size();
-        if (!renderer_.init(size.x, size.y)) {
+        // The 3D passes wait until after the first frame, which the main menu covers.
+        if (!renderer_.init(size.x, size.y, gfx::bakeRendererAssets(),
+                            gfx::Renderer::Setup::UiFirst)) {
             world_.reset();
             return fail("the renderer cannot start: " + renderer_.error());
         }
