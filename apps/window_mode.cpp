@@ -31,6 +31,7 @@
 #include "apps/app.h"
 #include "apps/session_record.h"
 #include "apps/warning_banner.h"
+#include "platform/core/cpu_time.h"
 #include "platform/driver/driver.h"
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"
@@ -55,13 +56,6 @@ constexpr int kFallbackRefreshRate = 60;
 constexpr auto kBackgroundPoll = std::chrono::milliseconds(50);
 // Statistics skip the first frames, which pay for shader compilation and first uploads.
 constexpr size_t kWarmUpFrames = 5;
-
-// Every thread's, the software rasteriser's included.
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Seconds since the process started (to within the kernel's clock tick), or -1 when unknown.
 double secondsSinceProcessStart() {
@@ -88,12 +82,6 @@ double secondsSinceProcessStart() {
     if (start == 0 || ticks <= 0) return -1.0;
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
            static_cast<double>(start) / ticks;
-}
-
-double threadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Applies FrameRate: vSyncCount > 0 syncs the swap to every n-th refresh; otherwise the loop waits

@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <vector>
 
+#include "platform/core/cpu_time.h"
 #include "platform/physics/physics.h"
 #include "platform/world/world.h"
 
@@ -24,13 +24,6 @@ using namespace th;
 
 constexpr float kStep = 0.02f;
 constexpr int kPieces = 70;
-
-// This thread's processor time: a busy machine's other work does not count.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Seven-segment boxes of a piece about 1 x 1.4 x 0.3.
 std::vector<ColliderBox> digitBoxes(int digit) {
@@ -136,9 +129,9 @@ void BM_DroppedHeapStep(benchmark::State& state) {
     const int steps = static_cast<int>(1.0f / kStep);
     for (auto _ : state) {
         heap.lift(2.0f);  // lands after about 0.6 s
-        const double start = threadSeconds();
+        const double start = threadCpuSeconds();
         for (int i = 0; i < steps; ++i) heap.step();
-        state.SetIterationTime((threadSeconds() - start) / steps);
+        state.SetIterationTime((threadCpuSeconds() - start) / steps);
     }
 }
 BENCHMARK(BM_DroppedHeapStep)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);

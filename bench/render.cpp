@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 #include "platform/render/gl.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -14,6 +12,7 @@
 
 #include "bench/game_world.h"
 #include "game/pieces/drag_velocity.h"
+#include "platform/core/cpu_time.h"
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
@@ -42,14 +41,6 @@ struct Gpu {
         return gpu;
     }
 };
-
-// CPU seconds of every thread of the process: the software rasteriser's threads included, so
-// that the work of a frame shows even when other processes slow its wall time down.
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Reports the process CPU per iteration, in milliseconds, beside the wall and thread times.
 class ProcessCpu {

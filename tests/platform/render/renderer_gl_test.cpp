@@ -1,6 +1,5 @@
 // Renders into an offscreen target through a hidden window's context. Skips without a display.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "platform/render/gl.h"
 
+#include "platform/core/cpu_time.h"
 #include "platform/render/offscreen.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
@@ -58,12 +58,6 @@ std::string str(Rgb c) {
 
 float luminance(Rgb c) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
-}
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Looking down at the origin from above and in front (+z).
@@ -375,9 +369,9 @@ TEST_F(RendererGl, BusyFramesRepeatExactlyAndReportTheirCost) {
     for (int i = 0; i < kFrames; ++i) {
         const auto start = std::chrono::steady_clock::now();
         target_.bind();
-        const double cpuStart = threadSeconds();
+        const double cpuStart = threadCpuSeconds();
         renderer_.draw(list, kWidth, kHeight);
-        cpu += threadSeconds() - cpuStart;
+        cpu += threadCpuSeconds() - cpuStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         glFinish();
         frame += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
