@@ -22,10 +22,8 @@ constexpr int kShadowSize = 1024;
 // drawn map and draws it again.
 constexpr float kStill = 1e-4f;
 
-bool sameWithin(const std::vector<float>& a, const std::vector<float>& b, float tolerance) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [tolerance](float x, float y) { return std::abs(x - y) <= tolerance; });
+bool still(float x, float y) {
+    return std::abs(x - y) <= kStill;
 }
 
 // A key is the light's view-projection, then per caster its mesh, digit and model matrix.
@@ -44,8 +42,7 @@ bool sameLayout(const std::vector<float>& a, const std::vector<float>& b) {
 // Whether caster `i` stands where it stood, in two keys of the same layout.
 bool casterStill(const std::vector<float>& a, const std::vector<float>& b, size_t i) {
     const size_t at = kHeader + i * kPerCaster + 2;
-    return std::equal(a.begin() + at, a.begin() + at + 16, b.begin() + at,
-                      [](float x, float y) { return std::abs(x - y) <= kStill; });
+    return std::equal(a.begin() + at, a.begin() + at + 16, b.begin() + at, still);
 }
 
 }  // namespace
@@ -139,10 +136,10 @@ bool ShadowPass::fit(const RenderList& list, const MeshPass& meshes) {
     return true;
 }
 
-void ShadowPass::draw(const Map& map, const std::vector<bool>& inMap, bool clear, MeshPass& meshes,
+void ShadowPass::draw(const Map& map, bool stillOnes, bool clear, MeshPass& meshes,
                       RenderStats& stats) {
     std::fill(chosen_.begin(), chosen_.end(), false);
-    for (size_t c = 0; c < casters_.size(); ++c) chosen_[casters_[c]] = inMap[c];
+    for (size_t c = 0; c < casters_.size(); ++c) chosen_[casters_[c]] = inStill_[c] == stillOnes;
     glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
     if (clear) glClear(GL_DEPTH_BUFFER_BIT);
     meshes.drawCasters(chosen_, stats);
@@ -176,23 +173,22 @@ void ShadowPass::refresh(MeshPass& meshes, RenderStats& stats) {
         }
         stillKey_.clear();
         if (any) {
-            draw(still_, inStill_, true, meshes, stats);
+            draw(still_, true, true, meshes, stats);
             stillKey_ = key_;
         }
     }
-    if (stillKey_.empty()) {
-        draw(live_, std::vector<bool>(n, true), true, meshes, stats);
-        sampled_ = live_.texture;
-    } else if (std::find(inStill_.begin(), inStill_.end(), false) == inStill_.end()) {
+    if (std::find(inStill_.begin(), inStill_.end(), false) == inStill_.end()) {
         sampled_ = still_.texture;
     } else {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, still_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, live_.fbo);
-        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize,
-                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        moving_.assign(n, false);
-        for (size_t i = 0; i < n; ++i) moving_[i] = !inStill_[i];
-        draw(live_, moving_, false, meshes, stats);
+        // The moving casters over a copy of the still ones' map, or alone when there is none.
+        const bool anyStill = !stillKey_.empty();
+        if (anyStill) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, still_.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, live_.fbo);
+            glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize,
+                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
+        draw(live_, false, !anyStill, meshes, stats);
         sampled_ = live_.texture;
     }
     liveKey_ = key_;
@@ -218,7 +214,7 @@ bool ShadowPass::update(const RenderList& list, MeshPass& meshes, GLuint target,
         casters_.push_back(i);
     }
     chosen_.assign(list.meshes.size(), false);
-    if (!sameWithin(key_, liveKey_, kStill)) {
+    if (!std::equal(key_.begin(), key_.end(), liveKey_.begin(), liveKey_.end(), still)) {
         refresh(meshes, stats);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
     }

@@ -38,9 +38,8 @@ class ShadowPass {
     bool create(Map& map);
     // Draws the maps again from this frame's key.
     void refresh(MeshPass& meshes, RenderStats& stats);
-    // Draws the casters chosen by `inMap` (one flag per caster) into the map.
-    void draw(const Map& map, const std::vector<bool>& inMap, bool clear, MeshPass& meshes,
-              RenderStats& stats);
+    // Draws the still casters, or the moving ones, into the map.
+    void draw(const Map& map, bool stillOnes, bool clear, MeshPass& meshes, RenderStats& stats);
 
     GLuint program_ = 0;
     GLint lightViewProjUniform_ = -1;
@@ -51,9 +50,9 @@ class ShadowPass {
     // Keys of the light's frustum and every caster's shape and placement: this frame's, the last
     // frame's, and those the maps were drawn from (empty when a map holds nothing).
     std::vector<float> key_, lastKey_, liveKey_, stillKey_;
-    std::vector<bool> inStill_, moving_;  // by caster: whether the still map holds it, or not
-    std::vector<size_t> casters_;         // by caster: its index in the list
-    std::vector<bool> chosen_;            // by list index, for MeshPass::drawCasters
+    std::vector<bool> inStill_;    // by caster: whether the still map holds it
+    std::vector<size_t> casters_;  // by caster: its index in the list
+    std::vector<bool> chosen_;     // by list index, for MeshPass::drawCasters
 };
 
 }  // namespace th::gfx
