@@ -17,6 +17,7 @@
 #include "game/pieces/drag_move_position.h"
 #include "game/pieces/drag_transform.h"
 #include "game/pieces/drag_velocity.h"
+#include "game/pieces/face_up_righting.h"
 #include "game/pieces/number.h"
 #include "game/powerups/power_up_manager.h"
 #include "game/rewards/chest_manager.h"
@@ -29,6 +30,7 @@ namespace th {
 void registerGameTypes(TypeRegistry& types) {
     types.add(Number::Type());
     types.add(DragVelocity::Type());
+    types.add(FaceUpRighting::Type());
     types.add(Slot::Type());
     types.add(SlotManager::Type());
     types.add(OnEnableDisableScale::Type());
