@@ -35,7 +35,7 @@ MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 SPAWN_BOX = {
     "minXPosition": -3.0, "maxXPosition": 2.0,
     "minYPosition": 1.0, "maxYPosition": 3.0,
-    "minZPosition": 2.5, "maxZPosition": 5.5,
+    "minZPosition": 1.5, "maxZPosition": 5.5,
 }
 
 # The one turn that the pieces of a combination group share (Euler degrees, both ends included):

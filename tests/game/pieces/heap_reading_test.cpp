@@ -35,6 +35,7 @@ struct Heap {
     int readable = 0;
     int fromBehind = 0;
     std::vector<std::string> atEdge;
+    std::string unreadable;  // path, face and screen angles of each piece that does not read
 
     float share() const { return pieces == 0 ? 1.0f : float(readable) / float(pieces); }
 };
@@ -61,6 +62,9 @@ Heap settle(int level, uint64_t seed) {
         const GlyphView view = glyphView(p->rotation(), at, camera, w.screenSize());
         ++h.pieces;
         h.readable += readable(view);
+        if (!readable(view))
+            h.unreadable += " " + p->path() + " (" + std::to_string(int(view.faceAngle)) + ", " +
+                            std::to_string(int(view.screenAngle)) + ")";
         h.fromBehind += view.faceAngle > 90.0f;
         bool edge =
             at.x < floor.min.x || at.x > floor.max.x || at.z < floor.min.z || at.z > floor.max.z;
@@ -101,7 +105,8 @@ TEST(HeapReading, EveryLevelSettlesReadableInsideTheScreen) {
         const std::string run =
             "level " + std::to_string(h.level) + " seed " + std::to_string(h.seed);
         EXPECT_GT(h.pieces, 0) << run;
-        EXPECT_GE(h.share(), kReadableShare) << run << ": " << h.readable << " of " << h.pieces;
+        EXPECT_GE(h.share(), kReadableShare)
+            << run << ": " << h.readable << " of " << h.pieces << " read;" << h.unreadable;
         EXPECT_EQ(h.fromBehind, 0) << run;
         for (const std::string& path : h.atEdge)
             ADD_FAILURE() << run << ": " << path << " lies off the floor or at the screen's edge";
