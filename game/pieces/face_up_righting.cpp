@@ -16,8 +16,14 @@ namespace th {
 
 namespace {
 
-// Within this of the target the turn is done.
+// Degrees from the target: a turn starts only beyond kStartAngle and is done within kDoneAngle.
+constexpr float kStartAngle = 5.0f;
 constexpr float kDoneAngle = 3.0f;
+// Turns that may give up in a row before the piece waits to be moved: a few, as a neighbour
+// settling may free it.
+constexpr int kTries = 3;
+// |cos| of half of 2 degrees: a resting piece turned less than that since it was last looked at.
+const float kUnturned = std::cos(1.0f * kDegToRad);
 // 1/s: the share of the remaining angle turned per second near the end.
 constexpr float kApproach = 10.0f;
 
@@ -64,6 +70,7 @@ void FaceUpRighting::fixedStep() {
                       !(drag && (drag->isBeingDragged || drag->hasPlacedToSlot));
     if (!free || !camera) {
         rested_ = righting_ = 0.0f;
+        failures_ = 0;
         return;
     }
     const float dt = world().time().fixedDeltaTime;
@@ -73,7 +80,13 @@ void FaceUpRighting::fixedStep() {
         const bool still = glm::length(body->velocity()) < restSpeed &&
                            glm::length(body->angularVelocity()) < restSpeed;
         rested_ = still ? rested_ + dt : 0.0f;
-        if (rested_ < restTime) return;
+        // A piece that could not be turned a few times waits until something moves it, so that a
+        // heap that holds it fast can fall asleep.
+        if (!still) failures_ = 0;
+        if (rested_ < restTime || failures_ >= kTries) return;
+        // Looked at again only once it has turned: the view costs two projections.
+        if (std::abs(glm::dot(current, seen_)) > kUnturned) return;
+        seen_ = current;
         const GlyphView view =
             glyphView(current, object().position(), *camera, world().screenSize());
         if (view.faceAngle <= startFaceAngle && view.screenAngle <= startScreenAngle) return;
@@ -82,10 +95,16 @@ void FaceUpRighting::fixedStep() {
     Quat error = target(current) * glm::conjugate(current);
     if (error.w < 0.0f) error = -error;
     const float angle = 2.0f * std::acos(std::min(error.w, 1.0f));
+    // Lying as flat and straight as it can (far back, a flat piece is seen at a slant): leave it.
+    if (righting_ == 0.0f && angle < kStartAngle * kDegToRad) return;
     righting_ += dt;
-    if (angle < kDoneAngle * kDegToRad || righting_ > giveUpTime) {
+    const bool done = angle < kDoneAngle * kDegToRad;
+    if (done || righting_ > giveUpTime) {
         // Stopped where it is: the turn must not carry on as a spin.
         body->setAngularVelocity(Vec3(0.0f));
+        failures_ = done ? 0 : failures_ + 1;
+        // Given up, it is looked at again once at rest, as a neighbour settling may free it.
+        seen_ = done ? current : Quat(0.0f, 0.0f, 0.0f, 0.0f);
         rested_ = righting_ = 0.0f;
         return;
     }

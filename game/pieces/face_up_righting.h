@@ -32,8 +32,10 @@ class FaceUpRighting : public ComponentOf<FaceUpRighting> {
   private:
     // The face-up rotation nearest to `current`: its turn about the vertical, clamped.
     Quat target(Quat current) const;
-    float rested_ = 0.0f;    // seconds at rest
-    float righting_ = 0.0f;  // seconds into the righting turn, 0 while not righting
+    float rested_ = 0.0f;                // seconds at rest
+    float righting_ = 0.0f;              // seconds into the righting turn, 0 while not righting
+    int failures_ = 0;                   // turns in a row that gave up
+    Quat seen_{0.0f, 0.0f, 0.0f, 0.0f};  // the rotation last looked at; none at first
 };
 
 }  // namespace th
