@@ -37,6 +37,7 @@
 #include "platform/window/redraw_gate.h"
 #include "platform/window/rumble.h"
 #include "platform/window/sdl_audio.h"
+#include "platform/window/sdl_startup.h"
 #include "platform/window/window.h"
 #include "platform/world/frame_clock.h"
 
@@ -241,6 +242,10 @@ double bareFrameSeconds(Window& window, RealClock& clock) {
 
 int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_ptr<World>& made) {
     const bool screenshot = !options.screenshot.empty();
+    // First, while this is the process's only thread: what SDL forks as it starts must not be
+    // forked beside the threads below.
+    std::optional<SdlStartup> sdl;
+    if (displayAvailable()) sdl.emplace(!screenshot);
     // The scene loads on its own thread while the window, its context and the renderer open:
     // nothing here touches the world until it is taken from `loaded` (or `loading`).
     std::future<std::unique_ptr<World>> loading =
@@ -269,6 +274,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
                                     "under xvfb-run"
                                   : "tenheap: --window needs a display (neither DISPLAY nor "
                                     "WAYLAND_DISPLAY is set)"};
+        if (!sdl->videoError().empty())
+            return {1, "tenheap: cannot open the window: " + sdl->videoError()};
         // The atlases bake on other threads while the window and its context open.
         std::future<gfx::RendererAssets> assets =
             std::async(std::launch::async, gfx::bakeRendererAssets);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/game_timeout.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,8 +46,9 @@ class App : public ::testing::Test {
 
     // Runs tenheap with `args` (shell words) and standard input from `input` when given.
     Outcome tenheap(const std::string& args, const std::string& input = "") {
-        std::string command = "'" + kBinary.string() + "' " + args + " >'" +
-                              (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+        std::string command = th::test::kGameTimeout + std::string("'") + kBinary.string() + "' " +
+                              args + " >'" + (dir / "out").string() + "' 2>'" +
+                              (dir / "err").string() + "'";
         if (!input.empty()) {
             std::ofstream(dir / "in") << input;
             command += " <'" + (dir / "in").string() + "'";
