@@ -64,11 +64,10 @@ Quat FaceUpRighting::target(Quat current) const {
 void FaceUpRighting::fixedStep() {
     RigidBody* body = rb.get();
     const DragVelocity* drag = object().get<DragVelocity>();
-    const Camera* camera = world().mainCamera();
     const bool free = body && !body->isKinematic &&
                       body->constraints() == RigidbodyConstraints::None &&
                       !(drag && (drag->isBeingDragged || drag->hasPlacedToSlot));
-    if (!free || !camera) {
+    if (!free) {
         rested_ = righting_ = 0.0f;
         failures_ = 0;
         return;
@@ -87,6 +86,8 @@ void FaceUpRighting::fixedStep() {
         // Looked at again only once it has turned: the view costs two projections.
         if (std::abs(glm::dot(current, seen_)) > kUnturned) return;
         seen_ = current;
+        const Camera* camera = world().mainCamera();
+        if (!camera) return;
         const GlyphView view =
             glyphView(current, object().position(), *camera, world().screenSize());
         if (view.faceAngle <= startFaceAngle && view.screenAngle <= startScreenAngle) return;
