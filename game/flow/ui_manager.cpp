@@ -332,6 +332,12 @@ void UIManager::HideMainMenu() {
 }
 
 void UIManager::ShowMainMenu() {
+    // Left through the pause panel before the level-cleared panel opened: the clear is kept, and
+    // reported as NEXT would have.
+    if (banked_) {
+        world().analytics().gameFinished(true, banked_->diamonds, std::to_string(banked_->level));
+        banked_.reset();
+    }
     setActive(blackness, false);
     invoke("moveToZero", kMoveToZeroDelay);
     setActive(loadingMenu, true);
@@ -353,7 +359,9 @@ void UIManager::WinCheck() {
         clock->timerIsRunning = false;
         if (!levelClearedShowedOnce) {
             levelClearedShowedOnce = true;
-            bankClear();
+            // The last merge's diamonds may still be on their way: they are the level's too.
+            auto* rewards = componentOn<DiamondManager>(diamondManager);
+            bankClear(diamondText, rewards ? rewards->diamondsOnTheWay() : 0);
             if (levelClearedDelay > 0.0f) {
                 celebrate();
                 invoke("LevelEnd", levelClearedDelay);
@@ -398,19 +406,17 @@ void UIManager::celebrate() {
     copy->setParent(levelSettings, true);
 }
 
-void UIManager::bankClear() {
+void UIManager::bankClear(const Ref<Text>& counter, int onTheWay) {
     SettingsStore& store = world().store();
-    const std::string label = diamondText ? diamondText->text : std::string();
+    const std::string label = counter ? counter->text : std::string();
     std::optional<int> gained = parseDecimal(label);
     if (!gained) {
-        world().log()("UIManager on " + object().path() + ": diamond counter \"" + label +
+        world().log()("UIManager on " + object().path() + ": diamond label \"" + label +
                       "\" is not a decimal integer; the clear banks no diamonds");
         gained = 0;
     }
-    // The last merge's diamonds are still on their way: they are the level's too.
-    if (auto* rewards = componentOn<DiamondManager>(diamondManager))
-        gained = *gained + rewards->diamondsOnTheWay();
-    const int diamonds = saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained);
+    const int diamonds =
+        saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained + onTheWay);
     const int level = store.getInt("Level", 0);
     store.setInt("Diamond", diamonds);
     store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
@@ -434,22 +440,7 @@ void UIManager::LevelClearedNext() {
 
     // The clear was stored when it was won; without a win (NEXT pressed by other means) it is
     // stored now, from the panel's count.
-    if (!banked_) {
-        SettingsStore& store = world().store();
-        const std::string label =
-            levelClearedDiamondText ? levelClearedDiamondText->text : std::string();
-        std::optional<int> gained = parseDecimal(label);
-        if (!gained) {
-            world().log()("UIManager on " + object().path() + ": level-cleared diamond label \"" +
-                          label + "\" is not a decimal integer; no diamonds banked");
-            gained = 0;
-        }
-        const int diamonds = saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained);
-        store.setInt("Diamond", diamonds);
-        const int level = store.getInt("Level", 0);
-        store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
-        banked_ = Banked{level, diamonds};
-    }
+    if (!banked_) bankClear(levelClearedDiamondText, 0);
     world().analytics().gameFinished(true, banked_->diamonds, std::to_string(banked_->level));
     banked_.reset();
 

@@ -135,8 +135,9 @@ class UIManager : public ComponentOf<UIManager> {
 
     void clearLevelRoot();
     // Stores the clear the moment it is won, so that a game closed on the level-cleared panel
-    // keeps it: the level's diamonds (those still flying to the counter too) and the next level.
-    void bankClear();
+    // keeps it: the level's diamonds (the number on `counter` and `onTheWay` still flying to it)
+    // and the next level.
+    void bankClear(const Ref<Text>& counter, int onTheWay);
     void celebrate();
     void spawnGuide(ObjectRef guide);
     // The level shown on the main menu; when its label is no number, says so with `otherwise`.
