@@ -133,13 +133,25 @@ TEST(Tutorial, LevelThreeTeachesTriplesAndFamiliesAndClears) {
     EXPECT_NE(t.texts[2].find("clock"), std::string::npos) << t.texts[2];
 }
 
-// A player who knows the game sees no lesson: the hint and the hand belong to levels 0 and 3.
+// A player who knows the game sees no lesson: the hint and the hand belong to levels 0 and 3,
+// and go with a tutorial left half-way.
 TEST(Tutorial, OtherLevelsShowNoHintOrHand) {
-    Tutorial t(50);
-    t.watch(4.0f);
-    EXPECT_EQ(t.guide(), nullptr);
-    EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hint").activeInHierarchy());
-    EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hand").activeInHierarchy());
+    {
+        Tutorial t(50);
+        t.watch(4.0f);
+        EXPECT_EQ(t.guide(), nullptr);
+        EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hint").activeInHierarchy());
+        EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hand").activeInHierarchy());
+    }
+    {
+        Tutorial t(0);
+        t.watch(3.0f);
+        ASSERT_TRUE(t.at("Canvas/Hud/Tutorial/Hint").activeSelf());
+        t.flow->ShowMainMenu();
+        t.watch(0.5f);
+        EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hint").activeSelf());
+        EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hand").activeSelf());
+    }
 }
 
 }  // namespace
