@@ -57,7 +57,8 @@ void TutorialGuide::describe(TypeBuilder<TutorialGuide>& t) {
         .field("heapPoint", &G::heapPoint)
         .field("startDelay", &G::startDelay)
         .field("handMoveTime", &G::handMoveTime)
-        .field("handRestTime", &G::handRestTime);
+        .field("handRestTime", &G::handRestTime)
+        .field("mergeShowTime", &G::mergeShowTime);
 }
 
 void TutorialGuide::start() {
@@ -65,7 +66,7 @@ void TutorialGuide::start() {
     if (!slotManager) world().log()(where + "slotManager is not set; the hand shows no move");
     if (!hint) world().log()(where + "hint is not set; the steps show no words");
     started_ = world().time().time;
-    mergesAtStart_ = slotManager ? slotManager->merges() : 0;
+    mergesAtStart_ = mergesSeen_ = slotManager ? slotManager->merges() : 0;
     if (hand) hand->setActive(false);
     if (panel) panel->setActive(false);
 }
@@ -120,9 +121,15 @@ void TutorialGuide::update() {
     std::optional<Move> move = nextMove(undo);
     const TutorialStep& s = steps[static_cast<size_t>(step_)];
     showText(undo && !undoText.empty() ? undoText : s.text);
-    // The hand waits while the player carries a piece: the move is theirs to make.
-    const bool carrying = world().input().pointerHeld();
-    placeHand((s.hand || undo) && !carrying ? move : std::nullopt);
+    if (const int merged = slotManager ? slotManager->merges() : 0; merged != mergesSeen_) {
+        mergesSeen_ = merged;
+        lastMerge_ = world().time().time;
+    }
+    // The hand waits while the player carries a piece (the move is theirs to make) and while a
+    // merge shows.
+    const bool wait = world().input().pointerHeld() ||
+                      world().time().time - lastMerge_ < static_cast<double>(mergeShowTime);
+    placeHand((s.hand || undo) && !wait ? move : std::nullopt);
 }
 
 std::optional<TutorialGuide::Move> TutorialGuide::nextMove(bool& undo) const {

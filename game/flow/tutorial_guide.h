@@ -41,6 +41,9 @@ class TutorialGuide : public ComponentOf<TutorialGuide> {
     float startDelay = 1.5f;     // seconds before the first step: the heap drops and settles
     float handMoveTime = 0.9f;   // the hand's carry from the piece to the slot
     float handRestTime = 0.45f;  // its rest on the piece before, and on the slot after
+    // Seconds after a merge starts its doors before the hand shows again: the ten model is the
+    // thing to watch then, and a piece let go before the doors close can lose its slot.
+    float mergeShowTime = 1.6f;
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<TutorialGuide>& t);
@@ -79,6 +82,8 @@ class TutorialGuide : public ComponentOf<TutorialGuide> {
     double stepStart_ = 0.0;
     double started_ = 0.0;
     int mergesAtStart_ = 0;
+    int mergesSeen_ = 0;
+    double lastMerge_ = -1e9;
     std::string shown_;
     std::optional<Move> move_;
     double strokeStart_ = 0.0;
