@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/world/world.h"
+#include "platform/core/log.h"
 
 namespace th {
 
@@ -190,6 +190,7 @@ float easeValue(Ease e, float t) {
 struct TweenService::Impl {
     TweenService& self;
     Scene& scene;
+    Log& log;
     std::vector<std::unique_ptr<Chunk>> chunks;
     uint32_t used = 0;
     std::vector<uint32_t> free;
@@ -201,7 +202,7 @@ struct TweenService::Impl {
     size_t liveCount = 0;
     int busy = 0;  // update or a callback is running: slots must not be released now
 
-    Impl(TweenService& s, Scene& sc) : self(s), scene(sc) {}
+    Impl(TweenService& s, Scene& sc, Log& l) : self(s), scene(sc), log(l) {}
 
     struct Busy {
         int& n;
@@ -228,9 +229,7 @@ struct TweenService::Impl {
         return r.generation == generation ? &r : nullptr;
     }
 
-    void warn(const std::string& what) const {
-        if (scene.hasWorld()) scene.world().log()("tween: " + what);
-    }
+    void warn(const std::string& what) const { log("tween: " + what); }
 
     void setTarget(Record& r, ObjectRef target) {
         if (!target.scene() || target.index() == 0) {
@@ -976,7 +975,8 @@ Sequence& Sequence::appendCallback(std::function<void()> fn) {
 
 // ---- service
 
-TweenService::TweenService(Scene& scene) : impl_(std::make_unique<Impl>(*this, scene)) {}
+TweenService::TweenService(Scene& scene, Log& log)
+    : impl_(std::make_unique<Impl>(*this, scene, log)) {}
 
 TweenService::~TweenService() = default;
 
