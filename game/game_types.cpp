@@ -4,6 +4,7 @@
 #include "game/demo/magnet.h"
 #include "game/display/target_fps.h"
 #include "game/flow/settings_panel.h"
+#include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
 #include "game/fx/disable_after_seconds.h"
 #include "game/fx/look_at_camera.h"
@@ -50,6 +51,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
+    types.add(TutorialGuide::Type());
 }
 
 }  // namespace th
