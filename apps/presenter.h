@@ -19,7 +19,7 @@ class Presenter {
 
     // The list of what `world` shows now on a screen of `size` pixels; once per frame shown.
     void build(World& world, glm::ivec2 size);
-    // Draws the list last built into the bound framebuffer.
+    // Draws the list last built into the bound framebuffer, with the meshes of its world.
     void draw(glm::ivec2 size);
     const gfx::RenderList& list() const { return list_; }
 
@@ -27,6 +27,7 @@ class Presenter {
     gfx::Renderer renderer_;
     SceneRenderer scene_;
     gfx::RenderList list_;
+    const MeshCatalogue* meshes_ = nullptr;  // of the world last built
     WarningBanner banner_;
 };
 

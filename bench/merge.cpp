@@ -28,7 +28,7 @@ struct Play {
     int frame = 0;
 
     Play() {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         w.setHaptics(std::make_unique<NullHaptics>());
         if (!loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json")) return;
         w.store().setInt("Level", 5);

@@ -73,13 +73,15 @@ void drawFrames(benchmark::State& state, World& world, bool carry = false) {
     SceneRenderer scene;
     gfx::RenderList list;
     const ProcessCpu cpu(state);
+    const MeshId digit = *world.meshes().find("Digit");
+    gpu.renderer.useMeshes(world.meshes());
     float along = 0.0f;
     for (auto _ : state) {
         scene.build(world, list);
         if (carry) {
             along += 0.02f;
             for (gfx::MeshInstance& m : list.meshes) {
-                if (m.mesh != gfx::MeshKind::Digit) continue;
+                if (m.mesh != digit) continue;
                 m.model = glm::translate(Mat4(1.0f), Vec3(along, 0.0f, 0.0f)) * m.model;
                 break;
             }

@@ -27,7 +27,7 @@ struct Heap {
     float dt = 0.0f;
 
     Heap() {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         if (!loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/test_scene.json"))
             return;
         w.scene().destroyImmediate(w.scene().findByPath("Heap"));

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A fresh world per input, so that a crash reproduces from its input alone.
     th::World world;
     world.log().capacity = 16;
-    th::registerGameTypes(world.types());
+    th::registerGameTypes(world);
     if (!th::loadSceneFromString(world, sceneText(), TENHEAP_ASSETS_DIR "/scenes/test_scene.json"))
         __builtin_trap();
     int frames = kFramesPerInput;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     th::World world;
     world.log().capacity = 16;
-    th::registerGameTypes(world.types());
+    th::registerGameTypes(world);
     if (!th::loadScene(world, dir / "game.json")) {
         if (world.scene().objectCount() != 0) __builtin_trap();
         return 0;

@@ -2,6 +2,7 @@
 
 #include "game/demo/demo_manager.h"
 #include "game/demo/magnet.h"
+#include "game/display/game_meshes.h"
 #include "game/display/target_fps.h"
 #include "game/flow/settings_panel.h"
 #include "game/flow/tutorial_guide.h"
@@ -28,7 +29,9 @@
 
 namespace th {
 
-void registerGameTypes(TypeRegistry& types) {
+void registerGameTypes(World& world) {
+    registerGameMeshes(world.meshes());
+    TypeRegistry& types = world.types();
     types.add(Number::Type());
     types.add(DragVelocity::Type());
     types.add(FaceUpRighting::Type());

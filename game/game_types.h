@@ -1,10 +1,11 @@
-// Registers every game component type, so that the scene file can name them.
+// Registers every game component type and the game's meshes, so that the scene file can name
+// them.
 #pragma once
 
-#include "platform/scene/type_info.h"
+#include "platform/world/world.h"
 
 namespace th {
 
-void registerGameTypes(TypeRegistry& types);
+void registerGameTypes(World& world);
 
 }  // namespace th

@@ -12,7 +12,7 @@ namespace th {
 std::unique_ptr<World> makeGameWorld(const GameWorldSetup& setup) {
     auto world = std::make_unique<World>(setup.world);
     world->log().echo = setup.echo;
-    registerGameTypes(world->types());
+    registerGameTypes(*world);
     world->setPointerBlocker(std::make_unique<UiHitTester>(*world));
     if (setup.prepare) setup.prepare(*world);
     if (!loadScene(*world, setup.scene)) {

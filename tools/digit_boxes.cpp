@@ -1,14 +1,14 @@
-// Prints the renderer's collider boxes of the digits 1 to 9 as JSON, for tools/gen_pieces.py:
+// Prints the glyph meshes' collider boxes of the digits 1 to 9 as JSON, for tools/gen_pieces.py:
 // {"1": [{"center": [x, y, z], "halfExtents": [x, y, z]}, ...], ...}
 #include <cstdio>
 
-#include "platform/render/meshes.h"
+#include "game/pieces/glyph_meshes.h"
 
 int main() {
     std::printf("{");
     for (int d = 1; d <= 9; ++d) {
         std::printf("%s\"%d\": [", d > 1 ? ", " : "", d);
-        const auto boxes = th::gfx::digitColliderBoxes(d);
+        const auto boxes = th::digitColliderBoxes(d);
         for (size_t i = 0; i < boxes.size(); ++i) {
             const auto& b = boxes[i];
             std::printf("%s{\"center\": [%g, %g, %g], \"halfExtents\": [%g, %g, %g]}",

@@ -77,11 +77,11 @@ def covers_centre(boxes):
 
 
 def renderer_boxes():
-    """The renderer's digit collider boxes (platform/render/meshes.h), by digit."""
+    """The digit collider boxes of the glyph meshes (game/pieces/glyph_meshes.h), by digit."""
     with tempfile.TemporaryDirectory() as tmp:
         exe = pathlib.Path(tmp) / "digit_boxes"
-        sources = ["tools/digit_boxes.cpp", "platform/render/meshes.cpp", "platform/render/shape_meshes.cpp",
-                   "platform/core/math.cpp"]
+        sources = ["tools/digit_boxes.cpp", "game/pieces/glyph_meshes.cpp", "platform/visual/swept_strokes.cpp",
+                   "platform/visual/mesh_data.cpp", "platform/core/math.cpp"]
         subprocess.run(["c++", "-std=c++20", "-O1", "-I.", *sources, "-o", str(exe)], cwd=ROOT, check=True)
         table = json.loads(subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout)
     out = {}

@@ -209,16 +209,20 @@ const char* kindName(FieldKind k) {
     return "unknown";
 }
 
-json describeType(const FieldType& t) {
-    json out{{"kind", kindName(t.kind)}};
+// A string that names an entry of one of the world's lists reads as an enum of those names.
+json describeType(const FieldType& t, World& world) {
+    const std::vector<std::string>* listed =
+        t.kind == FieldKind::String && !t.nameList.empty() ? world.names(t.nameList) : nullptr;
+    json out{{"kind", listed ? "enum" : kindName(t.kind)}};
+    if (listed) out["values"] = *listed;
     if (t.kind == FieldKind::Enum) out["values"] = t.enumNames;
     if (t.kind == FieldKind::ComponentRef)
         out["target"] = t.target() ? json(t.target()->name) : json(nullptr);
-    if (t.kind == FieldKind::List && t.element) out["element"] = describeType(*t.element);
+    if (t.kind == FieldKind::List && t.element) out["element"] = describeType(*t.element, world);
     if (t.kind == FieldKind::Record && t.record) {
         json fields = json::array();
         for (const Field& f : t.record->fields)
-            fields.push_back({{"name", f.name}, {"type", describeType(f.type)}});
+            fields.push_back({{"name", f.name}, {"type", describeType(f.type, world)}});
         out["fields"] = std::move(fields);
     }
     return out;
@@ -631,7 +635,7 @@ struct DriverRequests {
         if (!t) fail("unknown component type " + quote(*name));
         json fields = json::array();
         for (const Field& f : t->fields)
-            fields.push_back({{"name", f.name}, {"type", describeType(f.type)}});
+            fields.push_back({{"name", f.name}, {"type", describeType(f.type, world)}});
         std::vector<std::string> ops;
         for (const Operation& o : t->operations) ops.push_back(o.name);
         return {{"type", t->name}, {"fields", std::move(fields)}, {"operations", ops}};

@@ -12,8 +12,6 @@ namespace th::gfx {
 
 namespace {
 
-constexpr int kSubMeshCount = kMeshKindCount + 9;  // every kind, then digits 1..9
-
 // A mesh wider than this in world units (a few pieces side by side) is a floor or a wall: most
 // of its pixels lie behind smaller meshes.
 constexpr float kBackdropHalfExtent = 2.0f;
@@ -25,12 +23,6 @@ constexpr GLsizei kFlushTriangles = 20000;
 
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Mat4) == 16 * sizeof(float));
 
-int subMeshOf(const MeshInstance& m) {
-    if (m.mesh == MeshKind::Digit)
-        return m.digit >= 1 && m.digit <= 9 ? kMeshKindCount + m.digit - 1 : -1;
-    return static_cast<int>(m.mesh);
-}
-
 bool mirrored(const MeshInstance& m) {
     return glm::determinant(glm::mat3(m.model)) < 0;
 }
@@ -41,13 +33,35 @@ int patternOf(const MeshInstance& m) {
 
 }  // namespace
 
-// Digits and "10" are drawn with a solid face and a darker rim (the mesh fragment shader).
-bool isGlyph(const MeshInstance& m) {
-    return m.mesh == MeshKind::Digit || m.mesh == MeshKind::Ten;
+// -1 for an id the catalogue does not have or a variant out of its family's range.
+int MeshPass::subMeshOf(const MeshInstance& m) const {
+    if (m.mesh >= catalogue_.size()) return -1;
+    const int variants = catalogue_.at(m.mesh).variants;
+    if (variants == 0) return firstSubMesh_[m.mesh];
+    return m.variant >= 1 && m.variant <= variants ? firstSubMesh_[m.mesh] + m.variant - 1 : -1;
 }
 
-bool castsShadow(const MeshInstance& m) {
-    return m.castsShadow && m.mesh != MeshKind::Plane;
+// Glyphs are drawn with a solid face and a darker rim (the mesh fragment shader).
+bool MeshPass::isGlyph(const MeshInstance& m) const {
+    return m.mesh < catalogue_.size() && catalogue_.at(m.mesh).glyph;
+}
+
+bool MeshPass::isFloor(const MeshInstance& m) const {
+    return m.mesh < catalogue_.size() && catalogue_.at(m.mesh).floor;
+}
+
+bool MeshPass::castsShadow(const MeshInstance& m) const {
+    return m.castsShadow && !isFloor(m);
+}
+
+void MeshPass::useMeshes(const MeshCatalogue& catalogue) {
+    bool same = catalogue.size() == catalogue_.size();
+    for (MeshId id = 0; same && id < catalogue.size(); ++id)
+        same = catalogue.at(id).name == catalogue_.at(id).name &&
+               catalogue.at(id).variants == catalogue_.at(id).variants;
+    if (same) return;
+    catalogue_ = catalogue;
+    if (vao_) uploadGeometry();
 }
 
 bool MeshPass::init(std::string& error) {
@@ -85,38 +99,57 @@ void MeshPass::release() {
     subMeshes_.clear();
 }
 
-void MeshPass::upload() {
+void MeshPass::uploadGeometry() {
+    firstSubMesh_.clear();
+    subMeshCount_ = 0;
+    for (MeshId id = 0; id < catalogue_.size(); ++id) {
+        firstSubMesh_.push_back(subMeshCount_);
+        subMeshCount_ += std::max(catalogue_.at(id).variants, 1);
+    }
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
-    subMeshes_.assign(2 * kSubMeshCount, {});
-    for (int slot = 0; slot < 2 * kSubMeshCount; ++slot) {
-        const int i = slot % kSubMeshCount;
-        const Detail detail = slot < kSubMeshCount ? Detail::Full : Detail::Coarse;
-        const MeshData m = i < kMeshKindCount ? makeMesh(static_cast<MeshKind>(i), 0, detail)
-                                              : makeDigit(i - kMeshKindCount + 1, detail);
-        SubMesh& s = subMeshes_[static_cast<size_t>(slot)];
-        s.firstIndex = indices.size();
-        s.indexCount = static_cast<GLsizei>(m.indices.size());
-        s.bounds = meshBounds(m);
-        // GLES 3 has no base-vertex draws: each sub-mesh's indices point past those before it.
-        const auto base = static_cast<uint32_t>(vertices.size());
-        for (const uint32_t index : m.indices) indices.push_back(base + index);
-        vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
+    subMeshes_.assign(2 * static_cast<size_t>(subMeshCount_), {});
+    for (int pass = 0; pass < 2; ++pass) {
+        const Detail detail = pass == 0 ? Detail::Full : Detail::Coarse;
+        for (MeshId id = 0; id < catalogue_.size(); ++id) {
+            const MeshEntry& entry = catalogue_.at(id);
+            for (int v = 0; v < std::max(entry.variants, 1); ++v) {
+                const MeshData m =
+                    entry.build ? entry.build(entry.variants ? v + 1 : 0, detail) : MeshData{};
+                SubMesh& s =
+                    subMeshes_[static_cast<size_t>(pass * subMeshCount_ + firstSubMesh_[id] + v)];
+                s.firstIndex = indices.size();
+                s.indexCount = static_cast<GLsizei>(m.indices.size());
+                s.bounds = meshBounds(m);
+                // GLES 3 has no base-vertex draws: each sub-mesh's indices point past those
+                // before it.
+                const auto base = static_cast<uint32_t>(vertices.size());
+                for (const uint32_t index : m.indices) indices.push_back(base + index);
+                vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
+            }
+        }
     }
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+}
+
+void MeshPass::upload() {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
     glGenBuffers(1, &instanceVbo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-                 vertices.data(), GL_STATIC_DRAW);
     setFloatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, position));
     setFloatAttribute(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint a = 2; a <= 10; ++a) {
         glEnableVertexAttribArray(a);
@@ -124,6 +157,7 @@ void MeshPass::upload() {
     }
     bindInstanceAttributes(0);
     glBindVertexArray(0);
+    uploadGeometry();
 }
 
 std::optional<Box> MeshPass::worldBounds(const MeshInstance& m) const {
@@ -200,13 +234,13 @@ void MeshPass::prepare(const RenderList& list) {
     const auto distance = [&](const MeshInstance& m) {
         return glm::distance(Vec3(m.model[3]), eye);
     };
-    const auto shape = [](const MeshInstance& m) {
+    const auto shape = [this](const MeshInstance& m) {
         return static_cast<float>(subMeshOf(m) * 2 + (mirrored(m) ? 1 : 0));
     };
     // Floors and other backdrops last, so that the pieces on them hide their pixels before they
     // shade; near to far within a batch for the same reason.
     const auto backdrop = [&](const MeshInstance& m) {
-        if (m.mesh == MeshKind::Plane) return true;
+        if (isFloor(m)) return true;
         const std::optional<Box> bounds = worldBounds(m);
         return bounds && glm::compMax(bounds->halfExtents) > kBackdropHalfExtent;
     };
@@ -222,7 +256,7 @@ void MeshPass::prepare(const RenderList& list) {
         [&](const MeshInstance& m) {
             return SortKey{shape(m), 0.0f, 0.0f, 0.0f};
         },
-        [](const MeshInstance& m) { return castsShadow(m); });
+        [this](const MeshInstance& m) { return castsShadow(m); });
     addRun(
         list, transparent_, true,
         [&](const MeshInstance& m) {
@@ -237,7 +271,7 @@ void MeshPass::prepare(const RenderList& list) {
 
 void MeshPass::drawBatches(const std::vector<Batch>& batches, Detail detail, bool usePatterns,
                            RenderStats& stats, const std::vector<bool>* which) {
-    const int offset = detail == Detail::Full ? 0 : kSubMeshCount;
+    const int offset = detail == Detail::Full ? 0 : subMeshCount_;
     glBindVertexArray(vao_);
     int bound = -1;
     for (const Batch& b : batches) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/render/gl_program.h"
-#include "platform/render/meshes.h"
 #include "platform/render/render_list.h"
+#include "platform/visual/mesh_catalogue.h"
 
 namespace th::gfx {
 
@@ -20,13 +20,16 @@ struct RenderStats;
 
 inline constexpr int kPatternCount = static_cast<int>(Pattern::Grid) + 1;
 
-// Whether a mesh goes into the shadow map: floors only receive.
-bool castsShadow(const MeshInstance& m);
-
 class MeshPass {
   public:
     bool init(std::string& error);
     void release();
+
+    // The meshes that list ids refer to; the platform's shapes until told otherwise. Uploads the
+    // geometry again only when the names or their variants change.
+    void useMeshes(const MeshCatalogue& catalogue);
+    // Whether a mesh goes into the shadow map: floors only receive.
+    bool castsShadow(const MeshInstance& m) const;
 
     // Sorts the list's meshes into batches and uploads their instance data.
     void prepare(const RenderList& list);
@@ -75,6 +78,10 @@ class MeshPass {
     };
 
     void upload();
+    void uploadGeometry();
+    int subMeshOf(const MeshInstance& m) const;
+    bool isGlyph(const MeshInstance& m) const;
+    bool isFloor(const MeshInstance& m) const;
     void bindInstanceAttributes(size_t firstInstance) const;
     void drawBatches(const std::vector<Batch>& batches, Detail detail, bool usePatterns,
                      RenderStats& stats, const std::vector<bool>* which = nullptr);
@@ -85,8 +92,12 @@ class MeshPass {
 
     std::array<Program, kPatternCount> programs_{};
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, instanceVbo_ = 0;
-    // Each sub-mesh at full detail, then again coarse for the shadow pass.
+    MeshCatalogue catalogue_;
+    // Each sub-mesh at full detail, then again coarse for the shadow pass: every catalogue entry
+    // in id order, a family's variants in a row.
     std::vector<SubMesh> subMeshes_;
+    std::vector<int> firstSubMesh_;  // by mesh id
+    int subMeshCount_ = 0;           // at one detail
 
     // Per frame, kept to avoid reallocating.
     std::vector<Instance> instances_;

@@ -13,38 +13,21 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/visual/mesh_catalogue.h"
 
 namespace th::gfx {
-
-// Built-in procedural meshes (see meshes.h for their local sizes and axes).
-enum class MeshKind : uint8_t {
-    Box,         // unit cube centred on the origin
-    RoundedBox,  // unit cube with rounded edges
-    Sphere,      // diameter 1
-    Cylinder,    // diameter 1, height 1 along y
-    Cone,        // base diameter 1, height 1 along y, apex up
-    Torus,       // ring lying in the x-z plane, outer diameter 1
-    Plane,       // 1 x 1 in the x-z plane, facing +y (a floor); one-sided
-    Digit,       // glyph of MeshInstance::digit (1..9) in the x-y plane, readable from +z
-    Ten,         // the "10" glyph, same layout as Digit
-    Diamond,     // faceted gem, table up (+y)
-    Magnet,      // horseshoe body in the x-y plane, opening down (-y)
-    MagnetTips,  // the two pole tips of Magnet, to draw in a second colour
-    Door,        // panel hinged on its left edge (local x = 0), opening around y
-};
-inline constexpr int kMeshKindCount = static_cast<int>(MeshKind::Door) + 1;
 
 // Surface patterns in the object's own space, so that piece families differ without colour.
 enum class Pattern : uint8_t { Plain, Stripes, Dots, Checker, Rings, Grid };
 
 struct MeshInstance {
-    MeshKind mesh = MeshKind::Box;
-    int digit = 0;  // 1..9, used by MeshKind::Digit only
+    MeshId mesh = kBoxMesh;  // in the MeshCatalogue the renderer draws from
+    int variant = 0;         // of a mesh family (a digit), 1..its variants
     Mat4 model{1.0f};
     Vec4 color{1.0f};  // alpha < 1 is drawn blended, after the opaque meshes
     Pattern pattern = Pattern::Plain;
     float emissive = 0.0f;    // 0 lit as usual .. 1 flat colour (flashes, highlights)
-    bool castsShadow = true;  // a Plane never casts: floors only receive
+    bool castsShadow = true;  // a floor never casts: floors only receive
 
     bool operator==(const MeshInstance&) const = default;
 };

@@ -113,6 +113,10 @@ void Renderer::Impl::drawScene(const RenderList& list, int width, int height, GL
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
+void Renderer::useMeshes(const MeshCatalogue& meshes) {
+    impl_->meshes.useMeshes(meshes);
+}
+
 Renderer::~Renderer() {
     shutdown();
 }

@@ -57,6 +57,10 @@ class Renderer {
     void shutdown();
     bool ready() const;
 
+    // The meshes that render lists name by id (the platform's shapes until told otherwise); the
+    // geometry is built and uploaded again only when the catalogue's names change.
+    void useMeshes(const MeshCatalogue& meshes);
+
     // Draws into the framebuffer bound at the call (the window's, or an OffscreenTarget) with
     // a viewport of width x height pixels.
     void draw(const RenderList& list, int width, int height);

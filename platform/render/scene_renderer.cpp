@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/camera/camera.h"
@@ -14,43 +15,17 @@ namespace th {
 
 namespace {
 
-// The pole tips of a magnet: the bare metal of a horseshoe magnet.
-constexpr Vec4 kMagnetTipColor{0.86f, 0.87f, 0.9f, 1.0f};
 // A button that cannot be pressed shows its image greyed and faded.
 constexpr Vec4 kDisabledTint{0.6f, 0.6f, 0.6f, 0.6f};
 // World labels (the multiplier) get a thin dark rim so that they read on any background.
 constexpr float kWorldTextOutline = 0.06f;
 
 // Each fault is named once per object (and the missing camera once).
-enum class Fault : uint64_t { NoRect, BadSprite, BadDigit };
+enum class Fault : uint64_t { NoRect, BadSprite, BadDigit, BadMesh };
 uint64_t faultKey(const Object& o, Fault f) {
     return o.id() * 4 + static_cast<uint64_t>(f);
 }
 constexpr uint64_t kNoCameraKey = ~uint64_t{0};
-
-gfx::MeshKind toGfx(MeshKind kind) {
-    switch (kind) {
-        case MeshKind::Box:
-            return gfx::MeshKind::Box;
-        case MeshKind::Sphere:
-            return gfx::MeshKind::Sphere;
-        case MeshKind::Cylinder:
-            return gfx::MeshKind::Cylinder;
-        case MeshKind::Plane:
-            return gfx::MeshKind::Plane;
-        case MeshKind::Digit:
-            return gfx::MeshKind::Digit;
-        case MeshKind::Ten:
-            return gfx::MeshKind::Ten;
-        case MeshKind::Diamond:
-            return gfx::MeshKind::Diamond;
-        case MeshKind::Magnet:
-            return gfx::MeshKind::Magnet;
-        case MeshKind::Door:
-            return gfx::MeshKind::Door;
-    }
-    return gfx::MeshKind::Box;
-}
 
 gfx::Pattern toGfx(SurfacePattern pattern) {
     switch (pattern) {
@@ -94,6 +69,12 @@ Vec2 uiScale(const Object& o) {
     return own;
 }
 
+std::string joinedNames(const MeshCatalogue& meshes) {
+    std::string out;
+    for (const std::string& name : meshes.names()) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
 bool knownSprite(const std::string& name) {
     return name.empty() || name == "rounded" || name == "circle" || gfx::spriteIndex(name) >= 0;
 }
@@ -129,27 +110,37 @@ void SceneRenderer::build(World& world, gfx::RenderList& out) {
 
 void SceneRenderer::add3D(World& world, gfx::RenderList& out) {
     Scene& scene = world.scene();
+    const MeshCatalogue& meshes = world.meshes();
     for (Component* c : scene.componentsOfType(MeshRenderer::Type())) {
         if (!c->isActiveAndEnabled()) continue;
         const auto& r = static_cast<const MeshRenderer&>(*c);
         const Object& o = r.object();
-        if (r.mesh == MeshKind::Digit && (r.digit < 1 || r.digit > 9)) {
+        const std::optional<MeshId> id = meshes.find(r.mesh);
+        if (!id) {
+            warnOnce(world, faultKey(o, Fault::BadMesh),
+                     "MeshRenderer on " + o.path() + ": no mesh \"" + r.mesh +
+                         "\" (meshes: " + joinedNames(meshes) + "); not drawn");
+            continue;
+        }
+        const MeshEntry& entry = meshes.at(*id);
+        if (entry.variants > 0 && (r.digit < 1 || r.digit > entry.variants)) {
             warnOnce(world, faultKey(o, Fault::BadDigit),
                      "MeshRenderer on " + o.path() + ": digit is " + std::to_string(r.digit) +
-                         "; expected 1 to 9, not drawn");
+                         "; expected 1 to " + std::to_string(entry.variants) + ", not drawn");
             continue;
         }
         gfx::MeshInstance m;
-        m.mesh = toGfx(r.mesh);
-        m.digit = r.digit;
+        m.mesh = *id;
+        m.variant = entry.variants > 0 ? r.digit : 0;
         m.model = o.localToWorld();
         m.color = r.color;
         m.pattern = toGfx(r.pattern);
         m.castsShadow = r.castShadows;
         out.meshes.push_back(m);
-        if (r.mesh == MeshKind::Magnet) {
-            m.mesh = gfx::MeshKind::MagnetTips;
-            m.color = Vec4(Vec3(kMagnetTipColor), r.color.w);
+        if (const std::optional<MeshId> overlay = meshes.overlayOf(*id)) {
+            m.mesh = *overlay;
+            m.variant = 0;
+            m.color = Vec4(entry.overlayColor, r.color.w);
             m.pattern = gfx::Pattern::Plain;
             out.meshes.push_back(m);
         }

@@ -26,7 +26,7 @@ bool still(float x, float y) {
     return std::abs(x - y) <= kStill;
 }
 
-// A key is the light's view-projection, then per caster its mesh, digit and model matrix.
+// A key is the light's view-projection, then per caster its mesh, variant and model matrix.
 constexpr size_t kHeader = 16, kPerCaster = 18;
 
 // Whether two keys have the same frustum and the same shapes in the same order.
@@ -116,7 +116,7 @@ bool ShadowPass::fit(const RenderList& list, const MeshPass& meshes) {
         if (!world) continue;
         const Box light = transformBox(*world, view);
         allLo = glm::min(allLo, light.center - light.halfExtents);
-        if (castsShadow(m)) {
+        if (meshes.castsShadow(m)) {
             casterLo = glm::min(casterLo, light.center - light.halfExtents);
             casterHi = glm::max(casterHi, light.center + light.halfExtents);
             any = true;
@@ -207,9 +207,9 @@ bool ShadowPass::update(const RenderList& list, MeshPass& meshes, GLuint target,
     casters_.clear();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
-        if (!castsShadow(m)) continue;
+        if (!meshes.castsShadow(m)) continue;
         key_.push_back(static_cast<float>(m.mesh));
-        key_.push_back(static_cast<float>(m.digit));
+        key_.push_back(static_cast<float>(m.variant));
         key_.insert(key_.end(), &m.model[0][0], &m.model[0][0] + 16);
         casters_.push_back(i);
     }

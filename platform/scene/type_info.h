@@ -38,6 +38,8 @@ struct FieldType {
     const RecordInfo* record = nullptr;
     std::shared_ptr<const FieldType> element;
     std::vector<std::string> enumNames;  // Enum: value i is named enumNames[i]
+    // String: the host's list of names the value must be one of ("meshes"), empty for any.
+    std::string nameList;
     size_t (*listSize)(const void*) = nullptr;
     void (*listResize)(void*, size_t) = nullptr;
     void* (*listAt)(void*, size_t) = nullptr;
@@ -118,6 +120,13 @@ public:
         info_.fields.push_back(
             {std::move(name), fieldTypeOf<F>(),
              [member](void* o) -> void* { return &(static_cast<T*>(static_cast<Component*>(o))->*member); }});
+        return *this;
+    }
+    // A string naming an entry of one of the host's lists, which it is checked against on load.
+    template <class Owner>
+    TypeBuilder& nameField(std::string name, std::string Owner::*member, std::string list) {
+        field(std::move(name), member);
+        info_.fields.back().type.nameList = std::move(list);
         return *this;
     }
     template <class Owner>

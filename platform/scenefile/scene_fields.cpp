@@ -205,10 +205,17 @@ bool FieldDecoder::value(const Json& v, const Path& path, const FieldType& type,
         }
         case FieldKind::Float:
             return number(v, path, *static_cast<float*>(storage));
-        case FieldKind::String:
+        case FieldKind::String: {
             if (!v.is_string()) return fail_(path, "expected a string, got " + describe(v));
-            *static_cast<std::string*>(storage) = v.get<std::string>();
+            const std::string& text = v.get_ref<const std::string&>();
+            const std::vector<std::string>* known =
+                type.nameList.empty() || !names_ ? nullptr : names_(type.nameList);
+            if (known && std::find(known->begin(), known->end(), text) == known->end())
+                return fail_(path, "expected one of the " + type.nameList + " " + joined(*known) +
+                                       ", got " + describe(v) + suggest(text, *known));
+            *static_cast<std::string*>(storage) = text;
             return true;
+        }
         case FieldKind::Vec2:
             return numbers(v, path, &static_cast<Vec2*>(storage)->x, 2);
         case FieldKind::Vec3:

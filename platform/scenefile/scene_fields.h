@@ -59,7 +59,11 @@ class FieldDecoder {
     using Fail = std::function<bool(const Path& path, std::string what)>;
     using Defer = std::function<void(FieldReference)>;
 
-    FieldDecoder(Fail fail, Defer defer) : fail_(std::move(fail)), defer_(std::move(defer)) {}
+    // The names a list of the host holds (FieldType::nameList), null for a list it does not keep.
+    using Names = std::function<const std::vector<std::string>*(std::string_view list)>;
+
+    FieldDecoder(Fail fail, Defer defer, Names names = {})
+        : fail_(std::move(fail)), defer_(std::move(defer)), names_(std::move(names)) {}
 
     // The fields named in the object `v`, each at most once, into `storage`; `owner` names the
     // component or record type in messages, `self` is the object that references start from.
@@ -73,6 +77,7 @@ class FieldDecoder {
   private:
     Fail fail_;
     Defer defer_;
+    Names names_;
 };
 
 }  // namespace th::scenefile_detail

@@ -226,7 +226,8 @@ class Loader {
             [this, &src](FieldReference r) {
                 pending_.push_back(
                     {&src, std::move(r.path), r.self, r.type, r.storage, std::move(r.text)});
-            });
+            },
+            [this](std::string_view list) { return world_.names(list); });
     }
 
     bool fail(const Source& source, const Path& path, std::string what) {

@@ -2,11 +2,9 @@
 
 namespace th {
 
-std::vector<std::string> enumNames(MeshKind) {
-    return {"Box", "Sphere", "Cylinder", "Plane", "Digit", "Ten", "Diamond", "Magnet", "Door"};
+std::vector<std::string> enumNames(SurfacePattern) {
+    return {"Plain", "Stripes", "Dots", "Checker", "Rings"};
 }
-
-std::vector<std::string> enumNames(SurfacePattern) { return {"Plain", "Stripes", "Dots", "Checker", "Rings"}; }
 
 const TypeInfo& MeshRenderer::Type() {
     static const TypeInfo t = makeTypeInfo<MeshRenderer>("MeshRenderer");
@@ -14,7 +12,7 @@ const TypeInfo& MeshRenderer::Type() {
 }
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
-    t.field("mesh", &MeshRenderer::mesh)
+    t.nameField("mesh", &MeshRenderer::mesh, "meshes")
         .field("digit", &MeshRenderer::digit)
         .field("color", &MeshRenderer::color)
         .field("pattern", &MeshRenderer::pattern)

@@ -1,5 +1,5 @@
-// What a scene object looks like: a built-in mesh with a colour and a surface pattern. The
-// renderer draws every active MeshRenderer at its object's world transform.
+// What a scene object looks like: a mesh of the world's catalogue with a colour and a surface
+// pattern. The renderer draws every active MeshRenderer at its object's world transform.
 #pragma once
 
 #include <string>
@@ -10,17 +10,14 @@
 
 namespace th {
 
-enum class MeshKind { Box, Sphere, Cylinder, Plane, Digit, Ten, Diamond, Magnet, Door };
-std::vector<std::string> enumNames(MeshKind);
-
 // Surface patterns let colour-blind players tell the piece families apart.
 enum class SurfacePattern { Plain, Stripes, Dots, Checker, Rings };
 std::vector<std::string> enumNames(SurfacePattern);
 
 class MeshRenderer : public ComponentOf<MeshRenderer> {
-public:
-    MeshKind mesh = MeshKind::Box;
-    int digit = 1;  // for MeshKind::Digit, 1..9
+  public:
+    std::string mesh = "Box";  // a name in World::meshes()
+    int digit = 1;             // the variant of a mesh family ("Digit": 1..9)
     Vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
     SurfacePattern pattern = SurfacePattern::Plain;
     bool castShadows = true;

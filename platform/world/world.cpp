@@ -42,6 +42,12 @@ void World::setSounds(std::unique_ptr<Sounds> sounds) {
     sounds_ = std::move(sounds);
 }
 
+const std::vector<std::string>* World::names(std::string_view list) {
+    if (list != "meshes") return nullptr;
+    listed_ = meshes_.names();
+    return &listed_;
+}
+
 Camera* World::mainCamera() {
     if (ObjectRef o = scene_.findWithTag("MainCamera"))
         if (Camera* c = o->get<Camera>(); c && c->isActiveAndEnabled()) return c;

@@ -37,6 +37,7 @@
 #include "platform/store/settings_store.h"
 #include "platform/tween/tween_service.h"
 #include "platform/ui/ui.h"
+#include "platform/visual/mesh_catalogue.h"
 #include "platform/world/time.h"
 
 namespace th {
@@ -88,6 +89,12 @@ class World final : public SceneHost {
     DebugLines& debugLines() { return debugLines_; }
     FrameRate& frameRate() { return frameRate_; }
     TypeRegistry& types() { return types_; }
+    // What MeshRenderers can name: the platform's shapes and what the game adds.
+    MeshCatalogue& meshes() { return meshes_; }
+    const MeshCatalogue& meshes() const { return meshes_; }
+    // The names of one of the world's lists ("meshes"), which scene fields are checked against;
+    // null for a list it does not keep. Valid until the next call.
+    const std::vector<std::string>* names(std::string_view list);
     FixedStepper& stepper() { return stepper_; }
 
     SettingsStore& store() { return *store_; }
@@ -138,6 +145,8 @@ class World final : public SceneHost {
     FixedStepper stepper_;
     Random random_;
     TypeRegistry types_;
+    MeshCatalogue meshes_;
+    std::vector<std::string> listed_;  // what names() last gave
     FrameRate frameRate_;
     Vec2 screen_;
     Input input_;

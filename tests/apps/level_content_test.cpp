@@ -23,7 +23,7 @@ TEST(LevelContent, TheDropNeverPutsAPieceIntoTheSlots) {
         WorldOptions o;
         o.seed = s.seed;
         World w(o);
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         w.store().setInt("Level", s.level);
         ASSERT_TRUE(loadScene(w, std::string(TENHEAP_ASSETS_DIR) + "/scenes/game.json"));
         w.run(0.1f);

@@ -78,7 +78,7 @@ struct Scene {
     bool loaded = false;
 
     Scene(Vec2 screen, int frames) {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         w.setScreenSize(screen);
         loaded = loadScene(w, kScene);
         for (int i = 0; loaded && i < frames; ++i) w.frame(kDt);

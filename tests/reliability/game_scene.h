@@ -14,7 +14,7 @@ namespace th::test {
 
 // The flow of the loaded game scene, or null when it did not load; the stored level is `level`.
 inline UIManager* loadGameScene(World& world, int level) {
-    registerGameTypes(world.types());
+    registerGameTypes(world);
     if (!loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json"))
         return nullptr;
     const auto flows = world.scene().componentsOfType(UIManager::Type());

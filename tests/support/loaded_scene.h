@@ -13,7 +13,7 @@ namespace th {
 struct LoadedScene {
     World w;
     explicit LoadedScene(const std::string& objects) {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         loaded = loadSceneFromString(w, R"({"objects": [)" + objects + "]}", "objects.json");
     }
     Object& at(const std::string& path) { return *w.scene().findByPath(path); }

@@ -30,7 +30,7 @@ struct Heap {
 
     // The test scene with only the named pieces left in its heap.
     explicit Heap(const std::set<std::string>& keep) {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         loaded = loadScene(w, kScene);
         if (!loaded) return;
         for (const ObjectRef& o : w.scene().findByPath("Heap")->children())
@@ -182,7 +182,7 @@ TEST(BotPace, PresetsGetSlowerFromFastToSlow) {
 TEST(BotFollowingTheHand, ClearsTheFirstTutorialAndMakesATenEarly) {
     World w;
     ScriptedInput input;
-    registerGameTypes(w.types());
+    registerGameTypes(w);
     ASSERT_TRUE(loadScene(w, std::string(TENHEAP_ASSETS_DIR) + "/scenes/game.json"));
     w.input().setSource(&input);
     const UiHitTester hits(w);

@@ -20,7 +20,7 @@ struct MagnetFixture {
     ObjectRef magnetObj, other;
 
     MagnetFixture(float magnetMass, float otherMass, const char* otherTag) {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         magnetObj = w.scene().create("Magnet");
         auto& sphere = magnetObj->add<Collider>();
         sphere.shape = ColliderShape::Sphere;
@@ -78,7 +78,7 @@ TEST(MagnetDemo, PullsOnlyAttractableAndTheHeavierSidePullsTheMagnet) {
 
 TEST(MagnetDemo, KeyCyclesThroughTheMagnetsOfTheDemoScene) {
     World w;
-    registerGameTypes(w.types());
+    registerGameTypes(w);
     ASSERT_TRUE(loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/magnet_demo.json"))
         << w.log().since(0).back();
     auto shown = [&] {
@@ -109,7 +109,7 @@ TEST(MagnetDemo, KeyCyclesThroughTheMagnetsOfTheDemoScene) {
 
 TEST(MagnetDemo, EmptyMagnetListIsReportedNotIndexed) {
     World w;
-    registerGameTypes(w.types());
+    registerGameTypes(w);
     w.scene().create("Demo")->add<demoManager>();
     w.frame(1.0f / 60);
     EXPECT_TRUE(w.log().contains("no magnet at index 0"));

@@ -33,7 +33,7 @@ struct FlowFixture {
 
     explicit FlowFixture(std::unique_ptr<SettingsStore> store = nullptr) {
         if (store) world.setStore(std::move(store));
-        registerGameTypes(world.types());
+        registerGameTypes(world);
         Scene& s = world.scene();
         auto label = [&](const char* name) { return &s.create(name)->add<Text>(); };
         root = s.create("LevelRoot");

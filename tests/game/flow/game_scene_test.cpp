@@ -25,7 +25,7 @@ struct GameScene {
     LevelSettings* levels = nullptr;
 
     GameScene() {
-        registerGameTypes(world.types());
+        registerGameTypes(world);
         const bool loaded =
             loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json");
         EXPECT_TRUE(loaded) << (world.log().since(0).empty() ? "" : world.log().since(0).back());

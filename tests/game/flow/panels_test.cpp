@@ -29,7 +29,7 @@ struct Player {
     UIManager* ui = nullptr;
 
     Player() {
-        registerGameTypes(world.types());
+        registerGameTypes(world);
         if (!loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json"))
             throw std::runtime_error("game.json does not load");
         world.setPointerBlocker(&hits);

@@ -27,7 +27,7 @@ struct Game {
 
     explicit Game(const fs::path& saves) {
         world.setStore(std::make_unique<SettingsStore>(SettingsStore::open(saves, world.log())));
-        registerGameTypes(world.types());
+        registerGameTypes(world);
         EXPECT_TRUE(loadScene(world, fs::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json"));
         for (Component* c : world.scene().componentsOfType(SettingsPanel::Type()))
             settings = static_cast<SettingsPanel*>(c);

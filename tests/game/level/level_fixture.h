@@ -22,7 +22,7 @@ struct LevelFixture {
     Text* levelLabel = nullptr;
 
     explicit LevelFixture(uint64_t seed = 1) : world(WorldOptions{.seed = seed}) {
-        registerGameTypes(world.types());
+        registerGameTypes(world);
         Scene& s = world.scene();
         root = s.create("LevelRoot");
         settings = &root->add<LevelSettings>();

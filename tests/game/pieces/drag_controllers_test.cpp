@@ -25,7 +25,7 @@ struct Demo {
     bool loaded = false;
 
     explicit Demo(const std::string& scene) {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         loaded = loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / scene);
         w.run(0.5f, kFrame);  // everything has landed
     }
@@ -188,7 +188,7 @@ TEST(DragControllers, DragTransformCapsTheFrameRateAndFollowsWithoutHaptics) {
     EXPECT_EQ(d.w.frameRate().vSyncCount, 0);
     {
         World plain;  // without limitFps the platform's settings stay as they were
-        registerGameTypes(plain.types());
+        registerGameTypes(plain);
         ObjectRef o = plain.scene().create("Block");
         o->add<DragTransform>().fps = 12;
         plain.frame(kFrame);

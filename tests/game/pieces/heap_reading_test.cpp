@@ -47,7 +47,7 @@ Heap settle(int level, uint64_t seed) {
     WorldOptions o;
     o.seed = seed;
     World w(o);
-    registerGameTypes(w.types());
+    registerGameTypes(w);
     w.store().setInt("Level", level);
     if (!loadScene(w, std::string(TENHEAP_ASSETS_DIR) + "/scenes/game.json")) return h;
     w.run(0.1f);

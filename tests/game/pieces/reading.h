@@ -21,7 +21,7 @@ struct SeenScene {
     bool loaded = false;
 
     explicit SeenScene(const std::string& file) {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         w.setScreenSize({720.0f, 1280.0f});
         loaded = loadScene(w, kScenes / file);
     }

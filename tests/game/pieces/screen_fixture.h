@@ -41,6 +41,7 @@ class GameOnScreen : public ::testing::Test {
         sceneRenderer_.build(scene_.w, list);
         list.ui.clear();
         target_.bind();
+        renderer_.useMeshes(scene_.w.meshes());
         renderer_.draw(list, kWidth, kHeight);
         return target_.readPixels();
     }

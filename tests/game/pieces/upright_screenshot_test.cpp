@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/pieces/drag_velocity.h"
-#include "platform/render/meshes.h"
+#include "game/pieces/glyph_meshes.h"
 #include "tests/game/pieces/reading.h"
 #include "tests/game/pieces/screen_fixture.h"
 
@@ -34,7 +34,7 @@ class SlottedPiecesOnScreen : public GameOnScreen {
     // Samples a square over the digit's face on a grid laid out by the screen's directions on
     // that plane (not by the piece's own axes), so that far and near halves weigh the same.
     Ink inkOf(const std::vector<uint8_t>& rgba, const Object& piece, int digit) {
-        const gfx::Box bounds = gfx::meshBounds(gfx::makeDigit(digit));
+        const gfx::Box bounds = gfx::meshBounds(makeDigit(digit));
         // Split at the glyph's own centre, the origin: the bar under a 6 or a 9 is no part of
         // where its ink lies.
         const Vec3 face = Vec3(piece.localToWorld() *

@@ -32,7 +32,7 @@ struct Game {
     Timer* clock = nullptr;
 
     Game() {
-        registerGameTypes(world.types());
+        registerGameTypes(world);
         world.setPointerBlocker(&hits);
         EXPECT_TRUE(
             loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json"));

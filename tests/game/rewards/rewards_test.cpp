@@ -56,7 +56,7 @@ struct Rewards {
     DiamondManager* dm = nullptr;
 
     explicit Rewards(int level = 1, int diamonds = 0) {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         w.store().setInt("Level", level);
         w.store().setInt("Diamond", diamonds);
         if (loadSceneFromString(w, kScene, "rewards.json"))
@@ -224,7 +224,7 @@ TEST(Counters, TheFirstLevelGrantsCoinsAtEveryStartAndTheLabelFollowsTheStore) {
 
 TEST(Counters, TheChestManagerShowsTheStoredDiamondsAtStart) {
     World w;
-    registerGameTypes(w.types());
+    registerGameTypes(w);
     w.store().setInt("Diamond", 42);
     ASSERT_TRUE(loadSceneFromString(w, R"({"objects": [
         {"name": "Label", "components": {"UiRect": {}, "Text": {}}},

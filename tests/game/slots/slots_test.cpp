@@ -356,7 +356,7 @@ TEST(SlotManager, MultiplierLineStandsStillWhileThePauseMenuIsOpen) {
 
 TEST(SlotManager, MissingAuthoredPartsAreNamedOnceAndSkipped) {
     World w;
-    registerGameTypes(w.types());
+    registerGameTypes(w);
     ASSERT_TRUE(loadSceneFromString(w, R"({"objects": [
         {"name": "Floor", "position": [0, -0.5, 0], "scale": [10, 1, 10], "components": {"Collider": {}}},
         {"name": "SlotArea", "layer": 2, "position": [0, 1, 0], "components": {

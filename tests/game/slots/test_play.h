@@ -32,7 +32,7 @@ class Play {
     bool loaded = false;
 
     explicit Play(const char* scene = "scenes/test_scene.json") {
-        registerGameTypes(w.types());
+        registerGameTypes(w);
         loaded = loadScene(w, std::filesystem::path(TENHEAP_ASSETS_DIR) / scene);
         w.frame(kDt);
     }

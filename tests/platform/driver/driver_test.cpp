@@ -424,6 +424,13 @@ TEST_F(DriverTest, TypesListFieldsAndOperations) {
     EXPECT_EQ(
         t["fields"][5],
         json::parse(R"({"name": "values", "type": {"kind": "list", "element": {"kind": "int"}}})"));
+    // A mesh is one of the names the world's catalogue holds, the game's among them.
+    w.meshes().add({"Gem", 0, [](int, gfx::Detail) { return gfx::MeshData{}; }});
+    const json mesh = ok(R"({"cmd": "types", "type": "MeshRenderer"})")["fields"][0];
+    EXPECT_EQ(mesh["name"], "mesh");
+    EXPECT_EQ(mesh["type"]["kind"], "enum");
+    EXPECT_EQ(mesh["type"]["values"].size(), w.meshes().size());
+    EXPECT_EQ(mesh["type"]["values"].back(), "Gem");
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ Picture draw(bool es) {
         p.error = "renderer: " + renderer.error();
         return p;
     }
+    renderer.useMeshes(testing::sampleMeshes());
     OffscreenTarget target;
     if (!target.create(kWidth, kHeight, 4)) {
         p.error = "no offscreen target";

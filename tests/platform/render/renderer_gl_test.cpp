@@ -77,6 +77,7 @@ class RendererGl : public ::testing::Test {
             GTEST_SKIP() << "no display or OpenGL 3.3: " << window_.error();
         }
         ASSERT_TRUE(renderer_.init(kWidth, kHeight)) << renderer_.error();
+        renderer_.useMeshes(testing::sampleMeshes());
         ASSERT_TRUE(target_.create(kWidth, kHeight, 4));
     }
     void TearDown() override {
@@ -144,17 +145,17 @@ TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     list.camera = overOrigin();
     list.lightDirection = {1.0f, -1.0f, 0.0f};
     MeshInstance floor;
-    floor.mesh = MeshKind::Plane;
+    floor.mesh = kPlaneMesh;
     floor.model = glm::scale(Mat4(1.0f), Vec3(20.0f));
     floor.color = {0.7f, 0.7f, 0.7f, 1.0f};
     list.meshes.push_back(floor);
     MeshInstance tower;
-    tower.mesh = MeshKind::Box;
+    tower.mesh = kBoxMesh;
     tower.model = glm::scale(glm::translate(Mat4(1.0f), Vec3(0, 1, 0)), Vec3(1, 2, 1));
     tower.color = {0.9f, 0.2f, 0.2f, 1.0f};
     list.meshes.push_back(tower);
     MeshInstance glass;
-    glass.mesh = MeshKind::Box;
+    glass.mesh = kBoxMesh;
     glass.model = glm::translate(Mat4(1.0f), Vec3(-1.2f, 0.5f, 2.0f));
     glass.color = {0.0f, 0.0f, 1.0f, 0.5f};
     list.meshes.push_back(glass);
@@ -308,7 +309,7 @@ TEST_F(RendererGl, PatternsTellFamiliesApartWithoutColour) {
     std::vector<Vec2> centers;
     for (int i = 0; i < kPatterns; ++i) {
         MeshInstance m;
-        m.mesh = MeshKind::Box;
+        m.mesh = kBoxMesh;
         const Vec3 p(i % 2 == 0 ? -1.1f : 1.1f, 0.0f, -2.4f + 2.4f * static_cast<float>(i / 2));
         m.model = glm::scale(glm::translate(Mat4(1.0f), p), Vec3(1.8f, 0.2f, 1.8f));
         m.color = {0.9f, 0.5f, 0.3f, 1.0f};
@@ -425,6 +426,7 @@ TEST_F(RendererGl, TheShadowMapIsKeptWhileCastersAndLightStandStill) {
         EXPECT_EQ(renderer_.stats().shadowMapDrawn, c.redraws) << c.what;
         Renderer fresh;
         ASSERT_TRUE(fresh.init(kWidth, kHeight)) << fresh.error();
+        fresh.useMeshes(testing::sampleMeshes());
         target_.bind();
         fresh.draw(*c.list, kWidth, kHeight);
         EXPECT_TRUE(target_.readPixels() == changed.rgba) << c.what;
@@ -441,12 +443,13 @@ TEST_F(RendererGl, ACarriedCasterIsDrawnOverTheMapOfTheStillOnes) {
     const auto expectAsFresh = [&](const Image& drawn, const char* when) {
         Renderer fresh;
         ASSERT_TRUE(fresh.init(kWidth, kHeight)) << fresh.error();
+        fresh.useMeshes(testing::sampleMeshes());
         target_.bind();
         fresh.draw(list, kWidth, kHeight);
         EXPECT_TRUE(target_.readPixels() == drawn.rgba) << when;
     };
     for (const size_t carried : {10, 12}) {
-        ASSERT_EQ(list.meshes[carried].mesh, MeshKind::Digit);
+        ASSERT_EQ(list.meshes[carried].mesh, testing::kPieceMesh);
         for (int frame = 1; frame <= 3; ++frame) {
             list.meshes[carried].model =
                 glm::translate(list.meshes[carried].model, Vec3(0.05f, 0.0f, 0.02f));
@@ -469,14 +472,14 @@ TEST_F(RendererGl, ParticlesBlendPerEffectAndKeepToTheDepthOfMeshes) {
     RenderList list;
     list.camera = overOrigin();
     MeshInstance floor;
-    floor.mesh = MeshKind::Plane;
+    floor.mesh = kPlaneMesh;
     floor.model = glm::scale(Mat4(1.0f), Vec3(30.0f));
     floor.color = {0.5f, 0.5f, 0.5f, 1.0f};
     list.meshes.push_back(floor);
     // An opaque box halfway between the camera and a particle behind it.
     const Vec3 hidden(0.0f, 0.5f, -2.0f);
     MeshInstance box;
-    box.mesh = MeshKind::Box;
+    box.mesh = kBoxMesh;
     box.model = glm::translate(Mat4(1.0f), glm::mix(list.camera.position, hidden, 0.6f));
     box.color = {0.2f, 0.3f, 0.9f, 1.0f};
     list.meshes.push_back(box);
@@ -623,6 +626,7 @@ TEST_F(RendererGl, SetUpUiFirstItDrawsEveryFrameAsWhenSetUpCompletely) {
         Renderer r;
         ASSERT_TRUE(r.init(kWidth, kHeight, bakeRendererAssets(), Renderer::Setup::UiFirst))
             << r.error();
+        r.useMeshes(testing::sampleMeshes());
         target_.bind();
         r.draw(menu, kWidth, kHeight);
         EXPECT_TRUE(target_.readPixels() == menuImage.rgba) << "the menu, finish " << finishFirst;

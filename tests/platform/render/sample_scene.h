@@ -1,4 +1,5 @@
-// Scenes shared by the renderer's display tests: a heap of digits on a floor with slots and UI.
+// Scenes shared by the renderer's display tests: a heap of numbered pieces on a floor with slots
+// and UI, drawn with sampleMeshes().
 #pragma once
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,6 +9,7 @@
 
 #include "platform/core/math.h"
 #include "platform/render/render_list.h"
+#include "tests/platform/render/sample_meshes.h"
 
 namespace th::gfx::testing {
 
@@ -63,8 +65,8 @@ inline void addHeap(RenderList& list, int count) {
         const Vec3 p(radius * std::cos(angle) * 1.15f, 0.14f + 0.24f * static_cast<float>(layer),
                      radius * std::sin(angle) * 0.9f - 0.9f);
         MeshInstance m;
-        m.mesh = MeshKind::Digit;
-        m.digit = 1 + (i * 7) % 9;
+        m.mesh = kPieceMesh;
+        m.variant = 1 + (i * 7) % 9;
         const Family& f = kFamilies[(i * 3 + i / 5) % 5];
         m.color = f.color;
         m.pattern = f.pattern;
@@ -76,14 +78,14 @@ inline void addHeap(RenderList& list, int count) {
 
 inline void addFloorAndSlots(RenderList& list) {
     MeshInstance floor;
-    floor.mesh = MeshKind::Plane;
+    floor.mesh = kPlaneMesh;
     floor.model = glm::scale(glm::translate(Mat4(1.0f), Vec3(0, 0, 1)), Vec3(16.0f, 1.0f, 22.0f));
     floor.color = floorColor();
     floor.castsShadow = false;
     list.meshes.push_back(floor);
     for (int s = 0; s < 3; ++s) {
         MeshInstance slot;
-        slot.mesh = MeshKind::RoundedBox;
+        slot.mesh = kRoundedBoxMesh;
         slot.model = glm::scale(
             glm::translate(Mat4(1.0f), Vec3(-1.5f + 1.5f * static_cast<float>(s), 0.06f, 3.2f)),
             Vec3(1.3f, 0.12f, 1.3f));
@@ -101,8 +103,8 @@ inline RenderList sampleScene(int width, int height) {
 
     // A piece in the first slot, and a "10" just merged in the middle one, doors swinging open.
     MeshInstance inSlot;
-    inSlot.mesh = MeshKind::Digit;
-    inSlot.digit = 7;
+    inSlot.mesh = kPieceMesh;
+    inSlot.variant = 7;
     inSlot.color = kFamilies[1].color;
     inSlot.pattern = kFamilies[1].pattern;
     inSlot.model = lyingPiece({-1.5f, 0.3f, 3.2f}, 0.0f, 0.0f, 0.95f);
@@ -110,14 +112,14 @@ inline RenderList sampleScene(int width, int height) {
     const Mat4 tenAt = glm::rotate(glm::translate(Mat4(1.0f), Vec3(0.0f, 0.75f, 3.1f)),
                                    -40.0f * kDegToRad, Vec3(1, 0, 0));
     MeshInstance ten;
-    ten.mesh = MeshKind::Ten;
+    ten.mesh = kWideGlyphMesh;
     ten.color = {1.0f, 0.84f, 0.3f, 1.0f};
     ten.emissive = 0.15f;
     ten.model = glm::scale(tenAt, Vec3(0.85f));
     list.meshes.push_back(ten);
     for (int side = 0; side < 2; ++side) {
         MeshInstance door;
-        door.mesh = MeshKind::Door;
+        door.mesh = kDoorMesh;
         door.color = {0.62f, 0.4f, 0.25f, 1.0f};
         const float x = side == 0 ? -0.55f : 0.55f;
         Mat4 m = glm::translate(tenAt, Vec3(x, 0.0f, 0.25f));
@@ -128,7 +130,7 @@ inline RenderList sampleScene(int width, int height) {
         list.meshes.push_back(door);
     }
     MeshInstance gem;
-    gem.mesh = MeshKind::Diamond;
+    gem.mesh = kGemMesh;
     gem.color = {0.45f, 0.9f, 1.0f, 1.0f};
     gem.model =
         glm::rotate(glm::scale(glm::translate(Mat4(1.0f), Vec3(-1.3f, 2.9f, 1.0f)), Vec3(0.5f)),

@@ -11,6 +11,7 @@
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 #include "platform/visual/mesh_renderer.h"
+#include "platform/visual/primitive_meshes.h"
 
 namespace th {
 namespace {
@@ -45,7 +46,19 @@ class SceneRendererTest : public ::testing::Test {
         return *item;
     }
 
+    // A game's meshes: a family of pieces, and a body with tips drawn over it in their colour.
+    SceneRendererTest() {
+        const auto box = [](int, gfx::Detail) { return gfx::makeBox(); };
+        piece = w.meshes().add({"Piece", 9, box});
+        MeshEntry body{"Tipped", 0, box};
+        body.overlay = "Tips";
+        body.overlayColor = {0.9f, 0.9f, 0.9f};
+        tipped = w.meshes().add(std::move(body));
+        tips = w.meshes().add({"Tips", 0, box});
+    }
+
     World w;
+    MeshId piece = 0, tipped = 0, tips = 0;
     SceneRenderer renderer;
     gfx::RenderList list;
 };
@@ -62,28 +75,20 @@ TEST_F(SceneRendererTest, MeshesSitAtTheirObjectsWorldTransformWithTheirKindAndP
         {"name": "Sphere", "components": {"MeshRenderer": {"mesh": "Sphere", "pattern": "Dots"}}},
         {"name": "Cylinder", "components": {"MeshRenderer": {"mesh": "Cylinder", "pattern": "Checker"}}},
         {"name": "Plane", "components": {"MeshRenderer": {"mesh": "Plane", "pattern": "Rings"}}},
-        {"name": "Seven", "components": {"MeshRenderer": {"mesh": "Digit", "digit": 7, "pattern": "Stripes"}}},
-        {"name": "Ten", "components": {"MeshRenderer": {"mesh": "Ten"}}},
-        {"name": "Diamond", "components": {"MeshRenderer": {"mesh": "Diamond"}}},
-        {"name": "Door", "components": {"MeshRenderer": {"mesh": "Door"}}},
-        {"name": "Magnet", "components": {"MeshRenderer": {"mesh": "Magnet", "color": [1, 0, 0, 1], "pattern": "Dots"}}})");
+        {"name": "Seven", "components": {"MeshRenderer": {"mesh": "Piece", "digit": 7, "pattern": "Stripes"}}},
+        {"name": "Torus", "components": {"MeshRenderer": {"mesh": "Torus"}}},
+        {"name": "Tipped", "components": {"MeshRenderer": {"mesh": "Tipped", "color": [1, 0, 0, 0.5], "pattern": "Dots"}}})");
 
     const gfx::RenderList& l = build();
     struct Expected {
-        gfx::MeshKind mesh;
+        MeshId mesh;
         gfx::Pattern pattern;
     };
     const Expected expected[] = {
-        {gfx::MeshKind::Box, gfx::Pattern::Plain},
-        {gfx::MeshKind::Sphere, gfx::Pattern::Dots},
-        {gfx::MeshKind::Cylinder, gfx::Pattern::Checker},
-        {gfx::MeshKind::Plane, gfx::Pattern::Rings},
-        {gfx::MeshKind::Digit, gfx::Pattern::Stripes},
-        {gfx::MeshKind::Ten, gfx::Pattern::Plain},
-        {gfx::MeshKind::Diamond, gfx::Pattern::Plain},
-        {gfx::MeshKind::Door, gfx::Pattern::Plain},
-        {gfx::MeshKind::Magnet, gfx::Pattern::Dots},
-        {gfx::MeshKind::MagnetTips, gfx::Pattern::Plain},
+        {kBoxMesh, gfx::Pattern::Plain},        {kSphereMesh, gfx::Pattern::Dots},
+        {kCylinderMesh, gfx::Pattern::Checker}, {kPlaneMesh, gfx::Pattern::Rings},
+        {piece, gfx::Pattern::Stripes},         {kTorusMesh, gfx::Pattern::Plain},
+        {tipped, gfx::Pattern::Dots},           {tips, gfx::Pattern::Plain},
     };
     ASSERT_EQ(l.meshes.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -98,10 +103,11 @@ TEST_F(SceneRendererTest, MeshesSitAtTheirObjectsWorldTransformWithTheirKindAndP
                 1e-5f);  // 0.5 along the turned x, doubled
     EXPECT_EQ(box.color, Vec4(0.2f, 0.4f, 0.6f, 0.5f));
     EXPECT_FALSE(box.castsShadow);
-    EXPECT_EQ(l.meshes[4].digit, 7);
-    // The magnet's tips share its transform but not its colour.
-    EXPECT_EQ(l.meshes[9].model, l.meshes[8].model);
-    EXPECT_NE(l.meshes[9].color, l.meshes[8].color);
+    EXPECT_EQ(l.meshes[4].variant, 7);
+    EXPECT_EQ(l.meshes[5].variant, 0) << "a single mesh has no variant";
+    // The tips share the body's transform and alpha but have their own colour.
+    EXPECT_EQ(l.meshes[7].model, l.meshes[6].model);
+    EXPECT_EQ(l.meshes[7].color, Vec4(0.9f, 0.9f, 0.9f, 0.5f));
 }
 
 TEST_F(SceneRendererTest, InactiveObjectsAndDisabledComponentsAreNotDrawn) {
@@ -242,7 +248,9 @@ TEST_F(SceneRendererTest, AuthoringFaultsAreNamedOnceAndDrawNothingWrong) {
     load(std::string(kCamera) + R"(,
         {"name": "NoRect", "components": {"Text": {"text": "lost"}}},
         {"name": "Typo", "components": {"UiRect": {}, "Image": {"sprite": "hart"}}},
-        {"name": "Twelve", "components": {"MeshRenderer": {"mesh": "Digit", "digit": 12}}})");
+        {"name": "Twelve", "components": {"MeshRenderer": {"mesh": "Piece", "digit": 12}}},
+        {"name": "Renamed", "components": {"MeshRenderer": {"mesh": "Box"}}})");
+    at("Renamed").get<MeshRenderer>()->mesh = "Crate";
     for (int i = 0; i < 3; ++i) build();
     EXPECT_TRUE(list.meshes.empty());
     ASSERT_EQ(list.ui.size(), 1u);
@@ -253,6 +261,27 @@ TEST_F(SceneRendererTest, AuthoringFaultsAreNamedOnceAndDrawNothingWrong) {
     EXPECT_EQ(w.log().count("Image on Typo: unknown sprite \"hart\"; drawn as a plain rectangle"),
               1u);
     EXPECT_EQ(w.log().count("MeshRenderer on Twelve: digit is 12; expected 1 to 9, not drawn"), 1u);
+    EXPECT_EQ(
+        w.log().count("MeshRenderer on Renamed: no mesh \"Crate\" (meshes: Box, RoundedBox, "
+                      "Sphere, Cylinder, Cone, Torus, Plane, Piece, Tipped, Tips); not drawn"),
+        1u);
+}
+
+// A scene naming a mesh the world does not have is not loaded, and the file, the field and the
+// meshes there are named.
+TEST_F(SceneRendererTest, AMeshNameOutsideTheCatalogueFailsTheLoad) {
+    EXPECT_FALSE(loadSceneFromString(
+        w, R"({"objects": [{"name": "A", "components": {"MeshRenderer": {"mesh": "Peice"}}}]})",
+        "pieces.json"));
+    const std::string line = w.log().since(0).back();
+    EXPECT_NE(line.find("pieces.json"), std::string::npos) << line;
+    EXPECT_NE(line.find("objects[0].components.MeshRenderer.mesh"), std::string::npos) << line;
+    EXPECT_NE(
+        line.find("Box, RoundedBox, Sphere, Cylinder, Cone, Torus, Plane, Piece, Tipped, Tips"),
+        std::string::npos)
+        << line;
+    EXPECT_NE(line.find("\"Peice\""), std::string::npos) << line;
+    EXPECT_TRUE(w.scene().roots().empty());
 }
 
 TEST_F(SceneRendererTest, DebugLinesLastTheirDurationAndLeaveTheSink) {

@@ -410,7 +410,8 @@ TEST_F(SceneFileTest, IncludesLoadRelativeFilesOnceAndRefuseCycles) {
         {"loop.json",
          "loop2.json: include[0]: include cycle: loop.json -> loop2.json -> loop.json"},
         {"selfloop.json", ": include[0]: include cycle: selfloop.json -> selfloop.json"},
-        {"leak.json", "include[0]: \"system.json\": leads out of this file's folder through a link"},
+        {"leak.json",
+         "include[0]: \"system.json\": leads out of this file's folder through a link"},
         {"leakdir.json", "include[0]: \"beside/x.json\": leads out of this file's folder"},
     };
     for (const auto& f : failures) {
@@ -462,6 +463,8 @@ TEST_F(SceneFileTest, FieldToJsonReadsPartsOfFieldsAndNamesBadOnes) {
 
 TEST(SceneFileAsset, LoaderSampleLoadsWithThePlatformTypes) {
     World world;
+    // The sample's pieces name a game's numbered mesh; any family of nine stands in for it.
+    world.meshes().add({"Digit", 9, [](int, gfx::Detail) { return gfx::MeshData{}; }});
     ASSERT_TRUE(loadScene(world, TENHEAP_ASSETS_DIR "/scenes/loader_sample.json"))
         << world.log().since(0).back();
     EXPECT_GT(world.scene().objectCount(), 0u);

@@ -13,8 +13,8 @@ constexpr glm::ivec2 kSize{720, 1280};
 RenderList heapWithHud() {
     RenderList list;
     gfx::MeshInstance piece;
-    piece.mesh = gfx::MeshKind::Digit;
-    piece.digit = 7;
+    piece.mesh = kPlaneMesh + 1;
+    piece.variant = 7;
     list.meshes.push_back(piece);
     UiQuad button;
     button.min = {300, 600};

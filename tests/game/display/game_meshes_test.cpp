@@ -1,88 +1,39 @@
-#include "platform/render/meshes.h"
+#include "game/display/game_meshes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
-#include <tuple>
 
-namespace th::gfx {
+#include "game/pieces/glyph_meshes.h"
+#include "tests/support/mesh_checks.h"
+
+namespace th {
 namespace {
 
-struct Named {
-    std::string name;
-    MeshData mesh;
-    bool closed = true;
-};
+using namespace gfx;
 
-std::vector<Named> allMeshes() {
-    std::vector<Named> out = {
-        {"box", makeBox()},
-        {"rounded box", makeRoundedBox()},
-        {"sphere", makeSphere()},
-        {"cylinder", makeCylinder()},
-        {"cone", makeCone()},
-        {"torus", makeTorus()},
-        {"plane", makePlane(), false},
-        {"ten", makeTen()},
-        {"diamond", makeDiamond()},
-        {"magnet", makeMagnet()},
-        {"magnet tips", makeMagnetTips()},
-        {"door", makeDoor()},
-    };
-    for (int d = 1; d <= 9; ++d) out.push_back({"digit " + std::to_string(d), makeDigit(d)});
-    return out;
-}
-
-// Vertices at the same place are one vertex for topology (normals may differ at creases).
-using Key = std::tuple<long, long, long>;
-Key keyOf(Vec3 p) {
-    return {std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f)};
-}
-
-TEST(Meshes, AreValidClosedAndOutwardFacing) {
-    for (const Named& n : allMeshes()) {
-        SCOPED_TRACE(n.name);
-        const MeshData& m = n.mesh;
-        ASSERT_FALSE(m.vertices.empty());
-        ASSERT_EQ(m.indices.size() % 3, 0u);
-        for (uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
-        for (const Vertex& v : m.vertices) ASSERT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
-
-        // Every edge, walked both ways as often, means no holes and consistent winding.
-        std::map<std::pair<Key, Key>, int> edges;
-        float volume = 0.0f;
-        int facingAway = 0;
-        for (size_t t = 0; t < m.indices.size(); t += 3) {
-            const Vertex& a = m.vertices[m.indices[t]];
-            const Vertex& b = m.vertices[m.indices[t + 1]];
-            const Vertex& c = m.vertices[m.indices[t + 2]];
-            const Vec3 cross = glm::cross(b.position - a.position, c.position - a.position);
-            ASSERT_GT(glm::length(cross), 0.0f) << "zero-area triangle " << t / 3;
-            if (glm::dot(cross, a.normal + b.normal + c.normal) <= 0.0f) ++facingAway;
-            volume += glm::dot(a.position, glm::cross(b.position, c.position)) / 6.0f;
-            const std::array<Key, 3> k = {keyOf(a.position), keyOf(b.position), keyOf(c.position)};
-            for (int e = 0; e < 3; ++e) {
-                const Key from = k[static_cast<size_t>(e)],
-                          to = k[static_cast<size_t>((e + 1) % 3)];
-                if (from < to) {
-                    ++edges[{from, to}];
-                } else {
-                    --edges[{to, from}];
-                }
+TEST(GameMeshes, EveryEntryAndVariantIsAValidClosedMeshAtBothDetails) {
+    MeshCatalogue meshes;
+    const size_t platform = meshes.size();
+    registerGameMeshes(meshes);
+    for (const char* name : {"Digit", "Ten", "Diamond", "Magnet", "MagnetTips", "Door"})
+        EXPECT_TRUE(meshes.find(name)) << name;
+    EXPECT_EQ(meshes.at(*meshes.find("Digit")).variants, 9);
+    EXPECT_EQ(meshes.overlayOf(*meshes.find("Magnet")), meshes.find("MagnetTips"));
+    for (MeshId id = static_cast<MeshId>(platform); id < meshes.size(); ++id) {
+        const MeshEntry& e = meshes.at(id);
+        for (int v = e.variants ? 1 : 0; v <= e.variants; ++v) {
+            for (Detail detail : {Detail::Full, Detail::Coarse}) {
+                SCOPED_TRACE(e.name + " " + std::to_string(v) +
+                             (detail == Detail::Full ? " full" : " coarse"));
+                testing::expectValidMesh(e.build(v, detail));
             }
         }
-        EXPECT_EQ(facingAway, 0) << "triangles whose winding disagrees with their normals";
-        if (!n.closed) continue;
-        int open = 0;
-        for (const auto& [edge, balance] : edges) open += balance != 0 ? 1 : 0;
-        EXPECT_EQ(open, 0) << "edges without a matching opposite edge";
-        EXPECT_GT(volume, 0.0f);
     }
 }
 
-TEST(Meshes, HaveTheirDocumentedSizes) {
+TEST(GameMeshes, HaveTheirDocumentedSizes) {
     struct Case {
         const char* name;
         MeshData mesh;
@@ -90,12 +41,6 @@ TEST(Meshes, HaveTheirDocumentedSizes) {
         float tolerance;
     };
     const Case cases[] = {
-        {"box", makeBox(), Vec3(0), Vec3(0.5f), 1e-6f},
-        {"rounded box", makeRoundedBox(), Vec3(0), Vec3(0.5f), 1e-5f},
-        {"sphere", makeSphere(), Vec3(0), Vec3(0.5f), 1e-3f},
-        {"cylinder", makeCylinder(), Vec3(0), Vec3(0.5f), 1e-3f},
-        {"plane", makePlane(), Vec3(0), Vec3(0.5f, 0.0f, 0.5f), 1e-6f},
-        {"torus", makeTorus(), Vec3(0), Vec3(0.5f, 0.15f, 0.5f), 1e-3f},
         {"diamond", makeDiamond(), Vec3(0, -0.04f, 0), Vec3(0.5f, 0.46f, 0.5f), 0.01f},
         {"door", makeDoor(), Vec3(0.25f, 0, 0), Vec3(0.25f, 0.5f, 0.09f), 0.01f},
         {"ten", makeTen(), Vec3(0), Vec3(0.6f, 0.5f, 0.15f), 0.03f},
@@ -171,7 +116,7 @@ float difference(const Silhouette& a, const Silhouette& b) {
     return filled ? static_cast<float>(differ) / static_cast<float>(filled) : 0.0f;
 }
 
-TEST(Meshes, DigitsDifferEvenTurnedUpsideDown) {
+TEST(GameMeshes, DigitsDifferEvenTurnedUpsideDown) {
     std::vector<Silhouette> digits;
     for (int d = 1; d <= 9; ++d) digits.push_back(silhouette(makeDigit(d)));
     for (int a = 0; a < 9; ++a) {
@@ -184,7 +129,7 @@ TEST(Meshes, DigitsDifferEvenTurnedUpsideDown) {
     }
 }
 
-TEST(Meshes, ColliderBoxesFollowTheGlyph) {
+TEST(GameMeshes, ColliderBoxesFollowTheGlyph) {
     for (int d = 1; d <= 10; ++d) {
         SCOPED_TRACE(d);
         const MeshData mesh = d == 10 ? makeTen() : makeDigit(d);
@@ -237,14 +182,5 @@ TEST(Meshes, ColliderBoxesFollowTheGlyph) {
     EXPECT_TRUE(digitColliderBoxes(11).empty());
 }
 
-TEST(Meshes, MakeMeshCoversEveryKind) {
-    for (int k = 0; k < kMeshKindCount; ++k) {
-        const auto kind = static_cast<MeshKind>(k);
-        const MeshData m = makeMesh(kind, 5);
-        EXPECT_FALSE(m.indices.empty()) << "kind " << k;
-    }
-    EXPECT_EQ(makeMesh(MeshKind::Digit, 3).indices, makeDigit(3).indices);
-}
-
 }  // namespace
-}  // namespace th::gfx
+}  // namespace th

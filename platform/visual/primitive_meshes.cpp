@@ -1,11 +1,10 @@
-// The shapes that are not swept strokes: boxes, sphere, cylinder, cone, torus, plane, diamond
-// and door.
+#include "platform/visual/primitive_meshes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "platform/render/mesh_building.h"
-#include "platform/render/meshes.h"
+#include "platform/visual/mesh_building.h"
 
 namespace th::gfx {
 
@@ -160,55 +159,6 @@ MeshData makePlane() {
     addVertex(m, {0.5f, 0, 0.5f}, up);
     addVertex(m, {0.5f, 0, -0.5f}, up);
     addQuad(m, a, a + 1, a + 2, a + 3);
-    return m;
-}
-
-MeshData makeDiamond() {
-    constexpr int kTable = 8, kGirdle = 16;
-    constexpr float kTableY = 0.42f, kTableR = 0.28f, kGirdleTop = 0.13f, kGirdleBottom = 0.07f;
-    const Vec3 inside(0.0f, 0.05f, 0.0f);
-    auto at = [](float r, float y, float turns) {
-        return Vec3(r * std::cos(turns * 2.0f * kPi), y, r * std::sin(turns * 2.0f * kPi));
-    };
-    MeshData m;
-    for (int k = 0; k < kTable; ++k) {
-        const float t0 = static_cast<float>(k) / kTable, t1 = static_cast<float>(k + 1) / kTable;
-        const float tm = (t0 + t1) * 0.5f;
-        const Vec3 a = at(kTableR, kTableY, t0), b = at(kTableR, kTableY, t1);
-        const Vec3 g0 = at(0.5f, kGirdleTop, t0), gm = at(0.5f, kGirdleTop, tm),
-                   g1 = at(0.5f, kGirdleTop, t1);
-        addFacet(m, Vec3(0, kTableY, 0), a, b, inside);  // the table
-        addFacet(m, a, g0, gm, inside);                  // crown: star and bezel facets
-        addFacet(m, a, gm, b, inside);
-        addFacet(m, b, gm, g1, inside);
-    }
-    const Vec3 culet(0.0f, -0.5f, 0.0f);
-    for (int k = 0; k < kGirdle; ++k) {
-        const float t0 = static_cast<float>(k) / kGirdle, t1 = static_cast<float>(k + 1) / kGirdle;
-        const Vec3 a = at(0.5f, kGirdleTop, t0), b = at(0.5f, kGirdleTop, t1);
-        const Vec3 c = at(0.5f, kGirdleBottom, t0), d = at(0.5f, kGirdleBottom, t1);
-        addFacet(m, a, c, d, inside);  // girdle band
-        addFacet(m, a, d, b, inside);
-        addFacet(m, c, culet, d, inside);  // pavilion
-    }
-    return m;
-}
-
-MeshData makeDoor() {
-    const MeshData box = makeBox();
-    MeshData m;
-    constexpr float kW = 0.5f, kFrame = 0.07f, kDepth = 0.1f;
-    // Stiles and rails frame two recessed panels; a knob on each side.
-    append(m, box, placed({kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
-    append(m, box, placed({kW - kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
-    for (float y : {-0.5f + kFrame * 0.5f, 0.0f, 0.5f - kFrame * 0.5f}) {
-        append(m, box, placed({kW * 0.5f, y, 0}, {kW - 2 * kFrame, kFrame, kDepth}));
-    }
-    append(m, box, placed({kW * 0.5f, 0, 0}, {kW - 2 * kFrame, 1.0f - 2 * kFrame, kDepth * 0.5f}));
-    const MeshData knob = makeSphere();
-    for (float z : {-1.0f, 1.0f}) {
-        append(m, knob, placed({kW - 0.1f, 0.0f, z * kDepth * 0.55f}, Vec3(0.07f)));
-    }
     return m;
 }
 

@@ -1,5 +1,4 @@
-// Helpers that the procedural meshes are built with (meshes.cpp, shape_meshes.cpp); not an
-// interface of the renderer.
+// Helpers that procedural meshes are built with, the platform's shapes and the game's alike.
 #pragma once
 
 #include <array>
@@ -8,7 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/meshes.h"
+#include "platform/visual/mesh_data.h"
 
 namespace th::gfx::building {
 

@@ -1,0 +1,16 @@
+// The platform's own shapes, each about one unit big and centred on the origin.
+#pragma once
+
+#include "platform/visual/mesh_data.h"
+
+namespace th::gfx {
+
+MeshData makeBox();         // unit cube
+MeshData makeRoundedBox();  // unit cube, edges rounded with radius 0.12
+MeshData makeSphere();      // diameter 1
+MeshData makeCylinder();    // diameter 1, y from -0.5 to 0.5
+MeshData makeCone();        // base diameter 1 at y = -0.5, apex at y = 0.5
+MeshData makeTorus();       // in the x-z plane; outer diameter 1, tube diameter 0.3
+MeshData makePlane();       // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
+
+}  // namespace th::gfx
