@@ -38,7 +38,7 @@ constexpr double kNominalDelta = 1.0 / 60.0;
 // nominal frame instead, so that nothing jumps.
 constexpr double kMaxGap = 0.25;
 constexpr const char* kSaveFolder = "/save";
-constexpr const char* kScene = TENHEAP_ASSETS_DIR "/scenes/game.json";
+constexpr const char* kScene = "/assets/scenes/game.json";
 
 // JavaScript: clang-format would change its operators.
 // clang-format off
@@ -132,10 +132,10 @@ class WebApp {
         Log& log = world_->log();
         log.echoWarnings = true;
         registerGameTypes(world_->types());
-        if (const std::string problem = folder_.problem(); !problem.empty())
-            log.warn("web: progress is kept for this visit only: " + problem,
-                     "Progress is not saved: " + problem);
-        world_->setStore(std::make_unique<SettingsStore>(SettingsStore::open(folder_.path(), log)));
+        // A folder the browser does not keep, or one another tab writes: the store reads what is
+        // there and keeps this visit's changes in memory, and says so (banner and `info`).
+        world_->setStore(std::make_unique<SettingsStore>(
+            SettingsStore::open(folder_.path(), log, folder_.problem())));
         if (!loadScene(*world_, kScene)) {
             for (const std::string& line : log.since(0)) std::fprintf(stderr, "%s\n", line.c_str());
             world_.reset();
@@ -210,7 +210,10 @@ class WebApp {
     // pauses), and the folder is written back while the page still runs.
     void suspend() {
         tick();
-        if (world_) folder_.flush();
+        if (!world_) return;
+        // The journal first: the write that starts after it drops it once it lands.
+        folder_.journal();
+        folder_.flush();
     }
 
     // Animation frames only (a timer's frames are not in step with the display): vSyncCount n is

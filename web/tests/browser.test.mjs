@@ -135,7 +135,7 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   assert.equal((await request(other, "store", { key: "Level" })).value, 7);
   const otherWarnings = (await request(other, "info")).warnings;
   assert.ok(
-    otherWarnings.includes("Progress is not saved: the game is open in another tab"),
+    otherWarnings.includes("Progress cannot be saved: the game is open in another tab"),
     "the second tab warns: " + JSON.stringify(otherWarnings),
   );
   await request(other, "store", { set: { Level: 42 } });
