@@ -1,7 +1,9 @@
-// The web build as a phone player meets it: the page loads in headless Chromium, a tap on Play
-// starts the level, a finger carries a piece onto the slots, the page shows the heap (again after
-// losing its GL context), hiding the page pauses the level, and the progress is still there after a reload (a second tab meanwhile
-// reads it without writing it back).
+// The web build as a phone player meets it: the page loads in headless Chromium, the first tap
+// (on Play) starts the sound and the level, a finger carries a piece onto the slots, the page
+// shows the heap (again after losing its GL context), hiding the page pauses the level, progress
+// is still there after a reload, even one right after the change (a second tab meanwhile reads it
+// without writing it back), the manifest and its icons hold, and after one visit the page loads
+// and plays with the server stopped.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
@@ -57,17 +59,13 @@ async function pictureStats(page, png) {
   return stats;
 }
 
-test("a touch drag carries a piece onto a slot, the page shows the heap, progress survives a reload", async () => {
-  const { page, console: lines } = phone;
-  const firstFrame = await open(page, server.url);
-  lines.push(`first frame after ${Math.round(firstFrame)} ms`);
-  const info = await request(page, "info");
-  assert.deepEqual(info.screen, [780, 1688], "the canvas's backing store is its CSS size times devicePixelRatio");
-  assert.equal(await active(page, "Canvas/MainMenu"), true);
+const audioState = (page) => page.evaluate(() => Module.thAudio && Module.thAudio.context.state);
 
-  // Play, tapped as a finger would.
+// Taps Play (unless `tapped` says a finger has done so), waits for the heap and carries a piece
+// onto a slot; resolves to the piece's path.
+async function playAPiece(page, lines, { tapped = false } = {}) {
   const play = (await objects(page, { path: "Canvas/MainMenu/PlayButton" }))[0];
-  await tap(page, await toPage(page, play.screen));
+  if (!tapped) await tap(page, await toPage(page, play.screen));
   assert.equal(await until(async () => !(await active(page, "Canvas/MainMenu"))), true, "Play left the main menu");
   // The heap is dropped into view and the loading cover goes away within two seconds.
   await new Promise((done) => setTimeout(done, 2500));
@@ -91,6 +89,33 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
     lines.some((line) => line.includes(`placed ${placed} (`)),
     "the placement is told on the console:\n" + lines.join("\n"),
   );
+  return placed;
+}
+
+test("a touch drag carries a piece onto a slot, the page shows the heap, progress survives a reload", async () => {
+  const { page, console: lines } = phone;
+  const firstFrame = await open(page, server.url);
+  lines.push(`first frame after ${Math.round(firstFrame)} ms`);
+  const info = await request(page, "info");
+  assert.deepEqual(info.screen, [780, 1688], "the canvas's backing store is its CSS size times devicePixelRatio");
+  assert.equal(await active(page, "Canvas/MainMenu"), true);
+
+  // A phone's browser keeps the page's audio off until a gesture: the end of a touch is one, its
+  // start is not. (Headless Chromium starts audio at once, so the page's audio is held as a
+  // phone's would be until the first tap, on Play.)
+  await page.evaluate(() => Module.thAudio.context.suspend());
+  const play = (await objects(page, { path: "Canvas/MainMenu/PlayButton" }))[0];
+  const at = await toPage(page, play.screen);
+  const finger = await page.context().newCDPSession(page);
+  const touch = (type, points) => finger.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+  await touch("touchStart", [{ x: at.x, y: at.y, id: 1 }]);
+  await new Promise((done) => setTimeout(done, 150));
+  assert.equal(await audioState(page), "suspended", "the touch's start does not start the sound");
+  await touch("touchEnd", []);
+  await finger.detach();
+  assert.equal(await until(async () => (await audioState(page)) === "running"), true, "the end of the first tap started it");
+  assert.equal(await page.evaluate(() => Module.thAudio.node instanceof AudioWorkletNode), true, "mixed in a worklet");
+  await playAPiece(page, lines, { tapped: true });
 
   const png = await page.screenshot();
   await writeFile(shot, png);
@@ -120,8 +145,10 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
       document.dispatchEvent(new Event("visibilitychange"));
     }, hidden);
   await setHidden(true);
+  assert.equal(await until(async () => (await audioState(page)) === "suspended"), true, "no sound while hidden");
   await setHidden(false);
   assert.equal(await until(() => active(page, "Canvas/PauseMenu")), true, "the level paused while the page was hidden");
+  assert.equal(await until(async () => (await audioState(page)) === "running"), true, "the sound is back");
 
   // Progress written through the store reaches IndexedDB and is read back after a reload.
   const stored = await request(page, "store", { set: { Level: 7 }, key: "Level" });
@@ -146,4 +173,48 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   const back = await request(page, "store", { key: "Level" });
   assert.deepEqual([back.present, back.value], [true, 7], "the stored level is still there after a reload");
   assert.deepEqual((await request(page, "info")).warnings, [], "the reloaded page writes the progress again");
+
+  // A reload right after a change, before IndexedDB could have stored it, keeps it.
+  await request(page, "store", { set: { Level: 8 } });
+  await open(page);
+  assert.equal((await request(page, "store", { key: "Level" })).value, 8, "the change made just before the reload");
+});
+
+test("the manifest makes an installable app and its icons load", async () => {
+  const { page } = phone;
+  const found = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const response = await fetch(link.href);
+    const manifest = await response.json();
+    const icons = [];
+    for (const icon of manifest.icons) {
+      const image = new Image();
+      image.src = new URL(icon.src, link.href).href;
+      await image.decode();
+      icons.push({ ...icon, loaded: `${image.naturalWidth}x${image.naturalHeight}` });
+    }
+    return { type: response.headers.get("Content-Type"), manifest, icons };
+  });
+  const { manifest, icons } = found;
+  assert.equal(found.type, "application/manifest+json");
+  assert.deepEqual(
+    [manifest.name, manifest.short_name, manifest.display, manifest.orientation, manifest.start_url],
+    ["tenheap", "tenheap", "standalone", "portrait", "./"],
+  );
+  for (const colour of [manifest.theme_color, manifest.background_color]) assert.match(colour, /^#[0-9a-f]{6}$/);
+  for (const icon of icons) assert.equal(icon.loaded, icon.sizes, `${icon.src} is as big as it says`);
+  for (const size of ["192x192", "512x512"])
+    for (const purpose of ["any", "maskable"])
+      assert.ok(icons.some((i) => i.sizes === size && i.purpose === purpose && i.type === "image/png"), `a ${purpose} icon of ${size}`);
+});
+
+test("after one visit the page loads and plays with the server stopped", async () => {
+  const { page, console: lines } = phone;
+  // The service worker has this build in its cache once it is active.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await server.close();
+  lines.length = 0;
+  await open(page);
+  assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true, "served by the worker");
+  await playAPiece(page, lines);
 });
