@@ -10,8 +10,8 @@ const CACHE = "tenheap-" + VERSION;
 const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, "0")).join("");
 
 async function fetchChecked(name, hash) {
-  // The hash in the query passes any cache between here and the files.
-  const response = await fetch(`${name}?v=${hash}`, { cache: "no-store" });
+  // Asked again of the server: a file the page has just loaded costs a "not modified".
+  const response = await fetch(name, { cache: "no-cache" });
   if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
   const body = await response.arrayBuffer();
   const got = hex(await crypto.subtle.digest("SHA-256", body)).slice(0, hash.length);
