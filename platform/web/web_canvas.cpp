@@ -40,6 +40,11 @@ EM_JS(char*, th_web_gl_renderer, (), {
     stringToUTF8(text, out, size);
     return out;
 });
+
+// Whether the page asks for the phone to be turned upright (index.html sets it).
+EM_JS(int, th_web_page_turned, (), {
+    return Module.thTurned ? 1 : 0;
+});
 // clang-format on
 
 }  // namespace
@@ -137,6 +142,7 @@ void WebCanvas::updateGeometry() {
 void WebCanvas::poll(double, std::vector<InputEvent>& out) {
     // The CSS box can change without a window resize (the address bar of a phone's browser).
     updateGeometry();
+    translator_.covered(th_web_page_turned() != 0, queued_);
     for (InputEvent& e : queued_) out.push_back(std::move(e));
     queued_.clear();
 }

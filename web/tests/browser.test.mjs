@@ -3,7 +3,7 @@
 // shows the heap (again after losing its GL context), hiding the page pauses the level, progress
 // is still there after a reload, even one right after the change (a second tab meanwhile reads it
 // without writing it back), the manifest and its icons hold, and after one visit the page loads
-// and plays with the server stopped.
+// and plays with the server stopped (and asks to be held upright when turned).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
@@ -217,4 +217,13 @@ test("after one visit the page loads and plays with the server stopped", async (
   await open(page);
   assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true, "served by the worker");
   await playAPiece(page, lines);
+
+  // Turned on its side, the phone is asked to turn back, and the level waits meanwhile.
+  const prompt = () => page.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none");
+  assert.equal(await prompt(), false);
+  await page.setViewportSize({ width: 844, height: 390 });
+  assert.equal(await until(prompt), true, "the prompt to turn the phone");
+  assert.equal(await until(() => active(page, "Canvas/PauseMenu")), true, "the level paused");
+  await page.setViewportSize({ width: 390, height: 844 });
+  assert.equal(await until(async () => !(await prompt())), true, "upright again: no prompt");
 });

@@ -69,8 +69,11 @@ async function load(runs) {
     const { context, page } = await phonePage(browser);
     await throttled(page);
     cold.push(await open(page, server.url));
+    const ends = await page.evaluate(() =>
+      Object.fromEntries(performance.getEntriesByType("resource").map((e) => [new URL(e.name).pathname.slice(1), Math.round(e.responseEnd)])));
+    console.log(`  cold load ${i + 1}: files in at ${JSON.stringify(ends)} ms`);
     // The service worker has its copy once it is active; the next load is served from it.
-    await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+    await page.evaluate(() => typeof keepOffline === "function" && navigator.serviceWorker.ready);
     warm.push(await open(page));
     await context.close();
   }
