@@ -165,6 +165,21 @@ TEST_F(App, ARecordedSessionReplaysToTheSameDigestsAndAChangedSceneStopsAtItsFir
         << changed.err;
 }
 
+// A scripted headless session presses the Play button: the replay must hand the press to the
+// widget first too (it once reached the scene behind it and parted at the next digest).
+TEST_F(App, AHeadlessSessionPressingAWidgetReplaysToTheSameDigests) {
+    std::ofstream(dir / "play.txt") << "1.00 down 360 486\n1.10 up\n";
+    const std::string recording = (dir / "headless.jsonl").string();
+    const Outcome run =
+        tenheap("--headless --seconds 4 --script '" + (dir / "play.txt").string() +
+                "' --save-dir '" + (dir / "save").string() + "' --record '" + recording + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(readFile(recording).find("\"uiHitTest\":true"), std::string::npos);
+    const Outcome replay = tenheap("--replay '" + recording + "'");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("all 4 digests match"), std::string::npos) << replay.err;
+}
+
 // The bot looks at the heap with rays between frames; a replay has no bot, so looking must not
 // change the simulation (level 50 once parted from its recording after 11 s).
 TEST_F(App, ABotSessionReplaysToTheSameDigests) {
