@@ -1,5 +1,6 @@
 // The game in a browser page: the World's frame loop on the browser's animation frames, drawn by
-// the renderer into the page's WebGL2 canvas, with the canvas's touches and mouse as the player's
+// the renderer into the page's WebGL2 canvas (at most two pixels per CSS pixel; a frame that
+// would show nothing new is not drawn), with the canvas's touches and mouse as the player's
 // input. Progress lives in an IndexedDB-backed folder, read back before the store opens and
 // written back after each commit and whenever the page is hidden or left.
 //
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/presenter.h"
@@ -23,6 +25,7 @@
 #include "platform/web/web_audio.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_vibration.h"
+#include "platform/window/redraw_gate.h"
 #include "platform/world/frame_clock.h"
 #include "web/placement_log.h"
 
@@ -50,6 +53,16 @@ EM_JS(void, th_page_first_frame, (double ms), {
 
 EM_JS(void, th_page_failed, (const char* text), {
     if (Module.onFailure) Module.onFailure(UTF8ToString(text));
+});
+
+// What the page shows over the game while it cannot be played; empty: nothing.
+EM_JS(void, th_page_notice, (const char* text), {
+    if (Module.onNotice) Module.onNotice(UTF8ToString(text));
+});
+
+// Frames drawn, for measuring (an unchanged frame is not drawn).
+EM_JS(void, th_page_drawn, (), {
+    Module.thDrawn = (Module.thDrawn || 0) + 1;
 });
 // clang-format on
 
@@ -80,7 +93,7 @@ class WebApp {
         if (!clock_.runs()) return;
         world_->frame(clock_.delta(start));
         afterFrame();
-        if (clock_.background() || contextLost_) return;
+        if (clock_.background()) return;
         draw();
         if (!drawn_) {
             drawn_ = true;
@@ -147,6 +160,7 @@ class WebApp {
         const std::string said = "web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +
                                  " pixels, device pixel ratio " +
                                  std::to_string(emscripten_get_device_pixel_ratio()) +
+                                 " drawn at " + std::to_string(canvas_.pixelRatio()) +
                                  (canvas_.software() ? ", no multisampling" : ", multisampling") +
                                  ", WebGL renderer \"" + canvas_.renderer() + "\"";
         world_->log()(said);
@@ -167,18 +181,26 @@ class WebApp {
         folder_.flush();
     }
 
+    // A frame that shows what the canvas shows already is not drawn (the canvas keeps it).
     void draw() {
         const glm::ivec2 size = canvas_.size();
         presenter_.build(*world_, size);
+        if (!gate_.needsDraw(presenter_.list(), size, std::exchange(contentsLost_, false))) return;
         presenter_.draw(size);
+        th_page_drawn();
     }
 
     // A phone's browser may take the GL context away (memory pressure, a long time in the
-    // background); the game plays on undrawn until it is back, then the renderer starts afresh.
+    // background). Nothing of the level can then be seen, so its time stands still and the page
+    // says why; when the context is back the renderer starts afresh and play goes on.
     void contextChanged(bool restored) {
-        contextLost_ = !restored;
         std::printf("tenheap: the WebGL context was %s\n", restored ? "restored" : "lost");
+        clock_.hold(!restored);
+        th_page_notice(restored ? ""
+                                : "The browser has taken the game's graphics away for a moment. "
+                                  "The game waits and goes on as soon as they are back.");
         if (!restored || !world_) return;
+        contentsLost_ = true;
         const glm::ivec2 size = canvas_.size();
         if (!presenter_.renderer().init(size.x, size.y))
             fail("the renderer cannot start again: " + presenter_.renderer().error());
@@ -217,7 +239,8 @@ class WebApp {
     PlacementLog placements_;
     std::vector<InputEvent> events_;
     uint64_t commits_ = 0;
-    bool contextLost_ = false, drawn_ = false, failed_ = false;
+    RedrawGate gate_;
+    bool contentsLost_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

@@ -51,7 +51,13 @@ EM_JS(int, th_web_page_turned, (), {
 
 namespace th {
 
-WebCanvas::WebCanvas(std::string selector) : selector_(std::move(selector)) {}
+WebCanvas::WebCanvas(std::string selector, double maxPixelRatio)
+    : selector_(std::move(selector)), maxPixelRatio_(maxPixelRatio) {}
+
+double WebCanvas::pixelRatio() const {
+    const double device = emscripten_get_device_pixel_ratio();
+    return device > 0.0 ? std::min(device, maxPixelRatio_) : 1.0;
+}
 
 WebCanvas::~WebCanvas() {
     listen(false);
@@ -128,7 +134,7 @@ bool WebCanvas::open() {
 void WebCanvas::updateGeometry() {
     CanvasGeometry g;
     emscripten_get_element_css_size(selector_.c_str(), &g.cssWidth, &g.cssHeight);
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = pixelRatio();
     g.pixelWidth = static_cast<int>(g.cssWidth * ratio + 0.5);
     g.pixelHeight = static_cast<int>(g.cssHeight * ratio + 0.5);
     translator_.setGeometry(g, queued_);

@@ -15,8 +15,10 @@ namespace th {
 
 class WebCanvas final : public InputSource {
   public:
-    // `selector` is a CSS selector of the canvas element ("#canvas").
-    explicit WebCanvas(std::string selector);
+    // `selector` is a CSS selector of the canvas element ("#canvas"). The backing store has up
+    // to `maxPixelRatio` pixels per CSS pixel, however fine the screen: a phone's third pixel
+    // per CSS pixel would cost more than twice the drawing for little a player sees.
+    explicit WebCanvas(std::string selector, double maxPixelRatio = 2.0);
     ~WebCanvas() override;
     WebCanvas(const WebCanvas&) = delete;
     WebCanvas& operator=(const WebCanvas&) = delete;
@@ -28,7 +30,9 @@ class WebCanvas final : public InputSource {
     const std::string& renderer() const { return renderer_; }
     bool software() const { return software_; }
     const std::string& error() const { return error_; }
-    // The backing store in pixels: the canvas's CSS size times devicePixelRatio.
+    // Pixels per CSS pixel: devicePixelRatio, at most the limit.
+    double pixelRatio() const;
+    // The backing store in pixels: the canvas's CSS size times pixelRatio().
     glm::ivec2 size() const {
         return {translator_.geometry().pixelWidth, translator_.geometry().pixelHeight};
     }
@@ -56,6 +60,7 @@ class WebCanvas final : public InputSource {
     void becameHidden();
 
     std::string selector_;
+    double maxPixelRatio_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     WebEventTranslator translator_;
     std::vector<InputEvent> queued_;

@@ -124,16 +124,27 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   const aScene = (p) => p.colours >= 24 && p.commonest < 0.9;
   assert.ok(aScene(picture), `the screenshot shows a scene: ${JSON.stringify(picture)}`);
 
-  // The browser takes the GL context away and gives it back (as a phone's may): the page draws
-  // the scene again.
-  await page.evaluate(async () => {
-    const lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
-    lose.loseContext();
-    await new Promise((done) => setTimeout(done, 300));
-    lose.restoreContext();
-  });
+  // The browser takes the GL context away and gives it back (as a phone's may): meanwhile the
+  // level's time stands still and the page says why; then play goes on and the scene is drawn
+  // again.
+  // The extension is kept: a lost context gives none.
+  const lose = (how) =>
+    page.evaluate((h) => {
+      window.loser ??= document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.loser[h]();
+    }, how);
+  const gameTime = async () => (await request(page, "info")).time;
+  const notice = () => page.evaluate(() => getComputedStyle(document.getElementById("notice")).display !== "none");
+  await lose("loseContext");
+  assert.ok(await until(() => lines.some((line) => line.includes("WebGL context was lost"))), lines.join("\n"));
+  const stopped = await gameTime();
+  await new Promise((done) => setTimeout(done, 400));
+  assert.equal(await gameTime(), stopped, "the game's time stands still without a context");
+  assert.equal(await notice(), true, "the page says what happened");
+  await lose("restoreContext");
   assert.ok(await until(() => lines.some((line) => line.includes("WebGL context was restored"))), lines.join("\n"));
-  await new Promise((done) => setTimeout(done, 500));
+  assert.ok(await until(async () => (await gameTime()) > stopped + 0.2), "the game's time runs again");
+  assert.equal(await notice(), false, "the notice is gone");
   const redrawn = await pictureStats(page, await page.screenshot());
   assert.ok(aScene(redrawn), `drawn again after the context came back: ${JSON.stringify(redrawn)}`);
 
