@@ -1,8 +1,9 @@
 // The game in a browser page: the World's frame loop on the browser's animation frames, drawn by
-// the renderer into the page's WebGL2 canvas (at most two pixels per CSS pixel; a frame that
-// would show nothing new is not drawn), with the canvas's touches and mouse as the player's
-// input. Progress lives in an IndexedDB-backed folder, read back before the store opens and
-// written back after each commit and whenever the page is hidden or left.
+// the renderer into the page's WebGL2 canvas (at most two pixels per CSS pixel, fewer while the
+// drawing takes longer than a frame; a frame that would show nothing new is not drawn), with the
+// canvas's touches and mouse as the player's input. Progress lives in an IndexedDB-backed folder,
+// read back before the store opens and written back after each commit and whenever the page is
+// hidden or left.
 //
 // For tests and tools the page exports tenheap_request(line): the automation driver's JSON
 // requests (docs/driver.md), answered between two frames. Placements are told on the console.
@@ -22,6 +23,7 @@
 #include "game/game_world.h"
 #include "platform/driver/driver.h"
 #include "platform/web/persistent_folder.h"
+#include "platform/web/render_scale.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_vibration.h"
@@ -94,7 +96,14 @@ class WebApp {
         world_->frame(clock_.delta(start));
         afterFrame();
         if (clock_.background()) return;
-        draw();
+        const bool drew = draw();
+        // Drawing that takes longer than the frame lowers the resolution, and raises it back.
+        if (drew && scale_.drawn(clock_.interval(), drewLast_, every_ / 60.0, start)) {
+            canvas_.setRenderScale(scale_.scale());
+            contentsLost_ = true;
+            std::printf("tenheap: drawn at %.0f%% of the resolution\n", scale_.scale() * 100.0);
+        }
+        drewLast_ = drew;
         if (!drawn_) {
             drawn_ = true;
             const double ms = emscripten_get_now();
@@ -182,12 +191,14 @@ class WebApp {
     }
 
     // A frame that shows what the canvas shows already is not drawn (the canvas keeps it).
-    void draw() {
+    bool draw() {
         const glm::ivec2 size = canvas_.size();
         presenter_.build(*world_, size);
-        if (!gate_.needsDraw(presenter_.list(), size, std::exchange(contentsLost_, false))) return;
-        presenter_.draw(size);
+        if (!gate_.needsDraw(presenter_.list(), size, std::exchange(contentsLost_, false)))
+            return false;
+        presenter_.draw(size, scale_.scale());
         th_page_drawn();
+        return true;
     }
 
     // A phone's browser may take the GL context away (memory pressure, a long time in the
@@ -240,7 +251,8 @@ class WebApp {
     std::vector<InputEvent> events_;
     uint64_t commits_ = 0;
     RedrawGate gate_;
-    bool contentsLost_ = false, drawn_ = false, failed_ = false;
+    RenderScale scale_;
+    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

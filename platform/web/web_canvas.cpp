@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/render/renderer.h"
+
 namespace {
 
 // JavaScript: clang-format would change its operators.
@@ -138,11 +140,17 @@ void WebCanvas::updateGeometry() {
     g.pixelWidth = static_cast<int>(g.cssWidth * ratio + 0.5);
     g.pixelHeight = static_cast<int>(g.cssHeight * ratio + 0.5);
     translator_.setGeometry(g, queued_);
-    const glm::ivec2 now = size();
+    const glm::ivec2 layout = size();
+    const glm::ivec2 now = gfx::framebufferSize(layout.x, layout.y, renderScale_);
     int width = 0, height = 0;
     emscripten_get_canvas_element_size(selector_.c_str(), &width, &height);
     if (width != now.x || height != now.y)
         emscripten_set_canvas_element_size(selector_.c_str(), now.x, now.y);
+}
+
+void WebCanvas::setRenderScale(float scale) {
+    renderScale_ = scale;
+    updateGeometry();
 }
 
 void WebCanvas::poll(double, std::vector<InputEvent>& out) {

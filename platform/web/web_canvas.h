@@ -32,10 +32,13 @@ class WebCanvas final : public InputSource {
     const std::string& error() const { return error_; }
     // Pixels per CSS pixel: devicePixelRatio, at most the limit.
     double pixelRatio() const;
-    // The backing store in pixels: the canvas's CSS size times pixelRatio().
+    // The canvas in layout pixels: its CSS size times pixelRatio(). Pointer positions and the
+    // game's screen are in these.
     glm::ivec2 size() const {
         return {translator_.geometry().pixelWidth, translator_.geometry().pixelHeight};
     }
+    // The backing store is size() at this scale (gfx::framebufferSize); 1 by default.
+    void setRenderScale(float scale);
     // Called inside the browser's event, after its events are queued, when the page is hidden
     // or being left: the loop may not run again before the page is frozen.
     void onHidden(std::function<void()> told) { hidden_ = std::move(told); }
@@ -61,6 +64,7 @@ class WebCanvas final : public InputSource {
 
     std::string selector_;
     double maxPixelRatio_;
+    float renderScale_ = 1.0f;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     WebEventTranslator translator_;
     std::vector<InputEvent> queued_;

@@ -112,16 +112,19 @@ async function fps(seconds, size, levels) {
     }, seconds * 1000);
   const measured = async () => {
     const before = await request(page, "info");
-    const drawn = await page.evaluate(() => Module.thDrawn || 0);
+    const drawn = await page.evaluate(() => Module.thDrawn);
     const start = Date.now();
     const s = await sample();
     const after = await request(page, "info");
     const ms = Date.now() - start;
-    const drawnNow = await page.evaluate(() => Module.thDrawn || 0);
-    return { ...s, game: ((after.frame - before.frame) * 1000) / ms, drawn: ((drawnNow - drawn) * 1000) / ms };
+    const drawnNow = await page.evaluate(() => Module.thDrawn);
+    const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+    // A page that draws every frame counts none.
+    const drawnRate = drawn === undefined ? NaN : ((drawnNow - drawn) * 1000) / ms;
+    return { ...s, game: ((after.frame - before.frame) * 1000) / ms, drawn: drawnRate, canvas };
   };
   const say = (what, s) =>
-    console.log(`${what}: ${s.game.toFixed(1)} game frames/s, ${s.drawn.toFixed(1)} drawn/s; animation frames: mean ${s.mean.toFixed(2)} ms, median ${s.median.toFixed(2)}, p95 ${s.p95.toFixed(2)}`);
+    console.log(`${what}: ${s.game.toFixed(1)} game frames/s, ${Number.isNaN(s.drawn) ? "every one" : s.drawn.toFixed(1) + "/s"} drawn; animation frames: mean ${s.mean.toFixed(2)} ms, median ${s.median.toFixed(2)}, p95 ${s.p95.toFixed(2)}; canvas ${s.canvas.join("x")} at the end`);
   say("main menu", await measured());
   for (const level of levels.length ? levels : [50, 100]) {
     if (!(await request(page, "ui", { object: "Canvas/MainMenu" })).active) {

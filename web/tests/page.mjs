@@ -88,18 +88,16 @@ export async function request(page, cmd, keys = {}) {
   return answer;
 }
 
-// A point of the driver's screen (canvas pixels from the bottom-left) in the page's CSS pixels.
+// A point of the driver's screen (the game's pixels from the bottom-left, `screen` of `info`; the
+// canvas may be drawn at fewer) in the page's CSS pixels.
 export async function toPage(page, [x, y]) {
+  const [width, height] = (await request(page, "info")).screen;
   return page.evaluate(
-    ([x, y]) => {
-      const canvas = document.getElementById("canvas");
-      const r = canvas.getBoundingClientRect();
-      return {
-        x: r.left + (x * r.width) / canvas.width,
-        y: r.top + ((canvas.height - y) * r.height) / canvas.height,
-      };
+    ([x, y, width, height]) => {
+      const r = document.getElementById("canvas").getBoundingClientRect();
+      return { x: r.left + (x * r.width) / width, y: r.top + ((height - y) * r.height) / height };
     },
-    [x, y],
+    [x, y, width, height],
   );
 }
 
