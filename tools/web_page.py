@@ -30,7 +30,7 @@ PAGE_FILES = ("index.html", "index.js", "index.wasm", "index.data", "manifest.we
 ICON_SIZES = (192, 512)
 SOURCE_SUFFIXES = (".cpp", ".h", ".json")
 
-# The icon's colours: the game's sky, its floor and a piece's red.
+# The icon's colours: the sky and the floor of the game's heap, and white.
 SKY = (140, 191, 242)
 FLOOR = (94, 145, 80)
 WHITE = (255, 255, 255)
