@@ -3,11 +3,14 @@
 // shows the heap (again after losing its GL context), hiding the page pauses the level, progress
 // is still there after a reload, even one right after the change (a second tab meanwhile reads it
 // without writing it back), the manifest and its icons hold, and after one visit the page loads
-// and plays with the server stopped (and asks to be held upright when turned).
+// and plays with the server stopped (and asks to be held upright when turned), and a new build
+// takes over only on the visit after the one that fetched it.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { existsSync } from "node:fs";
-import { writeFile } from "node:fs/promises";
+import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launch, open, pageDir, phonePage, request, serve, tap, toPage, touchDrag, until } from "./page.mjs";
 
@@ -238,3 +241,50 @@ test("after one visit the page loads and plays with the server stopped", async (
   await page.setViewportSize({ width: 390, height: 844 });
   assert.equal(await until(async () => !(await prompt())), true, "upright again: no prompt");
 });
+
+// A new build on the server: the open page keeps the build it runs, the new one is fetched
+// beside it and takes over once no page runs the old one, and the old copy goes.
+test("a new build takes over on the visit after the one that fetched it", async () => {
+  const next = await mkdtemp(join(tmpdir(), "tenheap-next-"));
+  let host, context;
+  try {
+    // The next build: the same files but a page with a mark, and its service worker's list.
+    await cp(pageDir, next, { recursive: true, filter: (f) => !/\/(CMakeFiles|pack)$|\.(br|gz)$/.test(f) });
+    const page2 = (await readFile(join(next, "index.html"), "utf8")).replace("<title>", '<meta name="build" content="next">\n<title>');
+    await writeFile(join(next, "index.html"), page2);
+    const hash = createHash("sha256").update(page2).digest("hex").slice(0, 16);
+    const worker = (await readFile(join(next, "sw.js"), "utf8"))
+      .replace(/const VERSION = "[0-9a-f]+"/, 'const VERSION = "0123456789abcdef"')
+      .replace(/"index.html": "[0-9a-f]+"/, `"index.html": "${hash}"`);
+    await writeFile(join(next, "sw.js"), worker);
+
+    host = await serve(pageDir);
+    context = (await phonePage(browser)).context;
+    const build = (p) => p.evaluate(() => document.querySelector('meta[name="build"]')?.content || "first");
+    const caches = (p) => p.evaluate(async () => (await globalThis.caches.keys()).sort());
+    let page = context.pages()[0];
+    await open(page, host.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const first = await caches(page);
+    assert.equal(first.length, 1);
+
+    await host.close();
+    host = await serve(next, host.port);
+    await open(page);
+    assert.equal(await build(page), "first", "the open page keeps its build");
+    assert.equal(await until(() => page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting), 20000), true, "the next build is fetched");
+    assert.deepEqual(await caches(page), [...first, "tenheap-0123456789abcdef"].sort(), "beside the first");
+
+    // The next visit, no page of the old build open.
+    await page.close();
+    page = await context.newPage();
+    await open(page, host.url);
+    assert.equal(await build(page), "next");
+    assert.deepEqual(await until(async () => (await caches(page)).length === 1 && caches(page)), ["tenheap-0123456789abcdef"], "the old copy is gone");
+  } finally {
+    await context?.close();
+    await host?.close();
+    await rm(next, { recursive: true, force: true });
+  }
+});
+
