@@ -23,7 +23,7 @@ EM_JS(void, th_folder_mount, (const char* p), {
     const folders = Module.thFolders || (Module.thFolders = {});
     const state = folders[path] = {
         read: false, owner: !navigator.locks, asked: !navigator.locks,
-        problem: "", busy: false, again: false, journaled: false
+        problem: "", busy: false, again: false, journaled: false, kept: true
     };
     const key = "tenheap-journal:" + path;
     const problem = function(text, detail) {
@@ -40,7 +40,7 @@ EM_JS(void, th_folder_mount, (const char* p), {
         return out;
     };
     state.flush = function() {
-        if (!state.read || !state.owner) return;
+        if (!state.read || !state.owner || !state.kept) return;
         if (state.busy) {
             state.again = true;
             return;
@@ -64,7 +64,7 @@ EM_JS(void, th_folder_mount, (const char* p), {
         });
     };
     state.journal = function() {
-        if (!state.read || !state.owner) return;
+        if (!state.read || !state.owner || !state.kept) return;
         try {
             const copy = {};
             let bytes = 0;
@@ -123,6 +123,7 @@ EM_JS(void, th_folder_mount, (const char* p), {
         FS.mount(IDBFS, {}, path);
     } catch (e) {
         problem("this browser keeps no files for the page", e);
+        state.kept = false;
         state.read = true;
         return;
     }
