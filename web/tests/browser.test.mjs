@@ -174,7 +174,9 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   const other = await phone.context.newPage();
   await open(other, server.url);
   assert.equal((await request(other, "store", { key: "Level" })).value, 7);
-  const otherWarnings = (await request(other, "info")).warnings;
+  const otherInfo = await request(other, "info");
+  assert.deepEqual(otherInfo.store, { persistent: false, pending: 0, problem: "the game is open in another tab" });
+  const otherWarnings = otherInfo.warnings;
   assert.ok(
     otherWarnings.includes("Progress cannot be saved: the game is open in another tab"),
     "the second tab warns: " + JSON.stringify(otherWarnings),
