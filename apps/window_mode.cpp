@@ -336,6 +336,7 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
     if (!screenshot) {
         world.setHaptics(std::make_unique<CalmHaptics>(std::move(opened.rumble),
                                                        [&world] { return world.time().time; }));
+        if (opened.audio) world.setMusic(opened.audio->music());
         world.setSounds(std::move(opened.audio));
     }
     world.setScreenSize(Vec2(size));

@@ -1,5 +1,6 @@
 #include "game/game_types.h"
 
+#include "game/flow/background_music.h"
 #include "game/flow/settings_panel.h"
 #include "game/flow/ui_manager.h"
 #include "game/fx/demo_manager.h"
@@ -11,6 +12,7 @@
 #include "game/fx/punch_scale_constant.h"
 #include "game/fx/rotate_around.h"
 #include "game/fx/target_fps.h"
+#include "game/fx/toggle_switch.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
 #include "game/pieces/drag.h"
@@ -50,6 +52,8 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
+    types.add(ToggleSwitch::Type());
+    types.add(BackgroundMusic::Type());
 }
 
 }  // namespace th

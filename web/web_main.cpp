@@ -153,7 +153,9 @@ class WebApp {
         world_->setPointerBlocker(hitTester_.get());
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
-        world_->setSounds(std::make_unique<WebAudio>());
+        auto audio = std::make_unique<WebAudio>();
+        world_->setMusic(audio->music());
+        world_->setSounds(std::move(audio));
         // A page cannot read the display's rate; animation frames most often come at 60 Hz.
         world_->frameRate().refreshRate = 60;
         sceneRenderer_.showDebugLines = false;

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/audio/music_composer.h"
 #include "platform/audio/synth.h"
 
 namespace {
 
 constexpr int kBufferFrames = 1024;  // about 21 ms at 48 kHz: the smallest that plays smoothly
 constexpr int kMinGapMs = 80;
+constexpr int kMusicFadeSamples = 38400;  // 0.8 s at 48 kHz
 
 // JavaScript: clang-format would change its operators.
 // clang-format off
@@ -45,11 +47,12 @@ EM_JS(int, th_audio_open, (int callback, void* self, int frames), {
 
 namespace th {
 
-WebAudio::WebAudio() : buffer_(kBufferFrames) {
+WebAudio::WebAudio() : buffer_(kBufferFrames), deck_(kMusicFadeSamples) {
     rate_ = th_audio_open(static_cast<int>(reinterpret_cast<intptr_t>(&WebAudio::mix)), this,
                           kBufferFrames);
     if (rate_ <= 0) return;
     for (size_t i = 0; i < kSoundCount; ++i) clips_[i] = synthesize(static_cast<Sound>(i), rate_);
+    for (size_t i = 0; i < kMusicCount; ++i) loops_[i] = composeMusic(static_cast<Music>(i), rate_);
 }
 
 WebAudio::~WebAudio() {
@@ -66,6 +69,9 @@ float* WebAudio::mix(WebAudio* self, int frames) {
     if (frames < 0) frames = 0;
     if (self->buffer_.size() < static_cast<size_t>(frames)) self->buffer_.resize(frames);
     self->mixer_.mix(self->buffer_.data(), static_cast<size_t>(frames));
+    const auto heard = static_cast<size_t>(self->wanted_->load(std::memory_order_relaxed));
+    self->deck_.select(heard < self->loops_.size() ? &self->loops_[heard] : nullptr);
+    self->deck_.mixInto(self->buffer_.data(), static_cast<size_t>(frames));
     return self->buffer_.data();
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/audio/music.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/camera.h"
 #include "platform/core/log.h"
@@ -91,11 +92,14 @@ class World {
     SettingsStore& store() { return *store_; }
     Haptics& haptics() { return *haptics_; }
     Sounds& sounds() { return *sounds_; }
+    MusicPlayer& music() { return *music_; }
     Analytics& analytics() { return *analytics_; }
     void setStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
     // A new haptics or sound sink keeps the player's on/off setting of the one it replaces.
     void setHaptics(std::unique_ptr<Haptics> haptics);
     void setSounds(std::unique_ptr<Sounds> sounds);
+    // Keeps the track and the on/off setting of the player it replaces.
+    void setMusic(std::unique_ptr<MusicPlayer> music);
     void setAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
     void setPointerBlocker(const PointerBlocker* blocker) { blocker_ = blocker; }
 
@@ -129,6 +133,7 @@ class World {
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Sounds> sounds_;
+    std::unique_ptr<MusicPlayer> music_;
     std::unique_ptr<Analytics> analytics_;
     Scheduler scheduler_;
     // Declared before the scene: components reach these while the scene is torn down.
