@@ -148,6 +148,8 @@ class WebApp {
             world_.reset();
             return fail("the renderer cannot start: " + renderer_.error());
         }
+        // A software rasteriser gets no multisampling (too slow): the edge filter instead.
+        renderer_.setEdgeSmoothing(canvas_.software());
         world_->setScreenSize(Vec2(size));
         hitTester_ = std::make_unique<UiHitTester>(*world_);
         world_->setPointerBlocker(hitTester_.get());
@@ -169,7 +171,7 @@ class WebApp {
         const std::string said = "web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +
                                  " pixels, device pixel ratio " +
                                  std::to_string(emscripten_get_device_pixel_ratio()) +
-                                 (canvas_.software() ? ", no multisampling" : ", multisampling") +
+                                 (canvas_.software() ? ", the edge filter" : ", multisampling") +
                                  ", WebGL renderer \"" + canvas_.renderer() + "\"";
         log(said);
         std::printf("tenheap: %s\n", said.c_str());

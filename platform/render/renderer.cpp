@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/render/edge_pass.h"
 #include "platform/render/gl.h"
 #include "platform/render/line_pass.h"
 #include "platform/render/mesh_pass.h"
@@ -44,8 +45,10 @@ struct Renderer::Impl {
     ParticlePass particles;
     UiPass ui;
     LinePass lines;
+    EdgePass edges;
 
     bool scenePassesReady = false;
+    bool smoothEdges = false;
 
     bool initUi(RendererAssets assets) {
         error = assets.error;
@@ -53,7 +56,7 @@ struct Renderer::Impl {
     }
     bool initScenePasses() {
         return meshes.init(error) && shadows.init(error) && particles.init(error) &&
-               lines.init(error);
+               lines.init(error) && edges.init(error);
     }
     // Runs one of the setups, so that GL errors raised before it (deleting the objects of a lost
     // context, a browser's given back) are not taken for its own.
@@ -80,6 +83,7 @@ struct Renderer::Impl {
         return true;
     }
     void release() {
+        edges.release();
         lines.release();
         ui.release();
         particles.release();
@@ -162,6 +166,14 @@ const std::string& Renderer::error() const {
     return impl_->error;
 }
 
+void Renderer::setEdgeSmoothing(bool on) {
+    impl_->smoothEdges = on;
+}
+
+bool Renderer::edgeSmoothing() const {
+    return impl_->smoothEdges;
+}
+
 const RenderStats& Renderer::stats() const {
     return impl_->stats;
 }
@@ -191,7 +203,13 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     size_t firstUi = 0;
     if (!cover) {
         if (!r.completeSetup()) return;
-        r.drawScene(list, width, height, static_cast<GLuint>(target));
+        const bool smooth = r.smoothEdges && r.edges.begin(width, height);
+        r.drawScene(list, width, height,
+                    smooth ? r.edges.framebuffer() : static_cast<GLuint>(target));
+        if (smooth) {
+            r.edges.finish(static_cast<GLuint>(target));
+            ++r.stats.drawCalls;
+        }
     } else {
         const Vec4 c = std::get<UiQuad>(list.ui[*cover]).color;
         glViewport(0, 0, width, height);
