@@ -3,6 +3,7 @@
 #include "game/flow/background_music.h"
 #include "game/flow/settings_panel.h"
 #include "game/flow/ui_manager.h"
+#include "game/fx/chest_opening.h"
 #include "game/fx/demo_manager.h"
 #include "game/fx/disable_after_seconds.h"
 #include "game/fx/look_at_camera.h"
@@ -53,6 +54,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
     types.add(ToggleSwitch::Type());
+    types.add(ChestOpening::Type());
     types.add(BackgroundMusic::Type());
 }
 
