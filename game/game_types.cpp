@@ -12,6 +12,7 @@
 #include "game/fx/on_enable_disable_scale.h"
 #include "game/fx/punch_scale_constant.h"
 #include "game/fx/rotate_around.h"
+#include "game/fx/show_while_filled.h"
 #include "game/fx/target_fps.h"
 #include "game/fx/toggle_switch.h"
 #include "game/level/level_settings.h"
@@ -55,6 +56,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(SettingsPanel::Type());
     types.add(ToggleSwitch::Type());
     types.add(ChestOpening::Type());
+    types.add(ShowWhileFilled::Type());
     types.add(BackgroundMusic::Type());
 }
 

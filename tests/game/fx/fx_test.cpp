@@ -10,6 +10,7 @@
 #include "game/fx/on_enable_disable_scale.h"
 #include "game/fx/punch_scale_constant.h"
 #include "game/fx/rotate_around.h"
+#include "game/fx/show_while_filled.h"
 #include "game/fx/target_fps.h"
 #include "game/game_types.h"
 #include "platform/scenefile/scene_file.h"
@@ -68,6 +69,20 @@ TEST(ChestOpening, OpensEachTimeItShowsAndEndsWithTheRewardsShown) {
         for (const char* shown : {"Card/Glow", "Card/Coins", "Card/PowerUp"})
             EXPECT_NEAR(f.at(shown).localScale().x, 1.0f, 1e-4f) << shown;
         card.setActive(false);
+    }
+}
+
+TEST(ShowWhileFilled, ShowsTheLineOnlyWhileItsFillHoldsSomething) {
+    Fx f(
+        R"({"name": "Watch", "components": {"ShowWhileFilled": {"fill": "Line/Fill", "shown": "Line"}}},
+          {"name": "Line", "children": [
+            {"name": "Fill", "components": {"Image": {"fillMethod": "Horizontal", "fillAmount": 0}}}]})");
+    ASSERT_TRUE(f.loaded);
+    Image& fill = *f.at("Line/Fill").get<Image>();
+    for (const float amount : {0.0f, 0.4f, 1.0f, 0.0f}) {
+        fill.fillAmount = amount;
+        f.w.frame(kDt);
+        EXPECT_EQ(f.at("Line").activeSelf(), amount > 0.0f) << amount;
     }
 }
 
