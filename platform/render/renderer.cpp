@@ -123,7 +123,7 @@ Renderer::~Renderer() {
 
 RendererAssets bakeRendererAssets() {
     RendererAssets assets;
-    const std::string fontPath = std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf";
+    const std::string fontPath = TENHEAP_FONT_FILE;
     if (!assets.font.load(fontPath)) assets.error = "cannot load the font " + fontPath;
     assets.sprites = bakeSpriteAtlas();
     return assets;
