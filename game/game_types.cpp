@@ -2,6 +2,7 @@
 
 #include "game/flow/background_music.h"
 #include "game/flow/settings_panel.h"
+#include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
 #include "game/fx/chest_opening.h"
 #include "game/fx/demo_manager.h"
@@ -58,6 +59,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(ChestOpening::Type());
     types.add(ShowWhileFilled::Type());
     types.add(BackgroundMusic::Type());
+    types.add(TutorialGuide::Type());
 }
 
 }  // namespace th

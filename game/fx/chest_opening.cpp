@@ -40,7 +40,8 @@ void ChestOpening::describe(TypeBuilder<ChestOpening>& t) {
         .field("first", &C::first)
         .field("second", &C::second)
         .field("lift", &C::lift)
-        .field("tilt", &C::tilt);
+        .field("tilt", &C::tilt)
+        .field("glowSpin", &C::glowSpin);
 }
 
 void ChestOpening::onEnable() {
@@ -49,8 +50,11 @@ void ChestOpening::onEnable() {
 }
 
 void ChestOpening::update() {
+    const float dt = world().time().deltaTime;
+    glowAngle_ = std::fmod(glowAngle_ + glowSpin * dt, 360.0f);
+    if (glow) glow->setLocalEulerAngles(Vec3(0.0f, 0.0f, glowAngle_));
     if (elapsed_ >= kEnd) return;
-    elapsed_ = std::min(kEnd, elapsed_ + world().time().deltaTime);
+    elapsed_ = std::min(kEnd, elapsed_ + dt);
     pose(elapsed_);
 }
 
