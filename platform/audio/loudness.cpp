@@ -28,4 +28,11 @@ float loudnessDb(const std::vector<float>& clip, int sampleRate) {
     return static_cast<float>(10.0 * std::log10(meanSquare));
 }
 
+void scaleToLoudness(std::vector<float>& clip, int sampleRate, float db) {
+    const float now = loudnessDb(clip, sampleRate);
+    if (now <= kSilenceDb) return;
+    const float gain = std::pow(10.0f, (db - now) / 20.0f);
+    for (float& v : clip) v *= gain;
+}
+
 }  // namespace th

@@ -10,5 +10,7 @@ inline constexpr float kLoudnessWindowSeconds = 0.05f;
 
 // -120 for silence or an empty clip.
 float loudnessDb(const std::vector<float>& clip, int sampleRate);
+// Scales `clip` to the loudness `db`; silence stays silent.
+void scaleToLoudness(std::vector<float>& clip, int sampleRate, float db);
 
 }  // namespace th

@@ -141,8 +141,7 @@ std::vector<float> composeMusic(Music music, int sampleRate) {
         }
     }
     std::vector<float> out = loop.take();
-    const float gain = std::pow(10.0f, (kMusicLoudnessDb - loudnessDb(out, sampleRate)) / 20.0f);
-    for (float& v : out) v *= gain;
+    scaleToLoudness(out, sampleRate, kMusicLoudnessDb);
     return out;
 }
 

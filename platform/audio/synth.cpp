@@ -132,8 +132,7 @@ std::vector<float> synthesize(Sound sound, int sampleRate) {
             phase -= std::floor(phase);
         }
     }
-    const float gain = std::pow(10.0f, (effect.loudness - loudnessDb(out, sampleRate)) / 20.0f);
-    for (float& v : out) v *= gain;
+    scaleToLoudness(out, sampleRate, effect.loudness);
     return out;
 }
 
