@@ -52,7 +52,6 @@ WebAudio::WebAudio() : buffer_(kBufferFrames), deck_(kMusicFadeSamples) {
                           kBufferFrames);
     if (rate_ <= 0) return;
     for (size_t i = 0; i < kSoundCount; ++i) clips_[i] = synthesize(static_cast<Sound>(i), rate_);
-    for (size_t i = 0; i < kMusicCount; ++i) loops_[i] = composeMusic(static_cast<Music>(i), rate_);
 }
 
 WebAudio::~WebAudio() {
@@ -70,6 +69,10 @@ float* WebAudio::mix(WebAudio* self, int frames) {
     if (self->buffer_.size() < static_cast<size_t>(frames)) self->buffer_.resize(frames);
     self->mixer_.mix(self->buffer_.data(), static_cast<size_t>(frames));
     const auto heard = static_cast<size_t>(self->wanted_->load(std::memory_order_relaxed));
+    // Each loop is composed when first heard, after the player's first gesture has started the
+    // page's audio: a tenth of a second each, kept off the page's first frame.
+    if (heard < self->loops_.size() && self->loops_[heard].empty())
+        self->loops_[heard] = composeMusic(static_cast<Music>(heard), self->rate_);
     self->deck_.select(heard < self->loops_.size() ? &self->loops_[heard] : nullptr);
     self->deck_.mixInto(self->buffer_.data(), static_cast<size_t>(frames));
     return self->buffer_.data();
