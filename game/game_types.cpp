@@ -1,28 +1,29 @@
 #include "game/game_types.h"
 
+#include "game/demo/demo_manager.h"
+#include "game/demo/magnet.h"
+#include "game/display/show_while_filled.h"
+#include "game/display/target_fps.h"
 #include "game/flow/background_music.h"
 #include "game/flow/settings_panel.h"
 #include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
-#include "game/fx/chest_opening.h"
-#include "game/fx/demo_manager.h"
 #include "game/fx/disable_after_seconds.h"
 #include "game/fx/look_at_camera.h"
-#include "game/fx/magnet.h"
-#include "game/fx/magnet_placements.h"
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/fx/punch_scale_constant.h"
 #include "game/fx/rotate_around.h"
-#include "game/fx/show_while_filled.h"
-#include "game/fx/target_fps.h"
-#include "game/fx/toggle_switch.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/panels/chest_opening.h"
+#include "game/panels/on_enable_disable_scale.h"
+#include "game/panels/toggle_switch.h"
 #include "game/pieces/drag.h"
 #include "game/pieces/drag_move_position.h"
 #include "game/pieces/drag_transform.h"
 #include "game/pieces/drag_velocity.h"
+#include "game/pieces/face_up_righting.h"
 #include "game/pieces/number.h"
+#include "game/powerups/magnet_placements.h"
 #include "game/powerups/power_up_manager.h"
 #include "game/rewards/chest_manager.h"
 #include "game/rewards/diamond_manager.h"
@@ -34,6 +35,7 @@ namespace th {
 void registerGameTypes(TypeRegistry& types) {
     types.add(Number::Type());
     types.add(DragVelocity::Type());
+    types.add(FaceUpRighting::Type());
     types.add(Slot::Type());
     types.add(SlotManager::Type());
     types.add(OnEnableDisableScale::Type());
@@ -55,11 +57,11 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
+    types.add(TutorialGuide::Type());
     types.add(ToggleSwitch::Type());
     types.add(ChestOpening::Type());
     types.add(ShowWhileFilled::Type());
     types.add(BackgroundMusic::Type());
-    types.add(TutorialGuide::Type());
 }
 
 }  // namespace th

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/fx/on_enable_disable_scale.h"
-#include "game/fx/toggle_switch.h"
+#include "game/panels/on_enable_disable_scale.h"
+#include "game/panels/toggle_switch.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 

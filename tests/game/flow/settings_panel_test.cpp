@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "game/flow/ui_manager.h"
-#include "game/fx/toggle_switch.h"
+#include "game/panels/toggle_switch.h"
 #include "game/game_types.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"

@@ -1,4 +1,4 @@
-#include "game/fx/show_while_filled.h"
+#include "game/display/show_while_filled.h"
 
 #include "platform/ui/ui.h"
 

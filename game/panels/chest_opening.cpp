@@ -1,4 +1,4 @@
-#include "game/fx/chest_opening.h"
+#include "game/panels/chest_opening.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/fx/toggle_switch.h"
+#include "game/panels/toggle_switch.h"
 
 #include "platform/ui/ui.h"
 
