@@ -153,6 +153,8 @@ class WebApp {
             world_.reset();
             return fail("the renderer cannot start: " + presenter_.renderer().error());
         }
+        // A software rasteriser gets no multisampling (too slow): the edge filter instead.
+        presenter_.renderer().setEdgeSmoothing(canvas_.software());
         world_->setScreenSize(Vec2(size));
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
@@ -170,7 +172,7 @@ class WebApp {
                                  " pixels, device pixel ratio " +
                                  std::to_string(emscripten_get_device_pixel_ratio()) +
                                  " drawn at " + std::to_string(canvas_.pixelRatio()) +
-                                 (canvas_.software() ? ", no multisampling" : ", multisampling") +
+                                 (canvas_.software() ? ", the edge filter" : ", multisampling") +
                                  ", WebGL renderer \"" + canvas_.renderer() + "\"";
         world_->log()(said);
         std::printf("tenheap: %s\n", said.c_str());

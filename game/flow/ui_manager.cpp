@@ -92,6 +92,7 @@ struct UIManager::Flight {
     ObjectRef UIManager::*punched;
     Vec3 UIManager::*punch;
     bool UIManager::*punching;  // one punch of the target at a time
+    bool coins;                 // each landing adds its share to the coin counter, with a ping
 };
 
 const TypeInfo& UIManager::Type() {
@@ -651,20 +652,30 @@ void UIManager::HideChest() {
     SettingsStore& store = world().store();
     addToKey(store, "Coin", c.coins);
     addToKey(store, c.powerUp, c.count);
+    rewards->holdCoins(c.coins);
+    coinShare_ = (c.coins + kFlightItems - 1) / kFlightItems;
     world().scheduler().start(*this, CoinAnimationMainMenu());
 }
 
 Routine UIManager::DiamondAnimationMainMenu() {
-    static const Flight diamonds{&UIManager::movingDiamond,   &UIManager::movingDiamondParent,
-                                 &UIManager::chestSlider,     &UIManager::chest,
-                                 &UIManager::chestPunchScale, &UIManager::punchScaledChest};
+    static const Flight diamonds{&UIManager::movingDiamond,
+                                 &UIManager::movingDiamondParent,
+                                 &UIManager::chestSlider,
+                                 &UIManager::chest,
+                                 &UIManager::chestPunchScale,
+                                 &UIManager::punchScaledChest,
+                                 false};
     return flight(diamonds);
 }
 
 Routine UIManager::CoinAnimationMainMenu() {
-    static const Flight coins{&UIManager::movingCoin,     &UIManager::movingCoinParent,
-                              &UIManager::coinMenu,       &UIManager::coinMenu,
-                              &UIManager::coinPunchScale, &UIManager::punchScaledCoin};
+    static const Flight coins{&UIManager::movingCoin,
+                              &UIManager::movingCoinParent,
+                              &UIManager::coinMenu,
+                              &UIManager::coinMenu,
+                              &UIManager::coinPunchScale,
+                              &UIManager::punchScaledCoin,
+                              true};
     return flight(coins);
 }
 
@@ -676,16 +687,26 @@ Routine UIManager::flight(const Flight& f) {
             .sequence()
             .appendInterval(0.0f)
             .setTarget(objectRef())
-            .onComplete([self, &f] {
-                if (auto* me = static_cast<UIManager*>(self.get())) me->spawnFlightItem(f);
+            .onComplete([self, &f, last = i == kFlightItems - 1] {
+                if (auto* me = static_cast<UIManager*>(self.get())) me->spawnFlightItem(f, last);
             });
         co_await Wait{kFlightGap};
     }
 }
 
-void UIManager::spawnFlightItem(const Flight& f) {
+void UIManager::landFlightItem(const Flight& f, bool last) {
+    if (!f.coins) return;
+    world().sounds().play(Sound::Coin);
+    if (auto* rewards = componentOn<DiamondManager>(diamondManager))
+        rewards->landCoins(last ? rewards->coinsInFlight() : coinShare_);
+}
+
+void UIManager::spawnFlightItem(const Flight& f, bool last) {
     const ObjectRef item = this->*f.item, start = this->*f.start, target = this->*f.target;
-    if (!item || !start || !target) return;
+    if (!item || !start || !target) {
+        landFlightItem(f, last);
+        return;
+    }
     const ObjectRef copy = scene().instantiate(item, start->position(), Quat(1, 0, 0, 0));
     copy->setParent(start, true);
     const ComponentRef self = ref();
@@ -693,8 +714,9 @@ void UIManager::spawnFlightItem(const Flight& f) {
     world()
         .tweens()
         .move(copy, target->position(), kFlightMoveTime)
-        .onComplete([self, copy, where, &f] {
+        .onComplete([self, copy, where, &f, last] {
             auto* me = static_cast<UIManager*>(self.get());
+            if (me) me->landFlightItem(f, last);
             const ObjectRef punched = me ? me->*f.punched : ObjectRef();
             if (me && punched && !(me->*f.punching)) {
                 me->Play(HapticType::SoftImpact);

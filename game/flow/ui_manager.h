@@ -144,7 +144,9 @@ class UIManager : public ComponentOf<UIManager> {
     std::optional<int> menuLevel(const char* otherwise) const;
     void pauseForAbsence();
     Routine flight(const Flight& f);
-    void spawnFlightItem(const Flight& f);
+    // `last`: the flight's final item, which lands whatever its coins have left.
+    void spawnFlightItem(const Flight& f, bool last);
+    void landFlightItem(const Flight& f, bool last);
     void forwardToPowerUps(const char* operation);
     // The freeze or a magnet's show holds the clock.
     bool powerUpHoldsClock() const;
@@ -155,6 +157,7 @@ class UIManager : public ComponentOf<UIManager> {
     // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
     // collect button is pressed while the panel pops out.
     bool chestUnpaid_ = false;
+    int coinShare_ = 0;             // coins each landing of the chest's flight adds to the counter
     std::optional<Banked> banked_;  // from the win to NEXT
 };
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/audio/music.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/camera.h"
 #include "platform/core/log.h"
@@ -93,11 +94,14 @@ class World final : public SceneHost {
     SettingsStore& store() { return *store_; }
     Haptics& haptics() { return *haptics_; }
     Sounds& sounds() override { return *sounds_; }
+    MusicPlayer& music() { return *music_; }
     Analytics& analytics() { return *analytics_; }
     void setStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
     // A new haptics or sound sink keeps the player's on/off setting of the one it replaces.
     void setHaptics(std::unique_ptr<Haptics> haptics);
     void setSounds(std::unique_ptr<Sounds> sounds);
+    // Keeps the track and the on/off setting of the player it replaces.
+    void setMusic(std::unique_ptr<MusicPlayer> music);
     void setAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
     // The UI layer that takes a press before the scene does; the world keeps it (a game world
     // keeps its UiHitTester). Null: presses go to the scene alone.
@@ -145,6 +149,7 @@ class World final : public SceneHost {
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Sounds> sounds_;
+    std::unique_ptr<MusicPlayer> music_;
     std::unique_ptr<Analytics> analytics_;
     Scheduler scheduler_;
     // Declared before the scene: components reach these while the scene is torn down.

@@ -183,7 +183,11 @@ TEST(reliability_Monkey, RandomPointerPlayBreaksNoRuleAndLeavesNothingBehind) {
     EXPECT_EQ(pooledRoots, world.pools().freeCount("Particles"));
     EXPECT_EQ(world.pools().liveCount("Particles"), 0u);
     EXPECT_LE(world.scene().objectCount() - pooled, objects);
-    EXPECT_LE(world.tweens().activeCount(), tweens);
+    // The clock runs on behind the main menu: under thirty seconds its label pulses, one tween
+    // at a time, which is its own and no leftover.
+    const ObjectRef clock = world.scene().findByPath("Canvas/Hud/Clock/Time");
+    const size_t pulse = clock && world.tweens().isTweening(clock) ? 1 : 0;
+    EXPECT_LE(world.tweens().activeCount() - pulse, tweens);
 }
 
 }  // namespace
