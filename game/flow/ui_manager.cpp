@@ -152,6 +152,7 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .field("minZPosition", &UIManager::minZPosition)
         .field("maxZPosition", &UIManager::maxZPosition)
         .field("blackness", &UIManager::blackness)
+        .field("hardLevelMark", &UIManager::hardLevelMark)
         .op("HideMainMenu", &UIManager::HideMainMenu)
         .op("ShowMainMenu", &UIManager::ShowMainMenu)
         .op("HideLoading", &UIManager::HideLoading)
@@ -230,8 +231,27 @@ void UIManager::update() {
             target);
     }
 
+    if (hardLevelMark) {
+        const LevelSettings::Levels* shown = storedLevelDefinition();
+        setActive(hardLevelMark, shown && shown->hard);
+    }
+
     PauseCheck();
     WinCheck();
+}
+
+const LevelSettings::Levels* UIManager::storedLevelDefinition() const {
+    const auto* settings = componentOn<LevelSettings>(levelSettings);
+    return settings ? settings->level(world().store().getInt("Level", 0)) : nullptr;
+}
+
+void UIManager::payClearBonus() {
+    const LevelSettings::Levels* cleared = storedLevelDefinition();
+    if (!cleared || cleared->clearBonus <= 0 || !diamondText) return;
+    const std::optional<int> won = parseDecimal(diamondText->text);
+    if (!won) return;  // LevelClearedNext names a counter that is no number
+    setText(diamondText.get(),
+            std::to_string(saturate(static_cast<long long>(*won) + cleared->clearBonus)));
 }
 
 void UIManager::Play(HapticType vibrationType) {
@@ -360,6 +380,7 @@ void UIManager::WinCheck() {
 }
 
 void UIManager::LevelEnd() {
+    payClearBonus();
     setActive(blackness, true);
     popInModal(levelClearedMenu);
     Play(HapticType::Success);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level/level_settings.h"
 #include "platform/core/math.h"
 #include "platform/scene/scene.h"
 #include "platform/schedule/scheduler.h"
@@ -68,6 +69,8 @@ class UIManager : public ComponentOf<UIManager> {
     float minXPosition = 0.0f, maxXPosition = 0.0f, minYPosition = 0.0f, maxYPosition = 0.0f,
           minZPosition = 0.0f, maxZPosition = 0.0f;
     ObjectRef blackness;  // dimming overlay behind panels
+    // Shown on the main menu while the level it shows is a hard one (LevelSettings::Levels::hard).
+    ObjectRef hardLevelMark;
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<UIManager>& t);
@@ -121,6 +124,10 @@ class UIManager : public ComponentOf<UIManager> {
     struct Flight;  // the objects of one kind of main-menu flight
 
     void clearLevelRoot();
+    // The definition of the stored level, or none (tutorial placeholders have one too).
+    const LevelSettings::Levels* storedLevelDefinition() const;
+    // A cleared level's bonus joins the diamonds it won, so that the panel shows and banks both.
+    void payClearBonus();
     // The level shown on the main menu; when its label is no number, says so with `otherwise`.
     std::optional<int> menuLevel(const char* otherwise) const;
     void pauseForAbsence();

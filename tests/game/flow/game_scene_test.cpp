@@ -138,9 +138,10 @@ TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
 
     for (int frames = 0; !next->interactable && frames < 300; ++frames) g.world.frame(kFrame);
     EXPECT_TRUE(next->interactable);
-    EXPECT_EQ(g.ui->levelClearedDiamondText->text, "3");
+    const int won = 3 + g.levels->perLevelOptions[1].clearBonus;
+    EXPECT_EQ(g.ui->levelClearedDiamondText->text, std::to_string(won));
     ASSERT_TRUE(g.click("LevelClearedNext"));
-    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 3);
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), won);
 }
 
 // A panel opened on the main menu takes every press: with the settings panel open, the menu's

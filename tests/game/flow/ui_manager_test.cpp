@@ -216,6 +216,32 @@ TEST(LevelFlow, NextBanksTheDiamondsReportsAndAdvancesExceptAtTheLastLevel) {
     }
 }
 
+// A hard level is marked on the main menu while it is the level shown, and its clear bonus joins
+// the level's diamonds once, when it is won.
+TEST(LevelFlow, AHardLevelIsMarkedOnTheMenuAndItsBonusIsBankedOnce) {
+    FlowFixture f;
+    ObjectRef mark = f.world.scene().create("HardMark");
+    f.ui->hardLevelMark = mark;
+    f.settings->perLevelOptions[5].hard = true;
+    f.settings->perLevelOptions[5].clearBonus = 6;
+    for (const auto& [level, marked] : {std::pair{4, false}, {5, true}, {6, false}, {50, false}}) {
+        f.world.store().setInt("Level", level);
+        f.world.frame(kFrame);
+        EXPECT_EQ(mark->activeSelf(), marked) << "level " << level;
+    }
+
+    f.world.store().setInt("Diamond", 1);
+    f.startLevel(5);
+    f.world.frame(kFrame);
+    f.diamonds->text = "4";  // what the merges paid
+    f.removeAllPieces();
+    f.world.run(1.0f);
+    ASSERT_TRUE(f.cleared->activeSelf());
+    EXPECT_EQ(f.clearedDiamonds->text, "10");
+    f.ui->LevelClearedNext();
+    EXPECT_EQ(f.world.store().getInt("Diamond"), 11);
+}
+
 TEST(LevelFlow, LeavingForTheMainMenuClearsTheLevelAndLeavesTheClockRunning) {
     FlowFixture f;
     f.startLevel(2);
