@@ -13,6 +13,7 @@
 #include "game/fx/target_fps.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/meta/level_stars.h"
 #include "game/pieces/drag.h"
 #include "game/pieces/drag_move_position.h"
 #include "game/pieces/drag_transform.h"
@@ -50,6 +51,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
+    types.add(LevelStars::Type());
 }
 
 }  // namespace th

@@ -8,6 +8,7 @@
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/meta/level_stars.h"
 #include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
@@ -339,6 +340,8 @@ void UIManager::HideMainMenu() {
     }
 
     setText(diamondText.get(), "0");
+    const Timer* clock = componentOn<Timer>(timer);
+    startSeconds_ = clock && activeInHierarchy(timer) ? clock->timeRemaining : 0.0f;
     invoke("HideLoading", kLoadingTime);
     invoke("fakeDrop", kDropDelay);
 }
@@ -379,8 +382,16 @@ void UIManager::WinCheck() {
     }
 }
 
+float UIManager::shareOfTimeLeft() const {
+    const Timer* clock = componentOn<Timer>(timer);
+    if (!clock || startSeconds_ <= 0.0f) return 1.0f;
+    return std::clamp(clock->timeRemaining / startSeconds_, 0.0f, 1.0f);
+}
+
 void UIManager::LevelEnd() {
     payClearBonus();
+    if (auto* stars = componentOn<LevelStars>(levelClearedMenu))
+        stars->Award(world().store().getInt("Level", 0), shareOfTimeLeft());
     setActive(blackness, true);
     popInModal(levelClearedMenu);
     Play(HapticType::Success);

@@ -128,6 +128,8 @@ class UIManager : public ComponentOf<UIManager> {
     const LevelSettings::Levels* storedLevelDefinition() const;
     // A cleared level's bonus joins the diamonds it won, so that the panel shows and banks both.
     void payClearBonus();
+    // The share of the level's time left, 0 to 1; 1 for a level without a clock.
+    float shareOfTimeLeft() const;
     // The level shown on the main menu; when its label is no number, says so with `otherwise`.
     std::optional<int> menuLevel(const char* otherwise) const;
     void pauseForAbsence();
@@ -142,6 +144,8 @@ class UIManager : public ComponentOf<UIManager> {
     // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
     // collect button is pressed while the panel pops out.
     bool chestUnpaid_ = false;
+    // On the clock when the level in play started; 0 for a level without a clock.
+    float startSeconds_ = 0.0f;
 };
 
 }  // namespace th

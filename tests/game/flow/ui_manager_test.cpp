@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "flow_fixture.h"
+#include "game/meta/level_stars.h"
 
 using namespace th;
 using th::testing::FlowFixture;
@@ -240,6 +241,27 @@ TEST(LevelFlow, AHardLevelIsMarkedOnTheMenuAndItsBonusIsBankedOnce) {
     EXPECT_EQ(f.clearedDiamonds->text, "10");
     f.ui->LevelClearedNext();
     EXPECT_EQ(f.world.store().getInt("Diamond"), 11);
+}
+
+// The stars go by the share of the clock left when the level was won, measured from what the
+// clock held when the level started.
+TEST(LevelFlow, AWinAwardsStarsByTheShareOfTheClockLeft) {
+    const struct {
+        float spent;  // of the level's 62 s
+        int stars;
+    } cases[] = {{2.0f, 3}, {40.0f, 2}, {55.0f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spent);
+        FlowFixture f;
+        auto& stars = f.cleared->add<LevelStars>();
+        f.startLevel(2);
+        f.world.run(c.spent);
+        f.removeAllPieces();
+        f.world.run(0.1f);
+        ASSERT_TRUE(f.cleared->activeSelf());
+        EXPECT_EQ(f.world.store().getInt("Stars.2"), c.stars);
+        EXPECT_EQ(stars.best(2), c.stars);
+    }
 }
 
 TEST(LevelFlow, LeavingForTheMainMenuClearsTheLevelAndLeavesTheClockRunning) {
