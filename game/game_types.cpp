@@ -13,7 +13,9 @@
 #include "game/fx/target_fps.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/meta/daily_challenges.h"
 #include "game/meta/level_stars.h"
+#include "game/meta/player_records.h"
 #include "game/pieces/drag.h"
 #include "game/pieces/drag_move_position.h"
 #include "game/pieces/drag_transform.h"
@@ -52,6 +54,8 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
     types.add(LevelStars::Type());
+    types.add(PlayerRecords::Type());
+    types.add(DailyChallenges::Type());
 }
 
 }  // namespace th

@@ -129,6 +129,7 @@ class WebApp {
         WorldOptions wo;
         wo.seed = static_cast<uint64_t>(th_page_seed());
         world_ = std::make_unique<World>(wo);
+        world_->setCalendar(std::make_unique<SystemCalendar>());
         Log& log = world_->log();
         log.echoWarnings = true;
         registerGameTypes(world_->types());

@@ -9,6 +9,7 @@
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
 #include "game/meta/level_stars.h"
+#include "game/meta/play_events.h"
 #include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
@@ -154,6 +155,7 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .field("maxZPosition", &UIManager::maxZPosition)
         .field("blackness", &UIManager::blackness)
         .field("hardLevelMark", &UIManager::hardLevelMark)
+        .field("meta", &UIManager::meta)
         .op("HideMainMenu", &UIManager::HideMainMenu)
         .op("ShowMainMenu", &UIManager::ShowMainMenu)
         .op("HideLoading", &UIManager::HideLoading)
@@ -390,8 +392,13 @@ float UIManager::shareOfTimeLeft() const {
 
 void UIManager::LevelEnd() {
     payClearBonus();
+    const int level = world().store().getInt("Level", 0);
     if (auto* stars = componentOn<LevelStars>(levelClearedMenu))
-        stars->Award(world().store().getInt("Level", 0), shareOfTimeLeft());
+        stars->Award(level, shareOfTimeLeft());
+    const Timer* clock = componentOn<Timer>(timer);
+    const bool clocked = clock && startSeconds_ > 0.0f;
+    tellMeta(meta, {PlayEvent::Kind::LevelCleared, level, 0, clocked ? clock->timeRemaining : -1.0f,
+                    clocked ? std::max(0.0f, startSeconds_ - clock->timeRemaining) : -1.0f});
     setActive(blackness, true);
     popInModal(levelClearedMenu);
     Play(HapticType::Success);
@@ -426,6 +433,7 @@ void UIManager::LevelClearedNext() {
     store.setInt("Diamond", diamonds);
 
     const int level = store.getInt("Level", 0);
+    tellMeta(meta, {PlayEvent::Kind::DiamondsBanked, level, *gained});
     world().analytics().gameFinished(true, diamonds, std::to_string(level));
     store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
 

@@ -71,6 +71,7 @@ class UIManager : public ComponentOf<UIManager> {
     ObjectRef blackness;  // dimming overlay behind panels
     // Shown on the main menu while the level it shows is a hard one (LevelSettings::Levels::hard).
     ObjectRef hardLevelMark;
+    ObjectRef meta;  // told of clears and banked diamonds (game/meta/play_events.h); may be unset
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<UIManager>& t);

@@ -144,6 +144,33 @@ TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
     EXPECT_EQ(g.world.store().getInt("Diamond", 0), won);
 }
 
+// In the shipped scene a clear reaches the meta-game: stars on the panel, the records, and the
+// day's goals (their panel shows the three of the day).
+TEST(GameScene, AClearEarnsStarsAndRecords) {
+    GameScene g;
+    g.world.store().setInt("Level", 1);
+    g.world.frame(kFrame);
+    ASSERT_TRUE(g.click("HideMainMenu"));
+    g.world.run(1.1f);
+    for (const ObjectRef& piece : g.world.scene().findAllWithTag("Number"))
+        g.world.scene().destroy(piece);
+    g.world.run(0.5f);
+    ASSERT_TRUE(g.ui->levelClearedMenu->activeInHierarchy());
+    EXPECT_EQ(g.world.store().getInt("Stars.1"), 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(g.world.scene()
+                        .findByPath("Canvas/LevelCleared/Star" + std::to_string(i) + "/Earned")
+                        ->activeSelf());
+    EXPECT_EQ(g.world.store().getInt("Record.Highest.Score"), 1);
+    EXPECT_EQ(g.world.store().getInt("Record.Highest.Date"), 20270101);
+    for (int i = 1; i <= 3; ++i) {
+        const ObjectRef goal = g.world.scene().findByPath("Canvas/DailyChallenges/Panel/Goal" +
+                                                          std::to_string(i) + "/Goal");
+        ASSERT_TRUE(goal);
+        EXPECT_FALSE(goal->get<Text>()->text.empty()) << "goal " << i;
+    }
+}
+
 // A panel opened on the main menu takes every press: with the settings panel open, the menu's
 // challenges button opened its panel under it.
 TEST(GameScene, APanelOpenOnTheMainMenuKeepsTheMenuButtonsOutOfReach) {
