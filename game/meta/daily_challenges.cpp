@@ -225,7 +225,7 @@ void DailyChallenges::show() {
     }
     const int days = streak();
     setText(streakText.get(), "Streak: " + std::to_string(days) + (days == 1 ? " day" : " days") +
-                                  ", all three: +" + std::to_string(bonusCoins) + " coins");
+                                  ", bonus for all: +" + std::to_string(bonusCoins));
 }
 
 }  // namespace th
