@@ -11,13 +11,10 @@
 #include <thread>
 
 #include "apps/app.h"
+#include "apps/presenter.h"
 #include "apps/session_record.h"
-#include "game/game_types.h"
+#include "game/game_world.h"
 #include "platform/driver/driver.h"
-#include "platform/render/renderer.h"
-#include "platform/render/scene_renderer.h"
-#include "platform/scenefile/scene_file.h"
-#include "platform/ui/ui.h"
 #include "platform/window/window.h"
 
 namespace th {
@@ -132,10 +129,9 @@ class ReplayWindow {
                          "WAYLAND_DISPLAY is set)\n");
             return false;
         }
-        const Vec2 size = world.screenSize();
-        if (!window_.open("tenheap replay", static_cast<int>(size.x), static_cast<int>(size.y),
-                          false, false, 0) ||
-            !renderer_.init(static_cast<int>(size.x), static_cast<int>(size.y))) {
+        const glm::ivec2 size(world.screenSize());
+        if (!window_.open("tenheap replay", size.x, size.y, false, false, 0) ||
+            !presenter_.renderer().init(size.x, size.y)) {
             std::fprintf(stderr, "tenheap: cannot open the replay window: %s\n",
                          window_.error().c_str());
             return false;
@@ -149,23 +145,21 @@ class ReplayWindow {
         window_.poll(0.0, events_);
         for (const InputEvent& e : events_)
             if (e.kind == InputEvent::Kind::Quit) return false;
-        scene_.build(world, list_);
+        const glm::ivec2 size(world.screenSize());
+        presenter_.build(world, size);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const Vec2 size = world.screenSize();
-        renderer_.draw(list_, static_cast<int>(size.x), static_cast<int>(size.y));
+        presenter_.draw(size);
         window_.swap();
         next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(dt));
         std::this_thread::sleep_until(next_);
         return true;
     }
-    ~ReplayWindow() { renderer_.shutdown(); }
+    ~ReplayWindow() { presenter_.renderer().shutdown(); }
 
   private:
     Window window_;
-    gfx::Renderer renderer_;
-    SceneRenderer scene_;
-    gfx::RenderList list_;
+    Presenter presenter_;
     std::vector<InputEvent> events_;
     std::chrono::steady_clock::time_point next_;
 };
@@ -180,15 +174,6 @@ int runReplay(const AppOptions& options) {
         return 2;
     }
     const json& h = recording->header;
-    WorldOptions wo;
-    wo.seed = h["seed"].get<uint64_t>();
-    wo.fixedDeltaTime = h["fixedDeltaTime"].get<float>();
-    World world(wo);
-    world.log().echo = options.verbose;
-    registerGameTypes(world.types());
-    auto store = std::make_unique<SettingsStore>(SettingsStore::inMemory());
-    for (const auto& [key, value] : h["store"].items()) store->setInt(key, value.get<int>());
-    world.setStore(std::move(store));
     const std::filesystem::path scene = h["scene"].get<std::string>();
     char digest[17];
     std::snprintf(digest, sizeof digest, "%016llx",
@@ -198,14 +183,21 @@ int runReplay(const AppOptions& options) {
                      "tenheap: replay: the scene %s has changed since the recording; the replay "
                      "will differ where the change shows\n",
                      scene.c_str());
-    if (!loadScene(world, scene)) {
-        for (const std::string& line : world.log().since(0))
-            if (!options.verbose) std::fprintf(stderr, "%s\n", line.c_str());
-        return 1;
-    }
+    GameWorldSetup setup;
+    setup.world.seed = h["seed"].get<uint64_t>();
+    setup.world.fixedDeltaTime = h["fixedDeltaTime"].get<float>();
+    setup.scene = scene;
+    setup.echo = options.verbose;
+    setup.prepare = [&h](World& world) {
+        for (const auto& [key, value] : h["store"].items())
+            world.store().setInt(key, value.get<int>());
+    };
+    const std::unique_ptr<World> made = makeGameWorld(setup);
+    if (!made) return 1;
+    World& world = *made;
     world.setScreenSize(Vec2(h["screen"][0].get<float>(), h["screen"][1].get<float>()));
-    const UiHitTester hits(world);
-    if (h.value("uiHitTest", false)) world.setPointerBlocker(&hits);
+    // A recording that says presses reached the scene alone was made so.
+    if (!h.value("uiHitTest", false)) world.setPointerBlocker(nullptr);
     std::optional<ReplayWindow> window;
     if (options.window.value_or(false)) {
         window.emplace();
@@ -251,7 +243,6 @@ int runReplay(const AppOptions& options) {
                      "tenheap: replayed %llu frames (%.2f s of game time): all %d digests match\n",
                      static_cast<unsigned long long>(world.time().frameCount - start),
                      world.time().time, checked);
-    world.setPointerBlocker(nullptr);
     return status;
 }
 

@@ -129,8 +129,7 @@ void SessionRecorder::write(const std::string& line) {
     out_ << line << '\n';
 }
 
-void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view mode,
-                            bool uiHitTest) {
+void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view mode) {
     json store = json::object();
     for (const auto& [key, value] : world.store().all()) store[key] = value;
     json options = json::object();
@@ -147,7 +146,7 @@ void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view 
                    {"scene", std::filesystem::absolute(o.scene).string()},
                    {"sceneDigest", hex(sceneFileDigest(o.scene))},
                    {"options", options},
-                   {"uiHitTest", uiHitTest},
+                   {"uiHitTest", world.pointerBlocker() != nullptr},
                    {"screen", {world.screenSize().x, world.screenSize().y}},
                    {"fixedDeltaTime", world.time().fixedDeltaTime},
                    {"startFrame", world.time().frameCount},

@@ -16,10 +16,9 @@
 
 #include "apps/app.h"
 #include "apps/level_run.h"
-#include "game/game_types.h"
+#include "game/game_world.h"
 #include "game/level/level_settings.h"
 #include "game/rewards/diamond_manager.h"
-#include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 
 namespace th {
@@ -67,13 +66,11 @@ struct SceneFacts {
 };
 
 std::optional<SceneFacts> readScene(const AppOptions& options) {
-    World world;
-    registerGameTypes(world.types());
-    if (!loadScene(world, options.scene)) {
-        for (const std::string& line : world.log().since(0))
-            std::fprintf(stderr, "%s\n", line.c_str());
-        return std::nullopt;
-    }
+    GameWorldSetup setup;
+    setup.scene = options.scene;
+    const std::unique_ptr<World> made = makeGameWorld(setup);
+    if (!made) return std::nullopt;
+    World& world = *made;
     SceneFacts facts;
     for (Component* c : world.scene().componentsOfType(DiamondManager::Type()))
         if (const ObjectRef meter = static_cast<DiamondManager*>(c)->chestDiamondSlider)
@@ -98,22 +95,22 @@ uint64_t runSeed(uint64_t base, int level, int k) {
 
 Done runOne(const AppOptions& options, const Job& job) {
     const auto start = WallClock::now();
-    WorldOptions wo;
-    wo.seed = job.seed;
-    World world(wo);
-    registerGameTypes(world.types());
+    GameWorldSetup setup;
+    setup.world.seed = job.seed;
+    setup.scene = options.scene;
+    const std::unique_ptr<World> world = makeGameWorld(setup);
     Done done;
-    if (!loadScene(world, options.scene)) {
+    if (!world) {
         done.result.level = job.level;
         done.result.pace = job.pace;
         done.result.problem = "the scene did not load";
         return done;
     }
-    preparePlay(world, job.level);
+    preparePlay(*world, job.level);
     LevelRunOptions run;
     run.pace = *BotPace::preset(job.pace);
     run.seed = job.seed;
-    done.result = playLevel(world, job.level, run);
+    done.result = playLevel(*world, job.level, run);
     done.wallSeconds = std::chrono::duration<double>(WallClock::now() - start).count();
     return done;
 }

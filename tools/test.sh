@@ -19,6 +19,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTENHEAP_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(pwd)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
   xvfb-run -a -s "-screen 0 1280x1400x24" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+# The tests that open a window once more on two CPUs only: a driver that forks as it starts beside
+# threads of ours (which may hold a lock the child then waits for) freezes there at once, where
+# many cores mostly hide the race. Each game a test starts has a time limit of its own.
+two_cpus=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(pwd)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+  taskset -c "$two_cpus" xvfb-run -a -s "-screen 0 1280x1400x24" \
+  ctest --test-dir build-asan --output-on-failure -R 'WindowTest|DriverEndToEnd|Warnings' --timeout 300
 
 tools/web.sh
 ctest --test-dir build-web --output-on-failure -j "$jobs" --timeout 600

@@ -102,7 +102,18 @@ class World {
     void setHaptics(std::unique_ptr<Haptics> haptics);
     void setSounds(std::unique_ptr<Sounds> sounds);
     void setAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
-    void setPointerBlocker(const PointerBlocker* blocker) { blocker_ = blocker; }
+    // The UI layer that takes a press before the scene does; the world keeps it (a game world
+    // keeps its UiHitTester). Null: presses go to the scene alone.
+    void setPointerBlocker(std::unique_ptr<PointerBlocker> blocker) {
+        ownedBlocker_ = std::move(blocker);
+        blocker_ = ownedBlocker_.get();
+    }
+    // A blocker the caller keeps alive while it is set; replaces one the world kept.
+    void setPointerBlocker(const PointerBlocker* blocker) {
+        ownedBlocker_.reset();
+        blocker_ = blocker;
+    }
+    const PointerBlocker* pointerBlocker() const { return blocker_; }
 
     Vec2 screenSize() const { return screen_; }
     void setScreenSize(Vec2 size) { screen_ = size; }
@@ -142,6 +153,7 @@ class World {
     Scene scene_;
     std::unique_ptr<TweenService> tweens_;
     ObjectPool pool_;
+    std::unique_ptr<PointerBlocker> ownedBlocker_;
     const PointerBlocker* blocker_ = nullptr;
     ObjectRef pointerTarget_;
     bool cancelling_ = false;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_timeout.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,11 +55,11 @@ class DriverEndToEnd : public ::testing::Test {
         const fs::path file = dir / "requests.jsonl";
         std::ofstream(file) << requests;
         fs::remove_all(dir / "save");
-        const std::string command = env + "python3 " + quoted(kRepo / "tools/driver_client.py") +
-                                    " --binary " + quoted(kBinary) + " run " + quoted(file) +
-                                    " -- --seed 7 --save-dir " + quoted(dir / "save") +
-                                    " --scene " + quoted(kRepo / "assets/scenes" / scene) + " " +
-                                    extraArgs + " 2>" + quoted(dir / "stderr.txt");
+        const std::string command =
+            th::test::kGameTimeout + env + "python3 " + quoted(kRepo / "tools/driver_client.py") +
+            " --binary " + quoted(kBinary) + " run " + quoted(file) + " -- --seed 7 --save-dir " +
+            quoted(dir / "save") + " --scene " + quoted(kRepo / "assets/scenes" / scene) + " " +
+            extraArgs + " 2>" + quoted(dir / "stderr.txt");
         Session run;
         std::FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;

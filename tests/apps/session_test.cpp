@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/game_timeout.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,8 +46,9 @@ class App : public ::testing::Test {
 
     // Runs tenheap with `args` (shell words) and standard input from `input` when given.
     Outcome tenheap(const std::string& args, const std::string& input = "") {
-        std::string command = "'" + kBinary.string() + "' " + args + " >'" +
-                              (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+        std::string command = th::test::kGameTimeout + std::string("'") + kBinary.string() + "' " +
+                              args + " >'" + (dir / "out").string() + "' 2>'" +
+                              (dir / "err").string() + "'";
         if (!input.empty()) {
             std::ofstream(dir / "in") << input;
             command += " <'" + (dir / "in").string() + "'";
@@ -160,6 +163,21 @@ TEST_F(App, ARecordedSessionReplaysToTheSameDigestsAndAChangedSceneStopsAtItsFir
     EXPECT_NE(changed.err.find("replay differs from the recording at frame 180 (3.00 s"),
               std::string::npos)
         << changed.err;
+}
+
+// A scripted headless session presses the Play button: the replay must hand the press to the
+// widget first too (it once reached the scene behind it and parted at the next digest).
+TEST_F(App, AHeadlessSessionPressingAWidgetReplaysToTheSameDigests) {
+    std::ofstream(dir / "play.txt") << "1.00 down 360 486\n1.10 up\n";
+    const std::string recording = (dir / "headless.jsonl").string();
+    const Outcome run =
+        tenheap("--headless --seconds 4 --script '" + (dir / "play.txt").string() +
+                "' --save-dir '" + (dir / "save").string() + "' --record '" + recording + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(readFile(recording).find("\"uiHitTest\":true"), std::string::npos);
+    const Outcome replay = tenheap("--replay '" + recording + "'");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("all 4 digests match"), std::string::npos) << replay.err;
 }
 
 // The bot looks at the heap with rays between frames; a replay has no bot, so looking must not

@@ -27,6 +27,7 @@
 #include "platform/ui/ui.h"
 #include "platform/visual/mesh_renderer.h"
 #include "platform/world/world.h"
+#include "tests/support/game_timeout.h"
 #include "tests/support/png.h"
 
 namespace th {
@@ -41,11 +42,12 @@ const fs::path kBinary = fs::path(TENHEAP_BINARY_DIR) / "apps/tenheap";
 const fs::path kScene = fs::path(TENHEAP_ASSETS_DIR) / "scenes/test_scene.json";
 constexpr float kDt = 1.0f / 60.0f;
 
-// For a sanitizer build of the game: closing the window unloads the OpenGL driver, after which the
-// leak checker can no longer name (nor so suppress) what the driver keeps to the end. Leaks of our
-// own code are checked in-process by the renderer's and the scene's tests.
-const char* const kNoLeakCheck =
-    "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
+// How a test starts the game: under a time limit, and for a sanitizer build without the leak
+// check (closing the window unloads the OpenGL driver, after which the leak checker can no longer
+// name, nor so suppress, what the driver keeps to the end; leaks of our own code are checked
+// in-process by the renderer's and the scene's tests).
+const std::string kLaunch = std::string(test::kGameTimeout) +
+                            "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
 
 bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");
@@ -119,8 +121,8 @@ class WindowTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::string args() const {
-        return std::string(kNoLeakCheck) + " '" + kBinary.string() + "' --scene '" +
-               kScene.string() + "' --save-dir '" + (dir / "save").string() + "'";
+        return kLaunch + " '" + kBinary.string() + "' --scene '" + kScene.string() +
+               "' --save-dir '" + (dir / "save").string() + "'";
     }
 
     fs::path dir;
@@ -226,9 +228,9 @@ TEST_F(WindowTest, ASceneThatCannotBeLoadedIsReportedAsHeadless) {
         const auto run = [&](const std::string& prefix, const std::string& mode) {
             const fs::path err = dir / "stderr.txt";
             const int status =
-                std::system((prefix + std::string(kNoLeakCheck) + " '" + kBinary.string() +
-                             "' --scene '" + scene.string() + "' --save-dir '" +
-                             (dir / "save").string() + "' " + mode + " 2>'" + err.string() + "'")
+                std::system((prefix + kLaunch + " '" + kBinary.string() + "' --scene '" +
+                             scene.string() + "' --save-dir '" + (dir / "save").string() + "' " +
+                             mode + " 2>'" + err.string() + "'")
                                 .c_str());
             EXPECT_TRUE(WIFEXITED(status));
             return std::make_pair(WEXITSTATUS(status), readFile(err));

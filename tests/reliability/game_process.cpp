@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/game_timeout.h"
+
 namespace th::test {
 
 GameProcess::GameProcess(const std::vector<std::string>& args,
@@ -25,6 +27,8 @@ GameProcess::GameProcess(const std::vector<std::string>& args,
         const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (dup2(toGame[0], 0) < 0 || dup2(fromGame[1], 1) < 0 || err < 0 || dup2(err, 2) < 0)
             _exit(127);
+        // A game that hangs is ended by the alarm (kept across exec) instead of stalling the run.
+        alarm(kGameTimeoutSeconds);
         std::vector<char*> raw;
         for (std::string& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);
