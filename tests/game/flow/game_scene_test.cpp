@@ -41,6 +41,15 @@ struct GameScene {
                 return static_cast<Button*>(c)->click();
         return false;
     }
+
+    // Presses play on `level` and waits out the loading cover.
+    bool playLevel(int level) {
+        world.store().setInt("Level", level);
+        world.frame(kFrame);
+        if (!click("HideMainMenu")) return false;
+        world.run(1.1f);
+        return true;
+    }
 };
 
 }  // namespace
@@ -119,10 +128,7 @@ TEST(GameScene, PlayStartsTheLevelShownAndTheTutorialsTheirSets) {
 // player who pressed on at once lost those still in the air.
 TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
     GameScene g;
-    g.world.store().setInt("Level", 1);
-    g.world.frame(kFrame);
-    ASSERT_TRUE(g.click("HideMainMenu"));
-    g.world.run(1.1f);
+    ASSERT_TRUE(g.playLevel(1));
     auto slots = g.world.scene().componentsOfType(SlotManager::Type());
     ASSERT_EQ(slots.size(), 1u);
     static_cast<SlotManager*>(slots[0])->SendDiamonds(3);
@@ -148,10 +154,7 @@ TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
 // day's goals (their panel shows the three of the day).
 TEST(GameScene, AClearEarnsStarsAndRecords) {
     GameScene g;
-    g.world.store().setInt("Level", 1);
-    g.world.frame(kFrame);
-    ASSERT_TRUE(g.click("HideMainMenu"));
-    g.world.run(1.1f);
+    ASSERT_TRUE(g.playLevel(1));
     for (const ObjectRef& piece : g.world.scene().findAllWithTag("Number"))
         g.world.scene().destroy(piece);
     g.world.run(0.5f);
