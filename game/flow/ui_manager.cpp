@@ -344,6 +344,7 @@ void UIManager::HideMainMenu() {
     setText(diamondText.get(), "0");
     const Timer* clock = componentOn<Timer>(timer);
     startSeconds_ = clock && activeInHierarchy(timer) ? clock->timeRemaining : 0.0f;
+    boughtSeconds_ = 0.0f;
     invoke("HideLoading", kLoadingTime);
     invoke("fakeDrop", kDropDelay);
 }
@@ -387,7 +388,7 @@ void UIManager::WinCheck() {
 float UIManager::shareOfTimeLeft() const {
     const Timer* clock = componentOn<Timer>(timer);
     if (!clock || startSeconds_ <= 0.0f) return 1.0f;
-    return std::clamp(clock->timeRemaining / startSeconds_, 0.0f, 1.0f);
+    return std::clamp(clock->timeRemaining / (startSeconds_ + boughtSeconds_), 0.0f, 1.0f);
 }
 
 void UIManager::LevelEnd() {
@@ -398,7 +399,8 @@ void UIManager::LevelEnd() {
     const Timer* clock = componentOn<Timer>(timer);
     const bool clocked = clock && startSeconds_ > 0.0f;
     tellMeta(meta, {PlayEvent::Kind::LevelCleared, level, 0, clocked ? clock->timeRemaining : -1.0f,
-                    clocked ? std::max(0.0f, startSeconds_ - clock->timeRemaining) : -1.0f});
+                    clocked ? std::max(0.0f, startSeconds_ + boughtSeconds_ - clock->timeRemaining)
+                            : -1.0f});
     setActive(blackness, true);
     popInModal(levelClearedMenu);
     Play(HapticType::Success);
@@ -552,7 +554,11 @@ void UIManager::HidePauseMenu() {
 void UIManager::TimesUpAddTime() {
     Play(HapticType::Selection);
     if (activeInHierarchy(addTimeButtonDeactivate)) return;
-    if (Timer* clock = componentOn<Timer>(timer)) clock->AddTime(kAddTimeSeconds);
+    if (Timer* clock = componentOn<Timer>(timer)) {
+        const float before = clock->timeRemaining;
+        clock->AddTime(kAddTimeSeconds);
+        boughtSeconds_ += std::max(0.0f, clock->timeRemaining - before);
+    }
 }
 
 void UIManager::TimesUpGiveUp() {

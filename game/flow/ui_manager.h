@@ -145,8 +145,10 @@ class UIManager : public ComponentOf<UIManager> {
     // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
     // collect button is pressed while the panel pops out.
     bool chestUnpaid_ = false;
-    // On the clock when the level in play started; 0 for a level without a clock.
+    // On the clock when the level in play started (0 for a level without a clock), and the
+    // seconds bought since: together the clock time the level had.
     float startSeconds_ = 0.0f;
+    float boughtSeconds_ = 0.0f;
 };
 
 }  // namespace th

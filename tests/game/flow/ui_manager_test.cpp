@@ -6,6 +6,7 @@
 
 #include "flow_fixture.h"
 #include "game/meta/level_stars.h"
+#include "game/meta/player_records.h"
 
 using namespace th;
 using th::testing::FlowFixture;
@@ -262,6 +263,29 @@ TEST(LevelFlow, AWinAwardsStarsByTheShareOfTheClockLeft) {
         EXPECT_EQ(f.world.store().getInt("Stars.2"), c.stars);
         EXPECT_EQ(stars.best(2), c.stars);
     }
+}
+
+// Seconds bought on the times-up panel count as the level's: the clear took the clock time it
+// used, not a negative span.
+TEST(LevelFlow, ASecondChanceBoughtCountsInTheClearsTime) {
+    FlowFixture f;
+    ObjectRef meta = f.world.scene().create("Meta");
+    auto& records = meta->add<PlayerRecords>();
+    f.ui->meta = meta;
+    f.world.store().setInt("Coin", 100);
+    f.settings->perLevelOptions[2].timer = 0.5f;
+    f.startLevel(2);
+    f.world.run(1.0f);
+    ASSERT_TRUE(f.timesUp->activeSelf());
+    f.ui->TimesUpAddTime();
+    f.world.run(10.0f);
+    f.removeAllPieces();
+    f.world.run(0.1f);
+    ASSERT_TRUE(f.cleared->activeSelf());
+    const auto fastest = records.record("Fastest.2");
+    ASSERT_TRUE(fastest);
+    EXPECT_NEAR(fastest->score, 105, 2) << "0.5 s and 10 of the 30 bought";
+    EXPECT_EQ(records.record("Highest")->score, 2);
 }
 
 TEST(LevelFlow, LeavingForTheMainMenuClearsTheLevelAndLeavesTheClockRunning) {
