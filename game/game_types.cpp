@@ -1,6 +1,7 @@
 #include "game/game_types.h"
 
 #include "game/flow/settings_panel.h"
+#include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
 #include "game/fx/demo_manager.h"
 #include "game/fx/disable_after_seconds.h"
@@ -53,6 +54,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
+    types.add(TutorialGuide::Type());
     types.add(LevelStars::Type());
     types.add(PlayerRecords::Type());
     types.add(DailyChallenges::Type());

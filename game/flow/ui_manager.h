@@ -72,6 +72,13 @@ class UIManager : public ComponentOf<UIManager> {
     // Shown on the main menu while the level it shows is a hard one (LevelSettings::Levels::hard).
     ObjectRef hardLevelMark;
     ObjectRef meta;  // told of clears and banked diamonds (game/meta/play_events.h); may be unset
+    // Templates of the two lessons (TutorialGuide), copied with the sets of levels 0 and 3.
+    ObjectRef tutorialGuide, level2Guide;
+    // Seconds from the win to the level-cleared panel, so that the last merge's ten model and
+    // diamonds are seen first; the celebration plays meanwhile.
+    float levelClearedDelay = 0.0f;
+    ObjectRef confetti;  // template of the win's celebration, copied under the level root
+    Vec3 confettiPosition{0.0f};
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<UIManager>& t);
@@ -124,6 +131,12 @@ class UIManager : public ComponentOf<UIManager> {
   private:
     struct Flight;  // the objects of one kind of main-menu flight
 
+    // The clear as won: the stored level and diamond total it wrote, for NEXT to report.
+    struct Banked {
+        int level;     // the level cleared
+        int diamonds;  // "Diamond" with this level's diamonds in it
+    };
+
     void clearLevelRoot();
     // The definition of the stored level, or none (tutorial placeholders have one too).
     const LevelSettings::Levels* storedLevelDefinition() const;
@@ -131,13 +144,22 @@ class UIManager : public ComponentOf<UIManager> {
     void payClearBonus();
     // The share of the level's time left, 0 to 1; 1 for a level without a clock.
     float shareOfTimeLeft() const;
+    // The win's moment for the meta-game: the clear bonus, the stars, the records' clear.
+    void recordWin();
+    // Stores the clear the moment it is won, so that a game closed on the level-cleared panel
+    // keeps it: the level's diamonds (the number on `counter` and `onTheWay` still flying to it)
+    // and the next level.
+    void bankClear(const Ref<Text>& counter, int onTheWay);
+    void celebrate();
+    void spawnGuide(ObjectRef guide);
     // The level shown on the main menu; when its label is no number, says so with `otherwise`.
     std::optional<int> menuLevel(const char* otherwise) const;
     void pauseForAbsence();
     Routine flight(const Flight& f);
     void spawnFlightItem(const Flight& f);
     void forwardToPowerUps(const char* operation);
-    bool freezeRunning() const;
+    // The freeze or a magnet's show holds the clock.
+    bool powerUpHoldsClock() const;
     // The two main-menu side panels open over the menu and bring it back when they close.
     void showSidePanel(ObjectRef panel);
     void hideSidePanel(ObjectRef panel);
@@ -149,6 +171,7 @@ class UIManager : public ComponentOf<UIManager> {
     // seconds bought since: together the clock time the level had.
     float startSeconds_ = 0.0f;
     float boughtSeconds_ = 0.0f;
+    std::optional<Banked> banked_;  // from the win to NEXT
 };
 
 }  // namespace th
