@@ -30,10 +30,13 @@ PIECES = ROOT / "assets/scenes/pieces.json"
 LAST_LEVEL = 100
 TUTORIAL_LEVELS = (0, 3)
 # The first level of each family (pieces.json); a family's first levels lead with it.
-FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35, 6: 65}
+FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35}
 NEW_FAMILY_LEVELS = 4  # levels that lead with a family after it joins
 MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 DIFFERENT_FROM = 11  # from here on no level spawns the heap of the level before it
+# The largest heap: more than this many ten-sets pile up so that pieces come to lie on each
+# other's edges, where their digits no longer read (tests/game/pieces/heap_reading_test.cpp).
+MOST_TEN_SETS = 15
 
 # The rhythm, by the level's place in its ten: (role, heap factor, seconds per piece factor,
 # clear bonus in diamonds). Hard levels have a larger heap, one more family and less time per
@@ -55,19 +58,25 @@ HARD_ROLES = ("Hard", "Hardest")
 # The heap is spawned over the back of the floor, away from the slot row (each coordinate is drawn
 # from min to max + 1), a little above it so that the pieces settle before the drop. Pieces that
 # the drop throws forward land short of the slot row from here (and game.json's DropGuard stops
-# those thrown high). Every level's own box lies inside this one.
+# those thrown high). Across, it keeps within the floor's walls (x = -3.6 to 3.6, game.json).
+# Every level's own box lies inside this one.
 SPAWN_BOX = {
-    "minXPosition": -3.5, "maxXPosition": 2.5,
+    "minXPosition": -3.0, "maxXPosition": 2.0,
     "minYPosition": 1.0, "maxYPosition": 3.0,
-    "minZPosition": 2.5, "maxZPosition": 5.5,
+    "minZPosition": 1.5, "maxZPosition": 5.5,
 }
 # A small heap lies close together in the middle; the largest spreads over the whole box. The
 # shape turns with the level: as wide as the heap wants, narrower and deeper, or dropped from
 # higher (which scatters it more).
-FULL_HEAP = 28  # pieces at which a level gets the whole box
+FULL_HEAP = 20  # pieces at which a level gets the whole box
 BOX_SHAPES = ({"width": 0.0, "depth": 0.0, "height": 0.0},
-              {"width": -1.0, "depth": 0.5, "height": 0.0},
+              {"width": -0.5, "depth": 0.5, "height": 0.0},
               {"width": -0.5, "depth": 0.0, "height": 1.0})
+
+# The one turn that the pieces of a combination group share (Euler degrees, both ends included):
+# face up, the digit's top away from the camera, turned about the vertical no more than a digit
+# still reads at a glance. Without these fields a group may be turned any way at all.
+SPAWN_TURN = {"minRotation": [-90, 160, 0], "maxRotation": [-90, 200, 0]}
 
 # The first tutorial: three pairs of one family lying face up in the middle of the play area,
 # no pair side by side, so that the hand's carries (assets/scenes/tutorials.json) cross the heap
@@ -97,7 +106,7 @@ def groups_of(level):
     role, heap, _, _ = rhythm_of(level)
     trend = (level - 1) / (LAST_LEVEL - 1)
     families = families_of(level)
-    ten_sets = max(1, round((1.5 + 10.5 * trend) * heap))
+    ten_sets = max(1, min(MOST_TEN_SETS, round((1.5 + 10.5 * trend) * heap)))
     groups = math.ceil(ten_sets / 3) + (1 if role in HARD_ROLES and level > 5 else 0)
     groups = max(1, min(len(families), groups, ten_sets))
     ten_sets = min(ten_sets, 3 * groups)
@@ -241,6 +250,7 @@ def main():
         "components": {
             "LevelSettings": {
                 **SPAWN_BOX,
+                **SPAWN_TURN,
                 "levelText": "Canvas/Hud/LevelLabel/Number",
                 "timer": "Canvas/Hud/Clock",
                 "perLevelOptions": entries,

@@ -23,15 +23,14 @@ TEST_SCENE = ROOT / "assets/scenes/test_scene.json"
 
 # Family number -> (name, colour, pattern). Apart in lightness as well as hue (blue darkest, then
 # red, teal, yellow), so that they stay apart for players without red, green or blue cones, and
-# all well above the dark floor (assets/scenes/game.json). Families 5 and 6 arrive in later
-# levels (tools/gen_levels.py); each has a pattern of its own, so colour never tells them alone.
+# all well above the dark floor (assets/scenes/game.json). Family 5 arrives in later
+# levels (tools/gen_levels.py), with a pattern of its own, so colour never tells it alone.
 FAMILIES = {
     1: ("Red", [0.92, 0.25, 0.20, 1], "Plain"),
     2: ("Blue", [0.25, 0.48, 1.00, 1], "Stripes"),
     3: ("Teal", [0.25, 0.85, 0.72, 1], "Dots"),
     4: ("Yellow", [1.00, 0.88, 0.30, 1], "Checker"),
     5: ("Lavender", [0.78, 0.70, 1.00, 1], "Rings"),
-    6: ("Brown", [0.40, 0.27, 0.17, 1], "Grid"),
 }
 
 PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wide, 0.42 deep
@@ -40,7 +39,9 @@ PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wi
 # Carried and slotted pieces turn to this too; a piece lying tilted would tip over in its slot.
 FACE_UP = [-90, 180, 0]
 
-RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 0.5}
+# A high angular drag: a thin slab that lands on the heap stops turning within a few tenths of a
+# second instead of rolling onto its edge or back, and still falls over an edge it hangs off.
+RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 15}
 
 # A gain of 500 at a 0.02 s physics step closes a fifth of the gap to the pointer every step
 # (about 0.1 s to follow); maxSpeed keeps a flick from tunnelling through the slot area.
@@ -56,6 +57,10 @@ DRAG = {
     "originalScaleTime": 0.15,
     "maxSpeed": 30,
 }
+
+# A piece that comes to rest unreadable (on its edge or back, or turned far) turns back face up,
+# keeping a little of its turn about the vertical so that the heap does not look combed.
+RIGHTING = {"rb": "#self", "faceUp": FACE_UP, "keepTurn": 15}
 
 TEN_SCALE = 1.6
 # Ten0: the ten model of a merge whose family could not be told (tenModels[0]).
@@ -108,6 +113,7 @@ def piece(name, family, digit, boxes, position=None):
         "Collider": {"shape": "Compound", "boxes": boxes},
         "Number": {"numberValue": digit, "modelID": family},
         "DragVelocity": DRAG,
+        "FaceUpRighting": RIGHTING,
     }
     return o
 
@@ -154,7 +160,7 @@ def main():
     templates += [ten(f) for f in [0, *FAMILIES]]
     header = (
         "// Numbered-piece templates, written by tools/gen_pieces.py (edit the script, not this\n"
-        "// file). Piece<family>_<digit> for families 1 to 6 and digits 1 to 9: tag \"Number\", layer\n"
+        "// file). Piece<family>_<digit> for families 1 to 5 and digits 1 to 9: tag \"Number\", layer\n"
         "// 7, a compound collider fitted to the glyph, a Number and a DragVelocity. A level's\n"
         "// ModelGroup.models lists one family: [null, \"template:Piece1_1\", ..., \"template:Piece1_9\"].\n"
         "// Ten<family> is the family's ten model, for SlotManager.tenModels (index = family; Ten0\n"

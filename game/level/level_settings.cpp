@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "game/level/combination_table.h"
@@ -79,6 +80,8 @@ void LevelSettings::describe(TypeBuilder<LevelSettings>& t) {
         .field("maxYPosition", &LevelSettings::maxYPosition)
         .field("minZPosition", &LevelSettings::minZPosition)
         .field("maxZPosition", &LevelSettings::maxZPosition)
+        .field("minRotation", &LevelSettings::minRotation)
+        .field("maxRotation", &LevelSettings::maxRotation)
         .field("levelText", &LevelSettings::levelText)
         .field("timer", &LevelSettings::timer)
         .field("perLevelOptions", &LevelSettings::perLevelOptions)
@@ -144,15 +147,19 @@ void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup,
     Random& random = world().random();
 
     // Every draw happens before the row is known, so that a call always takes the same number.
-    Vec3 lo, hi;
-    spawnBox(spawning_, lo, hi);
+    Vec3 boxMin, boxMax;
+    spawnBox(spawning_, boxMin, boxMax);
     std::array<Vec3, 7> at{};
-    for (int k = 0; k < n; ++k) at[k].x = random.range(lo.x, hi.x + 1.0f);
-    for (int k = 0; k < n; ++k) at[k].y = random.range(lo.y, hi.y + 1.0f);
-    for (int k = 0; k < n; ++k) at[k].z = random.range(lo.z, hi.z + 1.0f);
-    const int a = random.range(0, 361);
-    const int b = random.range(0, 361);
-    const int c = random.range(0, 361);
+    for (int k = 0; k < n; ++k) at[k].x = random.range(boxMin.x, boxMax.x + 1.0f);
+    for (int k = 0; k < n; ++k) at[k].y = random.range(boxMin.y, boxMax.y + 1.0f);
+    for (int k = 0; k < n; ++k) at[k].z = random.range(boxMin.z, boxMax.z + 1.0f);
+    auto angle = [&](float lo, float hi) {
+        return random.range(static_cast<int>(std::lround(lo)),
+                            static_cast<int>(std::lround(hi)) + 1);
+    };
+    const int a = angle(minRotation.x, maxRotation.x);
+    const int b = angle(minRotation.y, maxRotation.y);
+    const int c = angle(minRotation.z, maxRotation.z);
     const Quat rotation =
         eulerToQuat(Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
     const CombinationRow& row = rows[random.range(1, static_cast<int>(rows.size()) + 1) - 1];

@@ -64,8 +64,6 @@ gfx::Pattern toGfx(SurfacePattern pattern) {
             return gfx::Pattern::Checker;
         case SurfacePattern::Rings:
             return gfx::Pattern::Rings;
-        case SurfacePattern::Grid:
-            return gfx::Pattern::Grid;
     }
     return gfx::Pattern::Plain;
 }

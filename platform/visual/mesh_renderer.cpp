@@ -6,7 +6,7 @@ std::vector<std::string> enumNames(MeshKind) {
     return {"Box", "Sphere", "Cylinder", "Plane", "Digit", "Ten", "Diamond", "Magnet", "Door"};
 }
 
-std::vector<std::string> enumNames(SurfacePattern) { return {"Plain", "Stripes", "Dots", "Checker", "Rings", "Grid"}; }
+std::vector<std::string> enumNames(SurfacePattern) { return {"Plain", "Stripes", "Dots", "Checker", "Rings"}; }
 
 const TypeInfo& MeshRenderer::Type() {
     static const TypeInfo t = makeTypeInfo<MeshRenderer>("MeshRenderer");

@@ -14,7 +14,7 @@ enum class MeshKind { Box, Sphere, Cylinder, Plane, Digit, Ten, Diamond, Magnet,
 std::vector<std::string> enumNames(MeshKind);
 
 // Surface patterns let colour-blind players tell the piece families apart.
-enum class SurfacePattern { Plain, Stripes, Dots, Checker, Rings, Grid };
+enum class SurfacePattern { Plain, Stripes, Dots, Checker, Rings };
 std::vector<std::string> enumNames(SurfacePattern);
 
 class MeshRenderer : public ComponentOf<MeshRenderer> {

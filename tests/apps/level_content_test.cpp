@@ -73,7 +73,7 @@ TEST(LevelContent, TheLevelsComeInARhythmAndNoNeighboursAreAlike) {
             EXPECT_LT(pieces(levels[n + 1]), pieces(l)) << "level " << n + 1;
         }
     }
-    EXPECT_EQ(families, (std::set<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(families, (std::set<int>{1, 2, 3, 4, 5}));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace th::test {
 namespace {
 
-constexpr int kFamilies = 6;
+constexpr int kFamilies = 5;
 // The least CIEDE2000 difference of the mean colours: about what tells two game colours apart
 // at a glance, not merely side by side.
 constexpr double kMinFamilyDelta = 12.0;
