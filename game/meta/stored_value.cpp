@@ -14,10 +14,4 @@ int readStored(SettingsStore& store, Log& log, const std::string& key, int min, 
     return fallback;
 }
 
-bool raiseStored(SettingsStore& store, const std::string& key, int value) {
-    if (store.hasKey(key) && store.getInt(key, 0) >= value) return false;
-    store.setInt(key, value);
-    return true;
-}
-
 }  // namespace th

@@ -15,8 +15,4 @@ namespace th {
 int readStored(SettingsStore& store, Log& log, const std::string& key, int min, int max,
                int fallback);
 
-// Writes `value` to `key` when it is above what the key holds: a best is never lowered. True
-// when it was raised.
-bool raiseStored(SettingsStore& store, const std::string& key, int value);
-
 }  // namespace th
