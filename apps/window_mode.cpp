@@ -323,6 +323,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
         return openStatus;
     }
     World& world = *made;
+    // The player's own days; a recorded session keeps the fixed day that its replay has too.
+    if (options.record.empty()) world.setCalendar(std::make_unique<SystemCalendar>());
 
     std::optional<ScriptedInput> script;
     if (!options.script.empty()) {

@@ -14,6 +14,9 @@
 #include "game/fx/rotate_around.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/meta/daily_challenges.h"
+#include "game/meta/level_stars.h"
+#include "game/meta/player_records.h"
 #include "game/panels/chest_opening.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "game/panels/toggle_switch.h"
@@ -62,6 +65,9 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(ChestOpening::Type());
     types.add(ShowWhileFilled::Type());
     types.add(BackgroundMusic::Type());
+    types.add(LevelStars::Type());
+    types.add(PlayerRecords::Type());
+    types.add(DailyChallenges::Type());
 }
 
 }  // namespace th

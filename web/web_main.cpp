@@ -139,6 +139,7 @@ class WebApp {
         setup.prepare = [this](World& world) {
             Log& log = world.log();
             log.echoWarnings = true;
+            world.setCalendar(std::make_unique<SystemCalendar>());
             // A folder the browser does not keep, or one another tab writes: the store reads what
             // is there and keeps this visit's changes in memory, and says so (banner and `info`).
             world.setStore(std::make_unique<SettingsStore>(

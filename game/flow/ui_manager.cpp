@@ -7,6 +7,8 @@
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/meta/level_stars.h"
+#include "game/meta/play_events.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
@@ -153,6 +155,8 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .field("minZPosition", &UIManager::minZPosition)
         .field("maxZPosition", &UIManager::maxZPosition)
         .field("blackness", &UIManager::blackness)
+        .field("hardLevelMark", &UIManager::hardLevelMark)
+        .field("meta", &UIManager::meta)
         .field("tutorialGuide", &UIManager::tutorialGuide)
         .field("level2Guide", &UIManager::level2Guide)
         .field("levelClearedDelay", &UIManager::levelClearedDelay)
@@ -239,8 +243,27 @@ void UIManager::update() {
             target);
     }
 
+    if (hardLevelMark) {
+        const LevelSettings::Levels* shown = storedLevelDefinition();
+        setActive(hardLevelMark, shown && shown->hard);
+    }
+
     PauseCheck();
     WinCheck();
+}
+
+const LevelSettings::Levels* UIManager::storedLevelDefinition() const {
+    const auto* settings = componentOn<LevelSettings>(levelSettings);
+    return settings ? settings->level(world().store().getInt("Level", 0)) : nullptr;
+}
+
+void UIManager::payClearBonus() {
+    const LevelSettings::Levels* cleared = storedLevelDefinition();
+    if (!cleared || cleared->clearBonus <= 0 || !diamondText) return;
+    const std::optional<int> won = parseDecimal(diamondText->text);
+    if (!won) return;  // LevelClearedNext names a counter that is no number
+    setText(diamondText.get(),
+            std::to_string(saturate(static_cast<long long>(*won) + cleared->clearBonus)));
 }
 
 void UIManager::Play(HapticType vibrationType) {
@@ -328,6 +351,9 @@ void UIManager::HideMainMenu() {
     }
 
     setText(diamondText.get(), "0");
+    const Timer* clock = componentOn<Timer>(timer);
+    startSeconds_ = clock && activeInHierarchy(timer) ? clock->timeRemaining : 0.0f;
+    boughtSeconds_ = 0.0f;
     invoke("HideLoading", kLoadingTime);
     invoke("fakeDrop", kDropDelay);
 }
@@ -360,6 +386,9 @@ void UIManager::WinCheck() {
         clock->timerIsRunning = false;
         if (!levelClearedShowedOnce) {
             levelClearedShowedOnce = true;
+            // Before the bank, which moves the stored level on: the stars, the records and the
+            // bonus are this level's.
+            recordWin();
             // The last merge's diamonds may still be on their way: they are the level's too.
             auto* rewards = componentOn<DiamondManager>(diamondManager);
             bankClear(diamondText, rewards ? rewards->diamondsOnTheWay() : 0);
@@ -380,6 +409,24 @@ void UIManager::WinCheck() {
         auto* rewards = componentOn<DiamondManager>(diamondManager);
         next->interactable = !rewards || rewards->diamondsOnTheWay() == 0;
     }
+}
+
+float UIManager::shareOfTimeLeft() const {
+    const Timer* clock = componentOn<Timer>(timer);
+    if (!clock || startSeconds_ <= 0.0f) return 1.0f;
+    return std::clamp(clock->timeRemaining / (startSeconds_ + boughtSeconds_), 0.0f, 1.0f);
+}
+
+void UIManager::recordWin() {
+    payClearBonus();
+    const int level = world().store().getInt("Level", 0);
+    if (auto* stars = componentOn<LevelStars>(levelClearedMenu))
+        stars->Award(level, shareOfTimeLeft());
+    const Timer* clock = componentOn<Timer>(timer);
+    const bool clocked = clock && startSeconds_ > 0.0f;
+    tellMeta(meta, {PlayEvent::Kind::LevelCleared, level, 0, clocked ? clock->timeRemaining : -1.0f,
+                    clocked ? std::max(0.0f, startSeconds_ + boughtSeconds_ - clock->timeRemaining)
+                            : -1.0f});
 }
 
 void UIManager::LevelEnd() {
@@ -422,6 +469,8 @@ void UIManager::bankClear(const Ref<Text>& counter, int onTheWay) {
     store.setInt("Diamond", diamonds);
     store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
     banked_ = Banked{level, diamonds};
+    tellMeta(meta, {PlayEvent::Kind::DiamondsBanked, level,
+                    saturate(static_cast<long long>(*gained) + onTheWay)});
 }
 
 void UIManager::clearLevelRoot() {
@@ -572,7 +621,11 @@ void UIManager::HidePauseMenu() {
 void UIManager::TimesUpAddTime() {
     Play(HapticType::Selection);
     if (activeInHierarchy(addTimeButtonDeactivate)) return;
-    if (Timer* clock = componentOn<Timer>(timer)) clock->AddTime(kAddTimeSeconds);
+    if (Timer* clock = componentOn<Timer>(timer)) {
+        const float before = clock->timeRemaining;
+        clock->AddTime(kAddTimeSeconds);
+        boughtSeconds_ += std::max(0.0f, clock->timeRemaining - before);
+    }
 }
 
 void UIManager::TimesUpGiveUp() {

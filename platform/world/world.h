@@ -28,6 +28,7 @@
 #include "platform/core/random.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/core/calendar.h"
 #include "platform/pool/object_pool.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_host.h"
@@ -96,6 +97,10 @@ class World final : public SceneHost {
     Sounds& sounds() override { return *sounds_; }
     MusicPlayer& music() { return *music_; }
     Analytics& analytics() { return *analytics_; }
+    // A FixedCalendar until the app sets the machine's (tests and replays keep their own day).
+    Calendar& calendar() { return *calendar_; }
+    void setCalendar(std::unique_ptr<Calendar> calendar) { calendar_ = std::move(calendar); }
+    uint64_t seed() const { return options_.seed; }
     void setStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
     // A new haptics or sound sink keeps the player's on/off setting of the one it replaces.
     void setHaptics(std::unique_ptr<Haptics> haptics);
@@ -151,6 +156,7 @@ class World final : public SceneHost {
     std::unique_ptr<Sounds> sounds_;
     std::unique_ptr<MusicPlayer> music_;
     std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<Calendar> calendar_ = std::make_unique<FixedCalendar>();
     Scheduler scheduler_;
     // Declared before the scene: components reach these while the scene is torn down.
     std::unique_ptr<Physics> physics_;
