@@ -88,9 +88,22 @@ TEST_F(App, BadOptionsGetOneLineNamingTheFlag) {
          "tenheap: --pace expects slow, typical or fast (or a list: slow,fast), got \"brisk\"\n"},
         {"--verify-levels 9-3",
          "tenheap: --verify-levels expects a level or a range FIRST-LAST, got \"9-3\"\n"},
-        {"--runs 0", "tenheap: --runs expects a positive integer, got \"0\"\n"},
+        {"--runs 0", "tenheap: --runs expects a positive integer up to 1000, got \"0\"\n"},
         {"--replay '" + (kRepo / "README.md").string() + "'",
          "tenheap: " + (kRepo / "README.md").string() + ":1: not a JSON object\n"},
+        {"--runs 2147483647 --verify-levels",
+         "tenheap: --runs expects a positive integer up to 1000, got \"2147483647\"\n"},
+        {"--verify-levels --record x.jsonl",
+         "tenheap: --record does not record --verify-levels (its runs are replayed with "
+         "--play-level N --seed S --record FILE)\n"},
+        {"--replay x.jsonl --record y.jsonl", "tenheap: --record does not record a --replay\n"},
+        {"--verify-levels --play-level 3",
+         "tenheap: --verify-levels and --play-level are two modes; give one\n"},
+        {"--play-level 3 --pace slow,fast",
+         "tenheap: --play-level plays at one --pace (slow, typical or fast), got 2 of them\n"},
+        {"--json v.json", "tenheap: --json is an option of --verify-levels\n"},
+        {"--play-level 101",
+         "tenheap: --play-level: level 101 has no definition (the scene defines 0 to 100)\n"},
     };
     for (const Case& c : cases) {
         const Outcome r = tenheap(c.args);
