@@ -379,6 +379,12 @@ TEST_F(App, VerifyLevelsFailsOnALevelMadeTooShortAndNamesIt) {
     EXPECT_NE(r.err.find("verify: 2 of 2 runs"), std::string::npos) << r.err;
     EXPECT_NE(readFile(dir / "v.json").find("\"pass\": false"), std::string::npos);
     EXPECT_NE(readFile(dir / "v.svg").find("<polyline"), std::string::npos);
+    const Outcome full = tenheap("--scene '" + (scenes / "game.json").string() +
+                                 "' --verify-levels 1 --runs 1 --json /dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find("tenheap: --json: cannot write /dev/full: No space left on device"),
+              std::string::npos)
+        << full.err;
 }
 
 }  // namespace
