@@ -60,10 +60,16 @@ void SettingsPanel::describe(TypeBuilder<SettingsPanel>& t) {
 }
 
 void SettingsPanel::start() {
+    load();
+    apply();
+}
+
+void SettingsPanel::load() {
+    if (loaded_) return;
+    loaded_ = true;
     sound_ = readSwitch(world(), kSoundKey);
     haptics_ = readSwitch(world(), kHapticsKey);
     fps_ = readFrameRate(world());
-    apply();
 }
 
 void SettingsPanel::apply() {
@@ -90,12 +96,14 @@ void SettingsPanel::HideSettings() {
 }
 
 void SettingsPanel::ToggleSound() {
+    load();
     sound_ = !sound_;
     world().store().setInt(kSoundKey, sound_ ? 1 : 0);
     apply();
 }
 
 void SettingsPanel::ToggleHaptics() {
+    load();
     haptics_ = !haptics_;
     world().store().setInt(kHapticsKey, haptics_ ? 1 : 0);
     apply();
@@ -103,6 +111,7 @@ void SettingsPanel::ToggleHaptics() {
 }
 
 void SettingsPanel::ToggleFrameRate() {
+    load();
     fps_ = fps_ == kHighFrameRate ? kLowFrameRate : kHighFrameRate;
     world().store().setInt(kFrameRateKey, fps_);
     apply();
