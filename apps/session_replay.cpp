@@ -47,11 +47,16 @@ class Line {
         if (why_.empty()) why_ = what;
         return false;
     }
-    bool has(const char* key) const { return j_.contains(key); }
-    const json& operator[](const char* key) const { return j_[key]; }
+    // A missing key reads as null (the const operator[] of a JSON object may not be asked for
+    // one).
+    const json& at(const char* key) const {
+        static const json none;
+        const auto it = j_.find(key);
+        return it == j_.end() ? none : *it;
+    }
 
     std::optional<uint64_t> count(const char* key, uint64_t least, uint64_t most) {
-        const json& v = j_[key];
+        const json& v = at(key);
         if (v.is_number_unsigned() && v.get<uint64_t>() >= least && v.get<uint64_t>() <= most)
             return v.get<uint64_t>();
         if (v.is_number_integer() && least == 0 && v.get<int64_t>() == 0) return 0;
@@ -63,7 +68,7 @@ class Line {
         return std::nullopt;
     }
     std::optional<int64_t> integer(const char* key, int64_t least, int64_t most) {
-        const json& v = j_[key];
+        const json& v = at(key);
         if (v.is_number_integer() && !v.is_number_unsigned() && v.get<int64_t>() >= least &&
             v.get<int64_t>() <= most)
             return v.get<int64_t>();
@@ -74,7 +79,7 @@ class Line {
         return std::nullopt;
     }
     std::optional<double> number(const char* key, double least, double most) {
-        const json& v = j_[key];
+        const json& v = at(key);
         if (v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= least &&
             v.get<double>() <= most)
             return v.get<double>();
@@ -84,7 +89,7 @@ class Line {
         return std::nullopt;
     }
     const std::string* string(const char* key, size_t most) {
-        const json& v = j_[key];
+        const json& v = at(key);
         if (v.is_string() && v.get_ref<const std::string&>().size() <= most)
             return &v.get_ref<const std::string&>();
         fail("expected \"" + std::string(key) + "\" to be a string of at most " +
@@ -92,7 +97,7 @@ class Line {
         return nullptr;
     }
     bool boolean(const char* key, bool& out) {
-        const json& v = j_[key];
+        const json& v = at(key);
         if (!v.is_boolean())
             return fail("expected \"" + std::string(key) + "\" to be true or false, got " +
                         v.dump().substr(0, 80));

@@ -220,6 +220,8 @@ TEST_F(App, ARecordingWithABadValueIsRefusedNamingItsLine) {
          ":2: expected \"f\" to be an integer from 0 to 5184000"},
         {"", R"({"f":1,"dt":"x"})", ":2: expected \"dt\" to be a number from 0 to 1"},
         {"", R"({"f":1,"e":"down","x":"x","y":3})", ":2: expected \"x\" to be a number"},
+        {"", R"({"f":1,"e":"down"})",
+         ":2: expected \"x\" to be a number from -1e+06 to 1e+06, got null"},
         {"", R"({"f":1,"e":"keydown","key":null})", ":2: expected \"key\" to be a string"},
         {"", R"({"f":1,"e":"resize","w":-4,"h":3})", ":2: expected \"w\" to be an integer"},
         {"", R"({"f":1,"digest":7})", ":2: expected \"digest\" to be a string"},
