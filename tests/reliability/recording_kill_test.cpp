@@ -5,25 +5,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "tests/reliability/game_process.h"
+#include "tests/support/text_file.h"
 
 namespace th::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The frame of the last complete line.
 long lastFrame(const std::string& recording) {
