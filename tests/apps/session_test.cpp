@@ -251,6 +251,15 @@ TEST_F(App, ARecordingWithABadValueIsRefusedNamingItsLine) {
             << c.header << c.line << "\n"
             << r.err;
     }
+    // A scene that is not a regular file is refused before anything reads it whole.
+    std::ofstream(dir / "zero.jsonl")
+        << std::regex_replace(kHeader, std::regex(R"("scene":"[^"]*")"), R"("scene":"/dev/zero")")
+        << "}\n";
+    const Outcome zero = tenheap("--replay '" + (dir / "zero.jsonl").string() + "'");
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.err.find("/dev/zero: cannot read the file: not a regular file"),
+              std::string::npos)
+        << zero.err;
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     const Outcome fifo = tenheap("--replay '" + (dir / "fifo").string() + "'");
     EXPECT_EQ(fifo.status, 2);
