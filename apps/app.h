@@ -54,7 +54,7 @@ struct AppOptions {
 std::optional<AppOptions> parseOptions(int argc, char** argv, std::string& error,
                                        std::string* helpText = nullptr);
 
-// A world with the store, analytics and every component type, and the scene loaded.
+// The game world (makeGameWorld) with the player's store and analytics, and the scene loaded.
 // Returns null (after printing the log's reason) when the scene cannot be loaded.
 std::unique_ptr<World> makeWorld(const AppOptions& options);
 

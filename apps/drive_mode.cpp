@@ -7,7 +7,6 @@
 #include "apps/session_record.h"
 #include "platform/driver/driver.h"
 #include "platform/driver/recording_tee.h"
-#include "platform/ui/ui.h"
 
 namespace th {
 
@@ -40,13 +39,9 @@ int runDrive(World& world, const AppOptions& options, SessionRecorder* recorder)
     if (options.window.value_or(false)) {
         status = runDriveWindow(world, answers, recorder, options);
     } else {
-        // The pointer reaches widgets first, as in the window: a press on a button presses it,
-        // and one through an open panel reaches nothing behind it.
-        const UiHitTester hitTester(world);
-        world.setPointerBlocker(&hitTester);
         DriverHooks hooks;
         if (recorder) {
-            recorder->begin(world, options, "drive", true);
+            recorder->begin(world, options, "drive");
             hooks.frame = [&](float dt) {
                 world.frame(dt);
                 recorder->frame(world);
@@ -56,7 +51,6 @@ int runDrive(World& world, const AppOptions& options, SessionRecorder* recorder)
         if (recorder)
             driver.onChange([&](std::string_view line) { recorder->request(world, line); });
         serveLines(driver, stdin, answers);
-        world.setPointerBlocker(nullptr);
     }
     std::fclose(answers);
     return status;

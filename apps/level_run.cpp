@@ -106,13 +106,15 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
         return result;
     }
     const RecordingAnalytics& analytics = *analyticsRecord;
-    const UiHitTester hits(world);
-    world.setPointerBlocker(&hits);
+    // The bot presses buttons as a player does: the widgets must take presses first.
+    if (!world.pointerBlocker()) {
+        result.problem = "the world's UI takes no presses (a game world does)";
+        return result;
+    }
 
     UIManager* ui = flowOf(world);
     if (!ui) {
         result.problem = "the scene has no UIManager";
-        world.setPointerBlocker(nullptr);
         return result;
     }
     Session session(world, options);
@@ -198,7 +200,6 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
         session.wait(1.0f);
     }
     result.gameSeconds = world.time().time;
-    world.setPointerBlocker(nullptr);
     return result;
 }
 

@@ -32,7 +32,7 @@ int runPlay(World& world, const AppOptions& options, SessionRecorder* recorder) 
         std::fflush(stdout);
     };
     preparePlay(world, options.playLevel);
-    if (recorder) recorder->begin(world, options, "play-level", true);
+    if (recorder) recorder->begin(world, options, "play-level");
     std::printf("the bot plays at the %s pace: %.1f pieces per second, %.2f s reaction\n",
                 run.pace.name.c_str(), run.pace.piecesPerSecond, run.pace.reactionDelay);
     const LevelResult r = playLevel(world, options.playLevel, run);

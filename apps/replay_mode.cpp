@@ -9,14 +9,11 @@
 #include <thread>
 
 #include "apps/app.h"
+#include "apps/presenter.h"
 #include "apps/session_record.h"
 #include "apps/session_replay.h"
-#include "game/game_types.h"
+#include "game/game_world.h"
 #include "platform/driver/driver.h"
-#include "platform/render/renderer.h"
-#include "platform/render/scene_renderer.h"
-#include "platform/scenefile/scene_file.h"
-#include "platform/ui/ui.h"
 #include "platform/window/window.h"
 
 namespace th {
@@ -33,10 +30,9 @@ class ReplayWindow {
                          "WAYLAND_DISPLAY is set)\n");
             return false;
         }
-        const Vec2 size = world.screenSize();
-        if (!window_.open("tenheap replay", static_cast<int>(size.x), static_cast<int>(size.y),
-                          false, false, 0) ||
-            !renderer_.init(static_cast<int>(size.x), static_cast<int>(size.y))) {
+        const glm::ivec2 size(world.screenSize());
+        if (!window_.open("tenheap replay", size.x, size.y, false, false, 0) ||
+            !presenter_.renderer().init(size.x, size.y)) {
             std::fprintf(stderr, "tenheap: cannot open the replay window: %s\n",
                          window_.error().c_str());
             return false;
@@ -50,23 +46,21 @@ class ReplayWindow {
         window_.poll(0.0, events_);
         for (const InputEvent& e : events_)
             if (e.kind == InputEvent::Kind::Quit) return false;
-        scene_.build(world, list_);
+        const glm::ivec2 size(world.screenSize());
+        presenter_.build(world, size);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const Vec2 size = world.screenSize();
-        renderer_.draw(list_, static_cast<int>(size.x), static_cast<int>(size.y));
+        presenter_.draw(size);
         window_.swap();
         next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(dt));
         std::this_thread::sleep_until(next_);
         return true;
     }
-    ~ReplayWindow() { renderer_.shutdown(); }
+    ~ReplayWindow() { presenter_.renderer().shutdown(); }
 
   private:
     Window window_;
-    gfx::Renderer renderer_;
-    SceneRenderer scene_;
-    gfx::RenderList list_;
+    Presenter presenter_;
     std::vector<InputEvent> events_;
     std::chrono::steady_clock::time_point next_;
 };
@@ -83,29 +77,26 @@ int runReplay(const AppOptions& options) {
     if (!recording->warning.empty())
         std::fprintf(stderr, "tenheap: %s\n", recording->warning.c_str());
     const RecordingHeader& h = recording->header;
-    WorldOptions wo;
-    wo.seed = h.seed;
-    wo.fixedDeltaTime = h.fixedDeltaTime;
-    World world(wo);
-    world.log().echo = options.verbose;
-    registerGameTypes(world.types());
-    auto store = std::make_unique<SettingsStore>(SettingsStore::inMemory());
-    for (const auto& [key, value] : h.store) store->setInt(key, value);
-    world.setStore(std::move(store));
     const auto digest = sceneFileDigest(h.scene);
     if (digest && h.sceneDigest != hexDigest(*digest))
         std::fprintf(stderr,
                      "tenheap: replay: the scene %s has changed since the recording; the replay "
                      "will differ where the change shows\n",
                      h.scene.c_str());
-    if (!loadScene(world, h.scene)) {
-        for (const std::string& line : world.log().since(0))
-            if (!options.verbose) std::fprintf(stderr, "%s\n", line.c_str());
-        return 1;
-    }
+    GameWorldSetup setup;
+    setup.world.seed = h.seed;
+    setup.world.fixedDeltaTime = h.fixedDeltaTime;
+    setup.scene = h.scene;
+    setup.echo = options.verbose;
+    setup.prepare = [&h](World& world) {
+        for (const auto& [key, value] : h.store) world.store().setInt(key, value);
+    };
+    const std::unique_ptr<World> made = makeGameWorld(setup);
+    if (!made) return 1;
+    World& world = *made;
     world.setScreenSize(h.screen);
-    const UiHitTester hits(world);
-    if (h.uiHitTest) world.setPointerBlocker(&hits);
+    // A recording that says presses reached the scene alone was made so.
+    if (!h.uiHitTest) world.setPointerBlocker(nullptr);
     std::optional<ReplayWindow> window;
     if (options.window.value_or(false)) {
         window.emplace();
@@ -115,7 +106,6 @@ int runReplay(const AppOptions& options) {
     for (uint64_t f = 0; f < h.startFrame; ++f) world.frame(1.0f / 60.0f);
     const ReplayOutcome out = replayFrames(
         world, driver, *recording, [&](float dt) { return !window || window->show(world, dt); });
-    world.setPointerBlocker(nullptr);
     if (out.differsAt) {
         std::fprintf(stderr,
                      "tenheap: replay differs from the recording at frame %llu (%.2f s of game "

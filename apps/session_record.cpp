@@ -182,8 +182,7 @@ void SessionRecorder::write(const std::string& line) {
     }
 }
 
-void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view mode,
-                            bool uiHitTest) {
+void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view mode) {
     json store = json::object();
     for (const auto& [key, value] : world.store().all()) store[key] = value;
     json options = json::object();
@@ -200,7 +199,7 @@ void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view 
                    {"scene", std::filesystem::absolute(o.scene).string()},
                    {"sceneDigest", hexDigest(sceneFileDigest(o.scene).value_or(0))},
                    {"options", options},
-                   {"uiHitTest", uiHitTest},
+                   {"uiHitTest", world.pointerBlocker() != nullptr},
                    {"screen", {world.screenSize().x, world.screenSize().y}},
                    {"fixedDeltaTime", world.time().fixedDeltaTime},
                    {"startFrame", world.time().frameCount},

@@ -47,9 +47,10 @@ class SessionRecorder {
     // Opens `file` for writing; on failure `error` names the file and why.
     bool open(const std::filesystem::path& file, std::string& error);
 
-    // The header; call once the mode has set the world up, right before its first frame.
-    // `uiHitTest`: presses go to the UI widgets first (every mode but plain headless).
-    void begin(World& world, const AppOptions& options, std::string_view mode, bool uiHitTest);
+    // The header; call once the mode has set the world up, right before its first frame. Whether
+    // presses reach the UI widgets first is read from the world (a game world's do, in every
+    // mode), so that the replay sets its world up the same way.
+    void begin(World& world, const AppOptions& options, std::string_view mode);
     // After every frame.
     void frame(World& world);
     // A driver request line that changes the game without input (click, call, store set).

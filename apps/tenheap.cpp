@@ -5,9 +5,7 @@
 #include "apps/app.h"
 #include "apps/session_record.h"
 #include "apps/stop_signal.h"
-#include "game/game_types.h"
-#include "platform/scenefile/scene_file.h"
-#include "platform/ui/ui.h"
+#include "game/game_world.h"
 
 namespace th {
 
@@ -18,25 +16,23 @@ bool displayAvailable() {
 }
 
 std::unique_ptr<World> makeWorld(const AppOptions& options) {
-    WorldOptions wo;
-    wo.seed = options.seed;
-    auto world = std::make_unique<World>(wo);
-    Log& log = world->log();
-    log.echo = options.verbose;
-    // Warnings (progress that cannot be saved, a save file set aside) reach stderr in every mode.
-    log.echoWarnings = true;
-    registerGameTypes(world->types());
-    const auto folder =
-        defaultSaveFolder(options.saveDir.empty() ? nullptr : options.saveDir.c_str());
-    world->setStore(std::make_unique<SettingsStore>(SettingsStore::open(folder, log)));
-    if (world->store().persistent())
-        world->setAnalytics(std::make_unique<JsonLinesAnalytics>(folder / "analytics.jsonl", log));
-    if (!loadScene(*world, options.scene)) {
-        for (const std::string& line : log.since(0))
-            if (!options.verbose) std::fprintf(stderr, "%s\n", line.c_str());
-        return nullptr;
-    }
-    return world;
+    GameWorldSetup setup;
+    setup.world.seed = options.seed;
+    setup.scene = options.scene;
+    setup.echo = options.verbose;
+    setup.prepare = [&options](World& world) {
+        Log& log = world.log();
+        // Warnings (progress that cannot be saved, a save file set aside) reach stderr in every
+        // mode.
+        log.echoWarnings = true;
+        const auto folder =
+            defaultSaveFolder(options.saveDir.empty() ? nullptr : options.saveDir.c_str());
+        world.setStore(std::make_unique<SettingsStore>(SettingsStore::open(folder, log)));
+        if (world.store().persistent())
+            world.setAnalytics(
+                std::make_unique<JsonLinesAnalytics>(folder / "analytics.jsonl", log));
+    };
+    return makeGameWorld(setup);
 }
 
 int runHeadless(World& world, const AppOptions& options, SessionRecorder* recorder) {
@@ -50,9 +46,6 @@ int runHeadless(World& world, const AppOptions& options, SessionRecorder* record
         }
         world.input().setSource(&*script);
     }
-    // Scripted presses reach the widgets first, as in the window.
-    const UiHitTester hitTester(world);
-    world.setPointerBlocker(&hitTester);
     const float dt = 1.0f / 60.0f;
     // Without a limit, a headless run plays until the script is over (or one minute without one).
     const float seconds =
@@ -62,7 +55,7 @@ int runHeadless(World& world, const AppOptions& options, SessionRecorder* record
                      "tenheap: running headless for %.0f s of game time "
                      "(--window to force a window, --help for the options)\n",
                      seconds);
-    if (recorder) recorder->begin(world, options, "headless", false);
+    if (recorder) recorder->begin(world, options, "headless");
     for (int n = 0; (options.frames < 0 || n < options.frames) &&
                     world.time().time < seconds - 1e-9 && !stopRequested();
          ++n) {
@@ -71,7 +64,6 @@ int runHeadless(World& world, const AppOptions& options, SessionRecorder* record
         if (world.input().quitRequested()) break;
         if (script && script->finished() && options.frames < 0 && options.seconds < 0) break;
     }
-    world.setPointerBlocker(nullptr);
     std::fprintf(stderr, "ran %llu frames, %.2f s of game time\n",
                  static_cast<unsigned long long>(world.time().frameCount), world.time().time);
     return 0;

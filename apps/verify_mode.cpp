@@ -15,10 +15,9 @@
 
 #include "apps/app.h"
 #include "apps/level_run.h"
-#include "game/game_types.h"
+#include "game/game_world.h"
 #include "game/level/level_settings.h"
 #include "platform/core/output_file.h"
-#include "platform/scenefile/scene_file.h"
 
 namespace th {
 
@@ -54,14 +53,11 @@ struct Summary {
 };
 
 std::optional<int> levelCount(const AppOptions& options) {
-    World world;
-    registerGameTypes(world.types());
-    if (!loadScene(world, options.scene)) {
-        for (const std::string& line : world.log().since(0))
-            std::fprintf(stderr, "%s\n", line.c_str());
-        return std::nullopt;
-    }
-    for (Component* c : world.scene().componentsOfType(LevelSettings::Type()))
+    GameWorldSetup setup;
+    setup.scene = options.scene;
+    const std::unique_ptr<World> world = makeGameWorld(setup);
+    if (!world) return std::nullopt;
+    for (Component* c : world->scene().componentsOfType(LevelSettings::Type()))
         return static_cast<LevelSettings*>(c)->levelCount();
     std::fprintf(stderr, "tenheap: --verify-levels: %s has no LevelSettings\n",
                  options.scene.c_str());
@@ -75,22 +71,22 @@ uint64_t runSeed(uint64_t base, int level, int k) {
 
 Done runOne(const AppOptions& options, const Job& job) {
     const auto start = WallClock::now();
-    WorldOptions wo;
-    wo.seed = job.seed;
-    World world(wo);
-    registerGameTypes(world.types());
+    GameWorldSetup setup;
+    setup.world.seed = job.seed;
+    setup.scene = options.scene;
+    const std::unique_ptr<World> world = makeGameWorld(setup);
     Done done;
-    if (!loadScene(world, options.scene)) {
+    if (!world) {
         done.result.level = job.level;
         done.result.pace = job.pace;
         done.result.problem = "the scene did not load";
         return done;
     }
-    preparePlay(world, job.level);
+    preparePlay(*world, job.level);
     LevelRunOptions run;
     run.pace = *BotPace::preset(job.pace);
     run.seed = job.seed;
-    done.result = playLevel(world, job.level, run);
+    done.result = playLevel(*world, job.level, run);
     done.wallSeconds = std::chrono::duration<double>(WallClock::now() - start).count();
     return done;
 }

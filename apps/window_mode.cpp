@@ -29,29 +29,23 @@
 #include <vector>
 
 #include "apps/app.h"
+#include "apps/presenter.h"
 #include "apps/session_record.h"
-#include "apps/warning_banner.h"
 #include "platform/core/cpu_time.h"
 #include "platform/driver/driver.h"
 #include "platform/render/offscreen.h"
-#include "platform/render/renderer.h"
-#include "platform/render/scene_renderer.h"
-#include "platform/ui/ui.h"
 #include "platform/window/redraw_gate.h"
 #include "platform/window/rumble.h"
 #include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_startup.h"
 #include "platform/window/window.h"
+#include "platform/world/frame_clock.h"
 
 namespace th {
 
 namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
-constexpr float kNominalDelta = 1.0f / 60.0f;
-// A longer delta is a gap (a stall, the window dragged, a return from the background): the frame
-// after it advances by one nominal frame instead, so that nothing jumps.
-constexpr double kMaxGap = 0.25;
 constexpr int kFallbackRefreshRate = 60;
 // While in the background the loop only waits for the return.
 constexpr auto kBackgroundPoll = std::chrono::milliseconds(50);
@@ -259,7 +253,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
 
     Window window;
     glm::ivec2 size(kWidth, kHeight);
-    gfx::Renderer renderer;
+    Presenter presenter;
+    gfx::Renderer& renderer = presenter.renderer();
     gfx::OffscreenTarget target;
     int targetSamples = 4;
     // Made again at each new size; without it (refused, or a software renderer) frames go
@@ -338,8 +333,6 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
     }
     if (!screenshot) window.show();
 
-    const UiHitTester hitTester(world);
-    world.setPointerBlocker(&hitTester);
     if (!screenshot) {
         world.setHaptics(std::make_unique<CalmHaptics>(std::move(opened.rumble),
                                                        [&world] { return world.time().time; }));
@@ -355,28 +348,21 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
                 "x multisampling, refresh rate " + std::to_string(world.frameRate().refreshRate) +
                 " Hz, OpenGL renderer \"" + (glRenderer ? glRenderer : "?") + "\"");
 
-    SceneRenderer sceneRenderer;
-    sceneRenderer.showDebugLines = options.verbose;
-    gfx::RenderList list;
-    WarningBanner banner;
-    const auto build = [&] {
-        sceneRenderer.build(world, list);
-        banner.update(world);
-        banner.draw(list, Vec2(size));
-    };
+    presenter.showDebugLines(options.verbose);
     FramePacer pacer(window);
     RedrawGate gate;
     RunFigures figures;
-    if (recorder) recorder->begin(world, options, "window", true);
+    if (recorder) recorder->begin(world, options, "window");
     RealClock clock;
+    FrameClock frameClock(screenshot);
     std::vector<InputEvent> events;
     std::vector<Sample> samples;
     // Without a limit, a screenshot is of the first frame.
     const int frames =
         options.frames >= 0 ? options.frames : (screenshot && options.seconds < 0 ? 1 : -1);
-    bool background = false, gap = false, quit = false, drawn = false;
+    bool quit = false, drawn = false;
     int status = 0;
-    double last = clock.now(), lastProcessCpu = processCpuSeconds();
+    double lastProcessCpu = processCpuSeconds();
 
     for (int ran = 0; !quit && !world.input().quitRequested();) {
         if (frames >= 0 && ran >= frames) break;
@@ -384,13 +370,9 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
 
         events.clear();
         window.poll(clock.now(), events);
-        bool enteringBackground = false;
+        frameClock.observe(events);
         for (InputEvent& e : events) {
             using K = InputEvent::Kind;
-            if (e.kind == K::Background) background = enteringBackground = true;
-            if (e.kind == K::Foreground) background = false;
-            if (e.kind == K::Background || e.kind == K::Foreground || e.kind == K::FocusGained)
-                gap = true;
             if (e.kind == K::Quit) quit = true;
             if (e.kind == K::Resize && !screenshot && e.width > 0 && e.height > 0 &&
                 glm::ivec2(e.width, e.height) != size) {
@@ -399,36 +381,33 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
             }
             world.input().push(std::move(e));
         }
-        // In the background the game is suspended, as a phone suspends it: one frame tells the
-        // components (onApplicationPause), then the loop only waits for the return.
-        if (background && !enteringBackground && !quit) {
+        // Suspended in the background (onApplicationPause has been told): only wait for the return.
+        if (!frameClock.runs() && !quit) {
             std::this_thread::sleep_for(kBackgroundPoll);
             continue;
         }
 
         const double start = clock.now();
-        const double raw = start - last;
-        last = start;
-        const double delta = gap || raw > kMaxGap || screenshot ? kNominalDelta : raw;
-        gap = false;
+        const float delta = frameClock.delta(start);
 
         Sample sample;
-        sample.interval = raw;
+        sample.interval = frameClock.interval();
         const double processCpu = processCpuSeconds();
         sample.process = processCpu - lastProcessCpu;
         lastProcessCpu = processCpu;
         double cpu = threadCpuSeconds();
-        world.frame(static_cast<float>(delta));
+        world.frame(delta);
         if (recorder) recorder->frame(world);
         ++ran;
         const double afterUpdate = threadCpuSeconds();
         sample.update = afterUpdate - cpu;
-        if (background) continue;
+        if (frameClock.background()) continue;
 
-        build();
+        presenter.build(world, size);
         cpu = threadCpuSeconds();
         sample.list = cpu - afterUpdate;
-        sample.drawn = screenshot || gate.needsDraw(list, size, window.takeContentsLost());
+        sample.drawn =
+            screenshot || gate.needsDraw(presenter.list(), size, window.takeContentsLost());
         if (sample.drawn) {
             if (screenshot) {
                 target.bind();
@@ -437,7 +416,7 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
             } else {
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
             }
-            renderer.draw(list, size.x, size.y);
+            presenter.draw(size);
             if (!screenshot && smooth.width() > 0) smooth.blitTo(0);
             sample.draw = threadCpuSeconds() - cpu;
             if (screenshot) {
@@ -464,9 +443,9 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
 
     if (screenshot && status == 0) {
         if (!drawn) {  // --frames 0: the scene as loaded
-            build();
+            presenter.build(world, size);
             target.bind();
-            renderer.draw(list, size.x, size.y);
+            presenter.draw(size);
         }
         const std::vector<uint8_t> pixels = target.readPixels();
         if (gfx::writePng(options.screenshot.string(), target.width(), target.height(), pixels)) {
@@ -485,11 +464,10 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
                      screenshot           ? targetSamples
                      : smooth.width() > 0 ? 4
                                           : 0,
-                     renderer.stats(), list, figures);
+                     renderer.stats(), presenter.list(), figures);
     }
 
-    // The world outlives this function: it must not keep the hit tester or the device.
-    world.setPointerBlocker(nullptr);
+    // The world outlives this function: it must not keep the devices.
     world.setHaptics(std::make_unique<NullHaptics>());
     world.setSounds(std::make_unique<NullSounds>());
     world.input().setSource(nullptr);
@@ -570,23 +548,14 @@ int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
         return 1;
     }
     glm::ivec2 size = window.drawableSize();
-    gfx::Renderer renderer;
-    if (!renderer.init(size.x, size.y)) {
-        std::fprintf(stderr, "tenheap: the renderer cannot start: %s\n", renderer.error().c_str());
+    Presenter presenter;
+    if (!presenter.renderer().init(size.x, size.y)) {
+        std::fprintf(stderr, "tenheap: the renderer cannot start: %s\n",
+                     presenter.renderer().error().c_str());
         return 1;
     }
-    const UiHitTester hitTester(world);
-    world.setPointerBlocker(&hitTester);
     world.setScreenSize(Vec2(size));
     world.frameRate().refreshRate = window.refreshRate();
-    SceneRenderer sceneRenderer;
-    gfx::RenderList list;
-    WarningBanner banner;
-    const auto build = [&] {
-        sceneRenderer.build(world, list);
-        banner.update(world);
-        banner.draw(list, Vec2(size));
-    };
     RealClock clock;
     std::vector<InputEvent> events;
     bool closed = false;
@@ -603,9 +572,9 @@ int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
         }
     };
     auto show = [&] {
-        build();
+        presenter.build(world, size);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderer.draw(list, size.x, size.y);
+        presenter.draw(size);
         window.swap();
     };
 
@@ -619,16 +588,16 @@ int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
     hooks.screenshot = [&](const std::filesystem::path& file) -> std::string {
         gfx::OffscreenTarget target;
         if (!target.create(size.x, size.y, 0)) return "cannot create an offscreen framebuffer";
-        build();
+        presenter.build(world, size);
         target.bind();
-        renderer.draw(list, size.x, size.y);
+        presenter.draw(size);
         const std::vector<uint8_t> pixels = target.readPixels();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!gfx::writePng(file.string(), target.width(), target.height(), pixels))
             return "cannot write " + file.string();
         return "";
     };
-    if (recorder) recorder->begin(world, options, "drive", true);
+    if (recorder) recorder->begin(world, options, "drive");
     Driver driver(world, hooks);
     if (recorder) driver.onChange([&](std::string_view line) { recorder->request(world, line); });
     LineReader reader;
@@ -655,8 +624,7 @@ int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
             std::fputc('\n', answers) == EOF || std::fflush(answers) != 0)
             break;
     }
-    world.setPointerBlocker(nullptr);
-    renderer.shutdown();
+    presenter.renderer().shutdown();
     return 0;
 }
 

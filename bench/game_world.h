@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "game/game_types.h"
-#include "platform/scenefile/scene_file.h"
-#include "platform/world/world.h"
+#include "game/game_world.h"
 
 namespace th::bench {
 
@@ -18,14 +16,17 @@ class DiscardAnalytics final : public Analytics {
     void gameFinished(bool, int, const std::string&) override {}
 };
 
-// Whether assets/scenes/game.json loaded.
-inline bool loadGame(World& world) {
-    world.setHaptics(std::make_unique<NullHaptics>());
-    world.setSounds(std::make_unique<NullSounds>());
-    world.setAnalytics(std::make_unique<DiscardAnalytics>());
-    registerGameTypes(world.types());
-    world.log().capacity = 1000;
-    return loadScene(world, std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json");
+// Null when assets/scenes/game.json does not load.
+inline std::unique_ptr<World> gameWorld() {
+    GameWorldSetup setup;
+    setup.scene = std::filesystem::path(TENHEAP_ASSETS_DIR) / "scenes/game.json";
+    setup.prepare = [](World& world) {
+        world.setHaptics(std::make_unique<NullHaptics>());
+        world.setSounds(std::make_unique<NullSounds>());
+        world.setAnalytics(std::make_unique<DiscardAnalytics>());
+        world.log().capacity = 1000;
+    };
+    return makeGameWorld(setup);
 }
 
 }  // namespace th::bench

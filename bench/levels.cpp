@@ -51,11 +51,11 @@ double peakMB() {
 }
 
 struct Game {
-    std::unique_ptr<World> world = std::make_unique<World>();
+    std::unique_ptr<World> world = bench::gameWorld();
     UIManager* ui = nullptr;
 
     Game() {
-        if (!bench::loadGame(*world)) return;
+        if (!world) return;
         auto flows = world->scene().componentsOfType(UIManager::Type());
         if (!flows.empty()) ui = static_cast<UIManager*>(flows[0]);
         world->frame(kFrame);

@@ -22,13 +22,13 @@ constexpr float kFrame = 1.0f / 60;
 constexpr size_t kPieces = 70;
 
 struct Game {
-    std::unique_ptr<World> world = std::make_unique<World>();
+    std::unique_ptr<World> world = bench::gameWorld();
     UIManager* ui = nullptr;
     PowerUpManager* power = nullptr;
     LevelSettings* level = nullptr;
 
     Game() {
-        if (!bench::loadGame(*world)) return;
+        if (!world) return;
         ui = first<UIManager>();
         power = first<PowerUpManager>();
         level = first<LevelSettings>();

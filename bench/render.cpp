@@ -107,8 +107,9 @@ BENCHMARK(BM_BareClear)->Unit(benchmark::kMillisecond);
 
 void BM_MainMenu(benchmark::State& state) {
     if (!Gpu::get().ready) return state.SkipWithError("no display or OpenGL 3.3");
-    World world;
-    if (!bench::loadGame(world)) return state.SkipWithError("the game scene does not load");
+    const std::unique_ptr<World> game = bench::gameWorld();
+    if (!game) return state.SkipWithError("the game scene does not load");
+    World& world = *game;
     world.run(0.5f, kFrame);
     drawFrames(state, world);
 }
@@ -117,8 +118,9 @@ BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond);
 // A level's heap topped up to state.range(0) pieces, settled on the floor.
 void levelHeap(benchmark::State& state, bool carry) {
     if (!Gpu::get().ready) return state.SkipWithError("no display or OpenGL 3.3");
-    World world;
-    if (!bench::loadGame(world)) return state.SkipWithError("the game scene does not load");
+    const std::unique_ptr<World> game = bench::gameWorld();
+    if (!game) return state.SkipWithError("the game scene does not load");
+    World& world = *game;
     world.store().setInt("Level", 100);
     world.run(0.2f, kFrame);
     clickOperation(world, "HideMainMenu");

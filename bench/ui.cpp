@@ -16,14 +16,14 @@ namespace {
 using namespace th;
 
 struct InPlay {
-    World w;
-    UiHitTester hits{w};
+    std::unique_ptr<World> game = bench::gameWorld();
     ObjectRef deepest;
     std::vector<ObjectRef> drawn;  // what the renderer draws: active widgets with content
     bool ready = false;
 
     InPlay() {
-        if (!bench::loadGame(w)) return;
+        if (!game) return;
+        World& w = *game;
         w.frame(1.0f / 60);
         auto* ui = static_cast<UIManager*>(w.scene().componentsOfType(UIManager::Type()).at(0));
         w.store().setInt("Level", 5);
@@ -50,22 +50,22 @@ InPlay& inPlay() {
 void BM_PressHitTest(benchmark::State& state) {
     InPlay& p = inPlay();
     if (!p.ready) return state.SkipWithError("game.json does not load");
-    const Vec2 centre = p.w.screenSize() * 0.5f;
-    for (auto _ : state) benchmark::DoNotOptimize(p.hits.hitTest(centre));
+    const Vec2 centre = p.game->screenSize() * 0.5f;
+    for (auto _ : state) benchmark::DoNotOptimize(p.game->pointerBlocker()->hitTest(centre));
 }
 BENCHMARK(BM_PressHitTest)->Unit(benchmark::kMicrosecond);
 
 void BM_DeepestWidgetRect(benchmark::State& state) {
     InPlay& p = inPlay();
     if (!p.ready) return state.SkipWithError("game.json does not load");
-    for (auto _ : state) benchmark::DoNotOptimize(screenRectOf(*p.deepest, p.w.screenSize()));
+    for (auto _ : state) benchmark::DoNotOptimize(screenRectOf(*p.deepest, p.game->screenSize()));
 }
 BENCHMARK(BM_DeepestWidgetRect)->Unit(benchmark::kNanosecond);
 
 void BM_FrameLayout(benchmark::State& state) {
     InPlay& p = inPlay();
     if (!p.ready) return state.SkipWithError("game.json does not load");
-    for (auto _ : state) layoutUi(p.w.scene(), p.w.screenSize());
+    for (auto _ : state) layoutUi(p.game->scene(), p.game->screenSize());
 }
 BENCHMARK(BM_FrameLayout)->Unit(benchmark::kMicrosecond);
 
@@ -74,7 +74,7 @@ void BM_DrawnWidgetRects(benchmark::State& state) {
     if (!p.ready) return state.SkipWithError("game.json does not load");
     for (auto _ : state)
         for (const ObjectRef& o : p.drawn)
-            benchmark::DoNotOptimize(screenRectOf(*o, p.w.screenSize()));
+            benchmark::DoNotOptimize(screenRectOf(*o, p.game->screenSize()));
     state.counters["widgets"] = static_cast<double>(p.drawn.size());
 }
 BENCHMARK(BM_DrawnWidgetRects)->Unit(benchmark::kMicrosecond);

@@ -16,27 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "apps/warning_banner.h"
-#include "game/game_types.h"
+#include "apps/presenter.h"
+#include "game/game_world.h"
 #include "platform/driver/driver.h"
-#include "platform/render/renderer.h"
-#include "platform/render/scene_renderer.h"
-#include "platform/scenefile/scene_file.h"
-#include "platform/ui/ui.h"
 #include "platform/web/persistent_folder.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_vibration.h"
+#include "platform/world/frame_clock.h"
 #include "web/placement_log.h"
 
 namespace th {
 
 namespace {
 
-constexpr double kNominalDelta = 1.0 / 60.0;
-// A longer delta is a gap (a stall, a tab that was hidden): the frame after it advances by one
-// nominal frame instead, so that nothing jumps.
-constexpr double kMaxGap = 0.25;
 constexpr const char* kSaveFolder = "/save";
 constexpr const char* kScene = TENHEAP_ASSETS_DIR "/scenes/game.json";
 
@@ -78,32 +71,24 @@ class WebApp {
         const double start = emscripten_get_now() / 1000.0;
         events_.clear();
         canvas_.poll(start, events_);
-        bool entering = false;
+        clock_.observe(events_);
         for (InputEvent& e : events_) {
-            using K = InputEvent::Kind;
-            if (e.kind == K::Background) background_ = entering = true;
-            if (e.kind == K::Foreground) background_ = false;
-            if (e.kind == K::Background || e.kind == K::Foreground) gap_ = true;
-            if (e.kind == K::Resize) world_->setScreenSize(Vec2(e.width, e.height));
+            if (e.kind == InputEvent::Kind::Resize) world_->setScreenSize(Vec2(e.width, e.height));
             world_->input().push(std::move(e));
         }
-        // In the background the game is suspended, as a phone suspends it: one frame tells the
-        // components, then nothing runs until the return (a timer-paced loop keeps calling).
-        if (background_ && !entering) return;
-        const double raw = start - last_;
-        last_ = start;
-        const double delta = gap_ || raw > kMaxGap || raw <= 0.0 ? kNominalDelta : raw;
-        gap_ = false;
-        world_->frame(static_cast<float>(delta));
+        // Suspended in the background: a timer-paced loop keeps calling until the return.
+        if (!clock_.runs()) return;
+        world_->frame(clock_.delta(start));
         afterFrame();
-        if (background_ || contextLost_) return;
+        if (clock_.background() || contextLost_) return;
         draw();
         if (!drawn_) {
             drawn_ = true;
             const double ms = emscripten_get_now();
             std::printf("tenheap: first frame at %.0f ms after the page started loading\n", ms);
             th_page_first_frame(ms);
-            if (!renderer_.finishSetup()) fail("the renderer cannot start: " + renderer_.error());
+            if (!presenter_.renderer().finishSetup())
+                fail("the renderer cannot start: " + presenter_.renderer().error());
         }
         pace(world_->frameRate());
     }
@@ -126,50 +111,46 @@ class WebApp {
     }
 
     bool start() {
-        WorldOptions wo;
-        wo.seed = static_cast<uint64_t>(th_page_seed());
-        world_ = std::make_unique<World>(wo);
-        Log& log = world_->log();
-        log.echoWarnings = true;
-        registerGameTypes(world_->types());
-        if (const std::string problem = folder_.problem(); !problem.empty())
-            log.warn("web: progress is kept for this visit only: " + problem,
-                     "Progress is not saved: " + problem);
-        world_->setStore(std::make_unique<SettingsStore>(SettingsStore::open(folder_.path(), log)));
-        if (!loadScene(*world_, kScene)) {
-            for (const std::string& line : log.since(0)) std::fprintf(stderr, "%s\n", line.c_str());
-            world_.reset();
-            return fail("the scene " + std::string(kScene) + " cannot be loaded");
-        }
+        GameWorldSetup setup;
+        setup.world.seed = static_cast<uint64_t>(th_page_seed());
+        setup.scene = kScene;
+        setup.prepare = [this](World& world) {
+            Log& log = world.log();
+            log.echoWarnings = true;
+            if (const std::string problem = folder_.problem(); !problem.empty())
+                log.warn("web: progress is kept for this visit only: " + problem,
+                         "Progress is not saved: " + problem);
+            world.setStore(
+                std::make_unique<SettingsStore>(SettingsStore::open(folder_.path(), log)));
+        };
+        world_ = makeGameWorld(setup);
+        if (!world_) return fail("the scene " + std::string(kScene) + " cannot be loaded");
         const glm::ivec2 size = canvas_.size();
         // The 3D passes wait until after the first frame, which the main menu covers.
-        if (!renderer_.init(size.x, size.y, gfx::bakeRendererAssets(),
-                            gfx::Renderer::Setup::UiFirst)) {
+        if (!presenter_.renderer().init(size.x, size.y, gfx::bakeRendererAssets(),
+                                        gfx::Renderer::Setup::UiFirst)) {
             world_.reset();
-            return fail("the renderer cannot start: " + renderer_.error());
+            return fail("the renderer cannot start: " + presenter_.renderer().error());
         }
         world_->setScreenSize(Vec2(size));
-        hitTester_ = std::make_unique<UiHitTester>(*world_);
-        world_->setPointerBlocker(hitTester_.get());
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
         world_->setSounds(std::make_unique<WebAudio>());
         // A page cannot read the display's rate; animation frames most often come at 60 Hz.
         world_->frameRate().refreshRate = 60;
-        sceneRenderer_.showDebugLines = false;
+        presenter_.showDebugLines(false);
         DriverHooks hooks;
         hooks.screenshot = [](const std::filesystem::path&) -> std::string {
             return "the page writes no files: take the screenshot with the browser";
         };
         driver_ = std::make_unique<Driver>(*world_, hooks);
         commits_ = world_->store().commits();
-        last_ = emscripten_get_now() / 1000.0;
         const std::string said = "web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +
                                  " pixels, device pixel ratio " +
                                  std::to_string(emscripten_get_device_pixel_ratio()) +
                                  (canvas_.software() ? ", no multisampling" : ", multisampling") +
                                  ", WebGL renderer \"" + canvas_.renderer() + "\"";
-        log(said);
+        world_->log()(said);
         std::printf("tenheap: %s\n", said.c_str());
         return true;
     }
@@ -189,10 +170,8 @@ class WebApp {
 
     void draw() {
         const glm::ivec2 size = canvas_.size();
-        sceneRenderer_.build(*world_, list_);
-        banner_.update(*world_);
-        banner_.draw(list_, Vec2(size));
-        renderer_.draw(list_, size.x, size.y);
+        presenter_.build(*world_, size);
+        presenter_.draw(size);
     }
 
     // A phone's browser may take the GL context away (memory pressure, a long time in the
@@ -202,8 +181,8 @@ class WebApp {
         std::printf("tenheap: the WebGL context was %s\n", restored ? "restored" : "lost");
         if (!restored || !world_) return;
         const glm::ivec2 size = canvas_.size();
-        if (!renderer_.init(size.x, size.y))
-            fail("the renderer cannot start again: " + renderer_.error());
+        if (!presenter_.renderer().init(size.x, size.y))
+            fail("the renderer cannot start again: " + presenter_.renderer().error());
     }
 
     // The page is hidden or being left: the components hear it in one more frame (the level
@@ -230,17 +209,13 @@ class WebApp {
     PersistentFolder folder_;
     WebCanvas canvas_;
     std::unique_ptr<World> world_;
-    std::unique_ptr<UiHitTester> hitTester_;
     std::unique_ptr<Driver> driver_;
-    gfx::Renderer renderer_;
-    SceneRenderer sceneRenderer_;
-    gfx::RenderList list_;
-    WarningBanner banner_;
+    Presenter presenter_;
+    FrameClock clock_;
     PlacementLog placements_;
     std::vector<InputEvent> events_;
     uint64_t commits_ = 0;
-    double last_ = 0.0;
-    bool gap_ = true, background_ = false, contextLost_ = false, drawn_ = false, failed_ = false;
+    bool contextLost_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

@@ -1,26 +1,21 @@
-// Game time and the fixed-step accumulator.
+// The fixed-step accumulator and the clocks that feed the frame loop (game time: core/game_time.h).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
+#include "platform/core/game_time.h"
+
 namespace th {
 
-struct Time {
-    float deltaTime = 0.0f;        // this frame's (clamped) duration
-    float fixedDeltaTime = 0.02f;  // the physics step's length
-    double time = 0.0;             // game time at the start of this frame
-    double fixedTime = 0.0;        // game time of the current or last fixed step
-    uint64_t frameCount = 0;
-    bool inFixedStep = false;
-};
-
-// Frame delta in, number of fixed steps out. The delta is clamped to maxDelta first, so that a
-// phone resuming after minutes in the background does not run thousands of steps; the clamped
-// time is then all given to the physics, as it is to tweens and delayed calls: the step count per
-// frame is bounded by maxSteps(), which the clamp implies (any backlog is below one step, so a
-// frame of maxDelta never needs more), and the part of a step left over waits for the next frame.
-// With the defaults a frame runs at most 17 steps of 0.02 s.
+// Frame delta in, number of fixed steps out. The delta is clamped to maxDelta first, so that no
+// frame runs thousands of steps: a window or page on the frame clock (frame_clock.h) never asks
+// for that long a frame, as it turns a gap into a nominal one, but a headless run, a replay or a
+// driver request chooses its own. The clamped time is then all given to the physics, as it is to
+// tweens and delayed calls: the step count per frame is bounded by maxSteps(), which the clamp
+// implies (any backlog is below one step, so a frame of maxDelta never needs more), and the part of
+// a step left over waits for the next frame. With the defaults a frame runs at most 17 steps of
+// 0.02 s.
 class FixedStepper {
   public:
     float fixedDelta = 0.02f;

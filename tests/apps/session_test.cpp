@@ -170,7 +170,7 @@ TEST_F(App, ARecordedSessionReplaysToTheSameDigestsAndAChangedSceneStopsAtItsFir
     const fs::path levels = scenes / "levels.json";
     const std::string before = readFile(levels);
     const std::string after =
-        std::regex_replace(before, std::regex(R"(\[-1\.2, 0\.22, 4\.4\])"), "[-0.9, 0.22, 4.4]");
+        std::regex_replace(before, std::regex(R"(\[0\.0, 0\.22, 2\.2\])"), "[0.3, 0.22, 2.2]");
     ASSERT_NE(before, after);
     std::ofstream(levels) << after;
     const Outcome changed = tenheap("--replay '" + (dir / "session.jsonl").string() + "'");
@@ -180,6 +180,21 @@ TEST_F(App, ARecordedSessionReplaysToTheSameDigestsAndAChangedSceneStopsAtItsFir
     EXPECT_NE(changed.err.find("replay differs from the recording at frame 180 (3.00 s"),
               std::string::npos)
         << changed.err;
+}
+
+// A scripted headless session presses the Play button: the replay must hand the press to the
+// widget first too (it once reached the scene behind it and parted at the next digest).
+TEST_F(App, AHeadlessSessionPressingAWidgetReplaysToTheSameDigests) {
+    std::ofstream(dir / "play.txt") << "1.00 down 360 486\n1.10 up\n";
+    const std::string recording = (dir / "headless.jsonl").string();
+    const Outcome run =
+        tenheap("--headless --seconds 4 --script '" + (dir / "play.txt").string() +
+                "' --save-dir '" + (dir / "save").string() + "' --record '" + recording + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(readFile(recording).find("\"uiHitTest\":true"), std::string::npos);
+    const Outcome replay = tenheap("--replay '" + recording + "'");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("all 4 digests match"), std::string::npos) << replay.err;
 }
 
 // The bot looks at the heap with rays between frames; a replay has no bot, so looking must not
