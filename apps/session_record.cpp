@@ -142,8 +142,9 @@ std::string recordTargetProblem(const std::filesystem::path& record, const AppOp
         const auto other = fileId(file);
         if ((id && other && id->dev == other->dev && id->ino == other->ino) ||
             canonicalPath(file) == path)
-            return "--record: " + record.string() + " is " + what + " (" + file.string() +
-                   "); recording there would overwrite it";
+            return "--record: " + record.string() + " is " + what +
+                   (file == record ? std::string() : " (" + file.string() + ")") +
+                   "; recording there would overwrite it";
     }
     return {};
 }
