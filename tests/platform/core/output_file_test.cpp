@@ -44,6 +44,9 @@ TEST_F(OutputFile, ReplacesTheFileWholeAndThroughALinkTheFileItLeadsTo) {
 
 // A full disk: the old file stays as it was, and the failure is reported.
 TEST_F(OutputFile, AWriteThatDoesNotFitLeavesTheOldFileAndSaysWhy) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "needs a file size limit (setrlimit) and /dev/full; node has neither";
+#endif
     std::string error;
     ASSERT_TRUE(writeOutputFile(dir / "a.json", "old", error));
     rlimit before{};
