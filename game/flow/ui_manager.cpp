@@ -6,6 +6,7 @@
 
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
+#include "game/level/stored_count.h"
 #include "game/level/timer.h"
 #include "game/meta/level_stars.h"
 #include "game/meta/play_events.h"
@@ -80,6 +81,14 @@ const Chest kChests[] = {
     {&UIManager::chestMenu5, &UIManager::chestMenu5Lock, 9, 200, "Freeze", 2},
 };
 constexpr int kChestCount = static_cast<int>(std::size(kChests));
+
+// The levels the menu can show: those the level root defines (the game's 0 to 100), and the two
+// tutorials, which need no definition.
+int definedLevels(ObjectRef levelRoot) {
+    const auto* settings = componentOn<LevelSettings>(levelRoot);
+    return std::max(settings ? settings->levelCount() : UIManager::kLastLevel + 1,
+                    kSecondTutorialLevel + 1);
+}
 
 void addToKey(SettingsStore& store, const char* key, int amount) {
     store.setInt(key, saturate(static_cast<long long>(store.getInt(key, 0)) + amount));
@@ -215,14 +224,14 @@ void UIManager::start() {
         world().log()("UIManager on " + object().path() + ": fields not set: " + missing);
 
     SettingsStore& store = world().store();
-    const int level = store.getInt("Level", 0);
+    const int level = storedLevel(world(), definedLevels(levelSettings));
     setText(mainMenuLevelText.get(), std::to_string(level));
     store.setInt("Level", level);
 }
 
 void UIManager::update() {
     SettingsStore& store = world().store();
-    int level = store.getInt("Level", 0);
+    int level = storedLevel(world(), definedLevels(levelSettings));
     store.setInt("Level", level);
     // A banked clear has stored the next level already; the labels keep the one just cleared
     // until NEXT.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/level/decimal_text.h"
+#include "game/level/stored_count.h"
 #include "game/level/timer.h"
 #include "game/meta/play_events.h"
 #include "game/pieces/drag_velocity.h"
@@ -133,11 +134,11 @@ void PowerUpManager::LockPowerUps() {
 }
 
 void PowerUpManager::FreezeCheck() {
-    setText(freezeNumberText.get(), std::to_string(world().store().getInt("Freeze", 0)));
+    setText(freezeNumberText.get(), std::to_string(shownCount(world(), "Freeze")));
 }
 
 void PowerUpManager::MagnetCheck() {
-    setText(magnetNumberText.get(), std::to_string(world().store().getInt("Magnet", 0)));
+    setText(magnetNumberText.get(), std::to_string(shownCount(world(), "Magnet")));
 }
 
 void PowerUpManager::Freeze() {
