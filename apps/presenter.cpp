@@ -9,9 +9,9 @@ void Presenter::build(World& world, glm::ivec2 size) {
     banner_.draw(list_, Vec2(size));
 }
 
-void Presenter::draw(glm::ivec2 size) {
+void Presenter::draw(glm::ivec2 size, float pixelScale) {
     if (meshes_) renderer_.useMeshes(*meshes_);
-    renderer_.draw(list_, size.x, size.y);
+    renderer_.draw(list_, size.x, size.y, pixelScale);
 }
 
 }  // namespace th

@@ -31,6 +31,7 @@
 #include "apps/app.h"
 #include "apps/presenter.h"
 #include "apps/session_record.h"
+#include "apps/stop_signal.h"
 #include "platform/core/cpu_time.h"
 #include "platform/driver/driver.h"
 #include "platform/render/offscreen.h"
@@ -156,7 +157,7 @@ struct RunFigures {
     double bareFrame = 0;    // wall seconds of a clear and swap of the same window
 };
 
-void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
+void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples, bool edgeFilter,
                   const gfx::RenderStats& stats, const gfx::RenderList& list,
                   const RunFigures& figures) {
     const size_t skip = all.size() > 2 * kWarmUpFrames ? kWarmUpFrames : 0;
@@ -190,10 +191,11 @@ void printTimings(const std::vector<Sample>& all, glm::ivec2 size, int samples,
     };
     std::fprintf(stderr,
                  "timings: %zu frames at %dx%d, %zu drawn (the others had nothing new), %dx "
-                 "multisampling (after %zu warm-up frames); last drawn frame: %zu meshes, %zu UI "
-                 "items, %d draw calls, %d triangles\n",
-                 s.size(), size.x, size.y, drawnFrames.size(), samples, skip, list.meshes.size(),
-                 list.ui.size(), stats.drawCalls, stats.triangles);
+                 "multisampling%s (after %zu warm-up frames); last drawn frame: %zu meshes, %zu "
+                 "UI items, %d draw calls, %d triangles\n",
+                 s.size(), size.x, size.y, drawnFrames.size(), samples,
+                 edgeFilter ? " and the edge filter" : "", skip, list.meshes.size(), list.ui.size(),
+                 stats.drawCalls, stats.triangles);
     line("cpu per frame (update + draw submission)",
          stat([](const Sample& x) { return x.update + x.list + x.draw; }));
     line("  update (World::frame)", stat([](const Sample& x) { return x.update; }));
@@ -261,8 +263,11 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
     // straight to the window.
     gfx::OffscreenTarget smooth;
     bool smoothEdges = false;
+    // Without multisampling (refused, or too slow on a software rasteriser) the renderer smooths
+    // the 3D scene's edges with its filter instead; a screenshot's target is multisampled.
     const auto makeSmooth = [&] {
         if (smoothEdges) smooth.create(size.x, size.y, 4);
+        renderer.setEdgeSmoothing(!screenshot && smooth.width() == 0);
     };
     std::future<Loaded> loaded;
     // The exit status and message of a failure to open, reported only once the scene has loaded:
@@ -319,6 +324,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
         return openStatus;
     }
     World& world = *made;
+    // The player's own days; a recorded session keeps the fixed day that its replay has too.
+    if (options.record.empty()) world.setCalendar(std::make_unique<SystemCalendar>());
 
     std::optional<ScriptedInput> script;
     if (!options.script.empty()) {
@@ -336,6 +343,7 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
     if (!screenshot) {
         world.setHaptics(std::make_unique<CalmHaptics>(std::move(opened.rumble),
                                                        [&world] { return world.time().time; }));
+        if (opened.audio) world.setMusic(opened.audio->music());
         world.setSounds(std::move(opened.audio));
     }
     world.setScreenSize(Vec2(size));
@@ -345,7 +353,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
                 std::to_string(screenshot           ? targetSamples
                                : smooth.width() > 0 ? 4
                                                     : 0) +
-                "x multisampling, refresh rate " + std::to_string(world.frameRate().refreshRate) +
+                "x multisampling" + (renderer.edgeSmoothing() ? " and the edge filter" : "") +
+                ", refresh rate " + std::to_string(world.frameRate().refreshRate) +
                 " Hz, OpenGL renderer \"" + (glRenderer ? glRenderer : "?") + "\"");
 
     presenter.showDebugLines(options.verbose);
@@ -464,12 +473,13 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
                      screenshot           ? targetSamples
                      : smooth.width() > 0 ? 4
                                           : 0,
-                     renderer.stats(), presenter.list(), figures);
+                     renderer.edgeSmoothing(), renderer.stats(), presenter.list(), figures);
     }
 
     // The world outlives this function: it must not keep the devices.
     world.setHaptics(std::make_unique<NullHaptics>());
     world.setSounds(std::make_unique<NullSounds>());
+    world.setMusic(std::make_unique<MusicPlayer>());
     world.input().setSource(nullptr);
     target.destroy();
     smooth.destroy();
@@ -602,7 +612,7 @@ int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
     if (recorder) driver.onChange([&](std::string_view line) { recorder->request(world, line); });
     LineReader reader;
     bool ended = false;
-    while (!driver.quitRequested() && !closed) {
+    while (!driver.quitRequested() && !closed && !stopRequested()) {
         std::optional<std::string> line = reader.next(ended);
         if (!line) {
             if (ended) break;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/panels/on_enable_disable_scale.h"
+#include "game/panels/toggle_switch.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -33,8 +34,8 @@ int readFrameRate(World& world) {
     return kHighFrameRate;
 }
 
-const char* onOff(bool on) {
-    return on ? "ON" : "OFF";
+void show(ToggleSwitch* toggle, bool on) {
+    if (toggle) toggle->setOn(on);
 }
 
 }  // namespace
@@ -48,32 +49,43 @@ void SettingsPanel::describe(TypeBuilder<SettingsPanel>& t) {
     using S = SettingsPanel;
     t.field("panel", &S::panel)
         .field("backdrop", &S::backdrop)
-        .field("soundLabel", &S::soundLabel)
-        .field("hapticsLabel", &S::hapticsLabel)
+        .field("soundSwitch", &S::soundSwitch)
+        .field("musicSwitch", &S::musicSwitch)
+        .field("hapticsSwitch", &S::hapticsSwitch)
         .field("frameRateLabel", &S::frameRateLabel)
         .op("ShowSettings", &S::ShowSettings)
         .op("HideSettings", &S::HideSettings)
         .op("ToggleSound", &S::ToggleSound)
+        .op("ToggleMusic", &S::ToggleMusic)
         .op("ToggleHaptics", &S::ToggleHaptics)
         .op("ToggleFrameRate", &S::ToggleFrameRate)
         .executionOrder(kExecutionOrder);
 }
 
 void SettingsPanel::start() {
+    load();
+    apply();
+}
+
+void SettingsPanel::load() {
+    if (loaded_) return;
+    loaded_ = true;
     sound_ = readSwitch(world(), kSoundKey);
+    music_ = world().store().hasKey(kMusicKey) ? readSwitch(world(), kMusicKey) : sound_;
     haptics_ = readSwitch(world(), kHapticsKey);
     fps_ = readFrameRate(world());
-    apply();
 }
 
 void SettingsPanel::apply() {
     World& w = world();
     w.sounds().setEnabled(sound_);
+    w.music().setEnabled(music_);
     w.haptics().setEnabled(haptics_);
     w.frameRate().vSyncCount = 0;
     w.frameRate().targetFrameRate = fps_;
-    setText(soundLabel.get(), std::string("SOUND: ") + onOff(sound_));
-    setText(hapticsLabel.get(), std::string("HAPTICS: ") + onOff(haptics_));
+    show(soundSwitch.get(), sound_);
+    show(musicSwitch.get(), music_);
+    show(hapticsSwitch.get(), haptics_);
     setText(frameRateLabel.get(), "FRAME RATE: " + std::to_string(fps_));
 }
 
@@ -90,12 +102,20 @@ void SettingsPanel::HideSettings() {
 }
 
 void SettingsPanel::ToggleSound() {
+    load();
     sound_ = !sound_;
     world().store().setInt(kSoundKey, sound_ ? 1 : 0);
     apply();
 }
 
+void SettingsPanel::ToggleMusic() {
+    music_ = !music_;
+    world().store().setInt(kMusicKey, music_ ? 1 : 0);
+    apply();
+}
+
 void SettingsPanel::ToggleHaptics() {
+    load();
     haptics_ = !haptics_;
     world().store().setInt(kHapticsKey, haptics_ ? 1 : 0);
     apply();
@@ -103,6 +123,7 @@ void SettingsPanel::ToggleHaptics() {
 }
 
 void SettingsPanel::ToggleFrameRate() {
+    load();
     fps_ = fps_ == kHighFrameRate ? kLowFrameRate : kHighFrameRate;
     world().store().setInt(kFrameRateKey, fps_);
     apply();

@@ -6,6 +6,7 @@
 
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
+#include "game/level/stored_count.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -114,7 +115,7 @@ void Timer::update() {
     } else if (t > 0.0f) {
         if (!punchScaled && timeText) {
             punchScaled = true;
-            world().sounds().play(Sound::LowTime);
+            if (t < kTickTime) world().sounds().play(Sound::LowTime);
             ComponentRef self = ref();
             world()
                 .tweens()
@@ -160,7 +161,7 @@ void Timer::AddTime(int seconds) {
 }
 
 void Timer::CoinCheck() {
-    const int coins = world().store().getInt("Coin", 0);
+    const int coins = shownCount(world(), "Coin");
     if (timesUpCoinText) setText(timesUpCoinText.get(), std::to_string(coins));
     if (addTimeButtonDeactivate && addTimeButtonDeactivate->activeSelf() != (coins < kAddTimePrice))
         addTimeButtonDeactivate->setActive(coins < kAddTimePrice);

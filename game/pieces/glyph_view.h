@@ -13,7 +13,7 @@ struct GlyphView {
     float screenAngle = 0.0f;  // degrees between the glyph's up and screen-up, 0 to 180
 };
 
-// A glyph faces its local +z and stands along its local +y (platform/render/meshes.h).
+// A glyph faces its local +z and stands along its local +y (game/pieces/glyph_meshes.h).
 GlyphView glyphView(Quat rotation, Vec3 position, const Camera& camera, Vec2 screenSize);
 
 // What the player can still read at a glance, for the heap's pieces.

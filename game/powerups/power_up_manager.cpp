@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "game/level/decimal_text.h"
+#include "game/level/stored_count.h"
 #include "game/level/timer.h"
+#include "game/meta/play_events.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
 #include "game/powerups/magnet_placements.h"
@@ -51,6 +53,7 @@ void PowerUpManager::describe(TypeBuilder<PowerUpManager>& t) {
         .field("moveTime", &PowerUpManager::moveTime)
         .field("objectsSpeed", &PowerUpManager::objectsSpeed)
         .field("objectsParent", &PowerUpManager::objectsParent)
+        .field("meta", &PowerUpManager::meta)
         .field("freezeTime", &PowerUpManager::freezeTime)
         .field("timer", &PowerUpManager::timer)
         .field("frozeEffect", &PowerUpManager::frozeEffect)
@@ -131,11 +134,11 @@ void PowerUpManager::LockPowerUps() {
 }
 
 void PowerUpManager::FreezeCheck() {
-    setText(freezeNumberText.get(), std::to_string(world().store().getInt("Freeze", 0)));
+    setText(freezeNumberText.get(), std::to_string(shownCount(world(), "Freeze")));
 }
 
 void PowerUpManager::MagnetCheck() {
-    setText(magnetNumberText.get(), std::to_string(world().store().getInt("Magnet", 0)));
+    setText(magnetNumberText.get(), std::to_string(shownCount(world(), "Magnet")));
 }
 
 void PowerUpManager::Freeze() {
@@ -145,6 +148,7 @@ void PowerUpManager::Freeze() {
     world().log()("Freeze");
     world().sounds().play(Sound::Freeze);
     store.setInt("Freeze", count - 1);
+    tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 1});
     freezeIt = true;
     TweenService& tweens = world().tweens();
     if (timer)
@@ -181,6 +185,7 @@ void PowerUpManager::Magnet() {
     world().log()("Magnet");
     world().sounds().play(Sound::Magnet);
     store.setInt("Magnet", count - 1);
+    tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 0});
     setActive(blackness, true);
     ++magnetsShowing;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/level/stored_count.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -27,7 +28,7 @@ void ChestManager::describe(TypeBuilder<ChestManager>& t) {
 void ChestManager::start() {
     SettingsStore& store = world().store();
     const int diamonds = store.getInt("Diamond", 0);
-    setText(chestText.get(), std::to_string(diamonds));
+    setText(chestText.get(), std::to_string(shownCount(world(), "Diamond")));
     store.setInt("Diamond", diamonds);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/level/decimal_text.h"
+#include "game/level/stored_count.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -99,7 +100,9 @@ void DiamondManager::update() {
 }
 
 void DiamondManager::CoinCheck() {
-    setText(coinText.get(), std::to_string(world().store().getInt("Coin", 0)));
+    const int stored = shownCount(world(), "Coin");
+    const int shown = coinsInFlight_ > 0 ? std::max(0, stored - coinsInFlight_) : stored;
+    setText(coinText.get(), std::to_string(shown));
 }
 
 void DiamondManager::Play(HapticType vibrationType) {
@@ -198,7 +201,7 @@ void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
 // ---- chest meter
 
 void DiamondManager::ChestCheck() {
-    const int stored = world().store().getInt("Diamond", 0);
+    const int stored = shownCount(world(), "Diamond");
     setText(chestDiamondText.get(), std::to_string(stored));
     Slider* slider = chestDiamondSlider ? chestDiamondSlider->get<Slider>() : nullptr;
     if (!slider) return;

@@ -1,7 +1,10 @@
 #include "platform/render/renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "platform/render/edge_pass.h"
 #include "platform/render/gl.h"
 #include "platform/render/line_pass.h"
 #include "platform/render/mesh_pass.h"
@@ -44,8 +47,10 @@ struct Renderer::Impl {
     ParticlePass particles;
     UiPass ui;
     LinePass lines;
+    EdgePass edges;
 
     bool scenePassesReady = false;
+    bool smoothEdges = false;
 
     bool initUi(RendererAssets assets) {
         error = assets.error;
@@ -53,7 +58,7 @@ struct Renderer::Impl {
     }
     bool initScenePasses() {
         return meshes.init(error) && shadows.init(error) && particles.init(error) &&
-               lines.init(error);
+               lines.init(error) && edges.init(error);
     }
     // Runs one of the setups, so that GL errors raised before it (deleting the objects of a lost
     // context, a browser's given back) are not taken for its own.
@@ -80,6 +85,7 @@ struct Renderer::Impl {
         return true;
     }
     void release() {
+        edges.release();
         lines.release();
         ui.release();
         particles.release();
@@ -87,10 +93,10 @@ struct Renderer::Impl {
         meshes.release();
     }
     // Shadow map, meshes, particles, world text and debug lines, after clearing `target`.
-    void drawScene(const RenderList& list, int width, int height, GLuint target);
+    void drawScene(const RenderList& list, glm::ivec2 pixels, GLuint target);
 };
 
-void Renderer::Impl::drawScene(const RenderList& list, int width, int height, GLuint target) {
+void Renderer::Impl::drawScene(const RenderList& list, glm::ivec2 pixels, GLuint target) {
     meshes.prepare(list);
     MeshPass::Light light;
     light.shadowed = shadows.update(list, meshes, target, stats);
@@ -99,7 +105,7 @@ void Renderer::Impl::drawScene(const RenderList& list, int width, int height, GL
     // Looking the shadow up a little off the surface keeps lit faces free of acne.
     light.normalOffset = light.shadowed ? shadows.texelSize() * 1.5f : 0.0f;
 
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, pixels.x, pixels.y);
     glClearColor(list.clearColor.x, list.clearColor.y, list.clearColor.z, list.clearColor.w);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -123,7 +129,7 @@ Renderer::~Renderer() {
 
 RendererAssets bakeRendererAssets() {
     RendererAssets assets;
-    const std::string fontPath = std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf";
+    const std::string fontPath = TENHEAP_FONT_FILE;
     if (!assets.font.load(fontPath)) assets.error = "cannot load the font " + fontPath;
     assets.sprites = bakeSpriteAtlas();
     return assets;
@@ -166,6 +172,14 @@ const std::string& Renderer::error() const {
     return impl_->error;
 }
 
+void Renderer::setEdgeSmoothing(bool on) {
+    impl_->smoothEdges = on;
+}
+
+bool Renderer::edgeSmoothing() const {
+    return impl_->smoothEdges;
+}
+
 const RenderStats& Renderer::stats() const {
     return impl_->stats;
 }
@@ -174,10 +188,17 @@ Vec2 Renderer::measureText(std::string_view text, float size, float wrapWidth) c
     return impl_->ui.measureText(text, size, wrapWidth);
 }
 
-void Renderer::draw(const RenderList& list, int width, int height) {
+glm::ivec2 framebufferSize(int width, int height, float pixelScale) {
+    const float k = std::clamp(pixelScale, 0.25f, 1.0f);
+    return {std::max(1, static_cast<int>(std::lround(width * k))),
+            std::max(1, static_cast<int>(std::lround(height * k)))};
+}
+
+void Renderer::draw(const RenderList& list, int width, int height, float pixelScale) {
     Impl& r = *impl_;
     r.stats = {};
     if (!r.ready || width <= 0 || height <= 0) return;
+    const glm::ivec2 pixels = framebufferSize(width, height, pixelScale);
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
 
@@ -195,10 +216,15 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     size_t firstUi = 0;
     if (!cover) {
         if (!r.completeSetup()) return;
-        r.drawScene(list, width, height, static_cast<GLuint>(target));
+        const bool smooth = r.smoothEdges && r.edges.begin(pixels.x, pixels.y);
+        r.drawScene(list, pixels, smooth ? r.edges.framebuffer() : static_cast<GLuint>(target));
+        if (smooth) {
+            r.edges.finish(static_cast<GLuint>(target));
+            ++r.stats.drawCalls;
+        }
     } else {
         const Vec4 c = std::get<UiQuad>(list.ui[*cover]).color;
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, pixels.x, pixels.y);
         glClearColor(c.r, c.g, c.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
