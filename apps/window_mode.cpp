@@ -297,7 +297,7 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
         loaded = std::async(std::launch::async, [&loading, screenshot] {
             Loaded l{loading.get(), nullptr, nullptr};
             if (l.world && !screenshot) {
-                l.audio = std::make_unique<SdlAudio>();
+                l.audio = std::make_unique<SdlAudio>(l.world->soundCatalogue());
                 l.rumble = std::make_unique<SdlRumble>();
             }
             return l;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 
+#include "game/audio/game_sounds.h"
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/stored_count.h"

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "game/audio/game_sounds.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/world/world.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "game/audio/game_sounds.h"
 #include "game/level/decimal_text.h"
 #include "game/level/stored_count.h"
 #include "game/level/timer.h"

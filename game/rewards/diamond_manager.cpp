@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "game/audio/game_sounds.h"
 #include "game/level/decimal_text.h"
 #include "game/level/stored_count.h"
 #include "platform/ui/ui.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/audio/game_sounds.h"
 #include "game/level/decimal_text.h"
 #include "game/meta/play_events.h"
 #include "game/panels/on_enable_disable_scale.h"

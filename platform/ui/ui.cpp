@@ -103,7 +103,7 @@ bool Button::click() {
                         operation + "\"");
         return false;
     }
-    if (SceneHost* host = scene().host()) host->sounds().play(Sound::Press);
+    if (SceneHost* host = scene().host()) host->sounds().play(kPressSound);
     return c->call(operation);
 }
 

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "platform/audio/synth.h"
-
 namespace {
 
 constexpr double kMinGapMs = 80.0;
@@ -115,24 +113,24 @@ EM_JS(void, th_audio_start, (int sound), {
 
 namespace th {
 
-WebAudio::WebAudio() {
+WebAudio::WebAudio(const SoundCatalogue& sounds) {
     rate_ = th_audio_open(1);
     if (rate_ <= 0) return;
-    for (size_t i = 0; i < kSoundCount; ++i) {
-        const std::vector<float> clip = synthesize(static_cast<Sound>(i), rate_);
+    for (SoundId i = 0; i < sounds.size(); ++i) {
+        const std::vector<float> clip = sounds.make(i, rate_);
         th_audio_clip(clip.data(), static_cast<int>(clip.size()));
     }
     th_audio_ready();
-    started_.fill(-kMinGapMs);
+    started_.assign(sounds.size(), -kMinGapMs);
 }
 
 WebAudio::~WebAudio() {
     th_audio_open(0);
 }
 
-void WebAudio::emit(Sound sound) {
+void WebAudio::emit(SoundId sound) {
     const auto i = static_cast<size_t>(sound);
-    if (rate_ <= 0 || i >= kSoundCount) return;
+    if (rate_ <= 0 || i >= started_.size()) return;
     const double now = emscripten_get_now();
     if (now - started_[i] < kMinGapMs) return;
     started_[i] = now;

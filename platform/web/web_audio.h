@@ -7,15 +7,17 @@
 // only.
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "platform/audio/sound.h"
+#include "platform/audio/sound_catalogue.h"
 
 namespace th {
 
 class WebAudio final : public Sounds {
   public:
-    WebAudio();
+    // Makes every clip of `sounds` at the page's rate and hands them to the browser.
+    explicit WebAudio(const SoundCatalogue& sounds);
     ~WebAudio() override;
     WebAudio(const WebAudio&) = delete;
     WebAudio& operator=(const WebAudio&) = delete;
@@ -23,13 +25,13 @@ class WebAudio final : public Sounds {
     bool available() const { return rate_ > 0; }
 
   protected:
-    void emit(Sound sound) override;
+    void emit(SoundId sound) override;
 
   private:
     int rate_ = 0;
     // When each effect last started (ms of the page's clock): a burst of one effect plays once,
     // not as a buzz.
-    std::array<double, kSoundCount> started_{};
+    std::vector<double> started_;
 };
 
 }  // namespace th

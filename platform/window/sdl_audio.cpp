@@ -1,7 +1,6 @@
 #include "platform/window/sdl_audio.h"
 
 #include "platform/audio/music_composer.h"
-#include "platform/audio/synth.h"
 
 namespace th {
 
@@ -13,7 +12,8 @@ constexpr int kMinGapMs = 80;
 constexpr int kMusicFadeMs = 800;
 }  // namespace
 
-SdlAudio::SdlAudio() : deck_(static_cast<size_t>(kRate) * kMusicFadeMs / 1000) {
+SdlAudio::SdlAudio(const SoundCatalogue& sounds)
+    : deck_(static_cast<size_t>(kRate) * kMusicFadeMs / 1000) {
     started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!started_) return;
     SDL_AudioSpec want{};
@@ -28,7 +28,7 @@ SdlAudio::SdlAudio() : deck_(static_cast<size_t>(kRate) * kMusicFadeMs / 1000) {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     if (device_ == 0) return;
     rate_ = got.freq;
-    for (size_t i = 0; i < kSoundCount; ++i) clips_[i] = synthesize(static_cast<Sound>(i), rate_);
+    for (SoundId i = 0; i < sounds.size(); ++i) clips_.push_back(sounds.make(i, rate_));
     for (size_t i = 0; i < kMusicCount; ++i) loops_[i] = composeMusic(static_cast<Music>(i), rate_);
     SDL_PauseAudioDevice(device_, 0);
 }
@@ -38,7 +38,7 @@ SdlAudio::~SdlAudio() {
     if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::emit(Sound sound) {
+void SdlAudio::emit(SoundId sound) {
     const auto i = static_cast<size_t>(sound);
     if (device_ == 0 || i >= clips_.size()) return;
     SDL_LockAudioDevice(device_);

@@ -12,12 +12,14 @@
 #include "platform/audio/music.h"
 #include "platform/audio/music_deck.h"
 #include "platform/audio/sound.h"
+#include "platform/audio/sound_catalogue.h"
 
 namespace th {
 
 class SdlAudio final : public Sounds {
   public:
-    SdlAudio();
+    // Makes every clip of `sounds` at the device's rate.
+    explicit SdlAudio(const SoundCatalogue& sounds);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -29,7 +31,7 @@ class SdlAudio final : public Sounds {
 
   protected:
     // Holds the audio thread off only while a voice is added.
-    void emit(Sound sound) override;
+    void emit(SoundId sound) override;
 
   private:
     static void callback(void* self, Uint8* stream, int bytes);
@@ -37,7 +39,7 @@ class SdlAudio final : public Sounds {
     bool started_ = false;
     SDL_AudioDeviceID device_ = 0;
     int rate_ = 0;
-    std::array<std::vector<float>, kSoundCount> clips_;
+    std::vector<std::vector<float>> clips_;
     std::array<std::vector<float>, kMusicCount> loops_;
     Mixer mixer_;
     MusicDeck deck_;

@@ -23,12 +23,13 @@
 
 #include "platform/audio/music.h"
 #include "platform/audio/sound.h"
+#include "platform/audio/sound_catalogue.h"
 #include "platform/camera/camera.h"
+#include "platform/core/calendar.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
-#include "platform/core/calendar.h"
 #include "platform/pool/object_pool.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_host.h"
@@ -94,6 +95,10 @@ class World final : public SceneHost {
     // What MeshRenderers can name: the platform's shapes and what the game adds.
     MeshCatalogue& meshes() { return meshes_; }
     const MeshCatalogue& meshes() const { return meshes_; }
+    // What the sound sinks' ids name: the platform's press and what the game adds. A device made
+    // for this world makes its clips from it.
+    SoundCatalogue& soundCatalogue() { return soundCatalogue_; }
+    const SoundCatalogue& soundCatalogue() const { return soundCatalogue_; }
     // The names of one of the world's lists ("meshes"), which scene fields are checked against;
     // null for a list it does not keep. Valid until the next call.
     const std::vector<std::string>* names(std::string_view list);
@@ -155,6 +160,7 @@ class World final : public SceneHost {
     Random random_;
     TypeRegistry types_;
     MeshCatalogue meshes_;
+    SoundCatalogue soundCatalogue_;
     std::vector<std::string> listed_;  // what names() last gave
     FrameRate frameRate_;
     Vec2 screen_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flow_fixture.h"
+#include "game/audio/game_sounds.h"
 #include "game/rewards/diamond_manager.h"
 
 using namespace th;
@@ -182,7 +183,7 @@ TEST(Chest, TheCoinCounterCountsUpAsTheCoinsLand) {
     EXPECT_EQ(shown.size(), 6u) << "a step per coin";
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     size_t pings = 0;
-    for (Sound s : static_cast<RecordingSounds&>(f.world.sounds()).since(cursor))
+    for (SoundId s : static_cast<RecordingSounds&>(f.world.sounds()).since(cursor))
         pings += s == Sound::Coin;
     EXPECT_EQ(pings, 5u);
 }

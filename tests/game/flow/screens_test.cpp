@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/audio/game_sounds.h"
 #include "game/flow/settings_panel.h"
 #include "game/level/level_settings.h"
 #include "platform/ui/ui.h"

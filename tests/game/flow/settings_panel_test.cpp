@@ -1,6 +1,7 @@
 // The settings panel in the authored game scene, with a store on disk so that a second world is
 // the next start of the game.
 #include "game/flow/settings_panel.h"
+#include "game/audio/game_sounds.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,8 +10,8 @@
 #include <memory>
 
 #include "game/flow/ui_manager.h"
-#include "game/panels/toggle_switch.h"
 #include "game/game_types.h"
+#include "game/panels/toggle_switch.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -91,7 +92,7 @@ TEST_F(SettingsPanelTest, ChangesApplyAtOnceAndAtTheNextStartWithoutTouchingProg
         ASSERT_TRUE(g.click("HideSettings"));
         g.world.run(0.5f, kFrame);
         EXPECT_FALSE(g.panelOpen());
-        EXPECT_EQ(g.sounds().since(cursor), std::vector<Sound>{Sound::Press})
+        EXPECT_EQ(g.sounds().since(cursor), std::vector<SoundId>{Sound::Press})
             << "the press of the sound toggle only";
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/audio/game_sounds.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "level_fixture.h"
 
@@ -85,7 +86,7 @@ TEST(Timer, TheLowTimeTickSoundsOnlyInTheLastTenSeconds) {
     f.start(12.0f);
     const auto ticks = [&] {
         size_t n = 0;
-        for (Sound s : sounds.since(0)) n += s == Sound::LowTime;
+        for (SoundId s : sounds.since(0)) n += s == Sound::LowTime;
         return n;
     };
     f.world.run(1.9f);  // pulsing from the first frame, yet above ten seconds

@@ -3,17 +3,18 @@
 
 #include <algorithm>
 
+#include "game/audio/game_sounds.h"
 #include "game/slots/test_play.h"
 
 namespace th::test {
 namespace {
 
-size_t count(const std::vector<Sound>& played, Sound s) {
+size_t count(const std::vector<SoundId>& played, SoundId s) {
     return static_cast<size_t>(std::count(played.begin(), played.end(), s));
 }
 
 // 7 into the first slot, 5 beside it (not ten), then a piece of another family thrown back.
-std::vector<Sound> playNotTenAndRefusal(bool soundOn) {
+std::vector<SoundId> playNotTenAndRefusal(bool soundOn) {
     Play p;
     EXPECT_TRUE(p.loaded);
     auto& rec = static_cast<RecordingSounds&>(p.w.sounds());
@@ -27,7 +28,7 @@ std::vector<Sound> playNotTenAndRefusal(bool soundOn) {
 }
 
 TEST(SlotSounds, PickUpPlaceNotTenAndRefusalAreHeard) {
-    const std::vector<Sound> played = playNotTenAndRefusal(true);
+    const std::vector<SoundId> played = playNotTenAndRefusal(true);
     EXPECT_EQ(count(played, Sound::PickUp), 3u);
     EXPECT_EQ(count(played, Sound::Place), 2u);
     EXPECT_GE(count(played, Sound::NotTen), 1u);
@@ -44,9 +45,9 @@ TEST(SlotSounds, AMergeIsHeardOnce) {
     const size_t cursor = rec.cursor();
     p.dropOverSlots(p.ref("Heap/F1_6"));
     p.w.run(2.0f);
-    const std::vector<Sound> played = rec.since(cursor);
-    for (Sound s : {Sound::Particles, Sound::TenModel, Sound::Doors})
-        EXPECT_EQ(count(played, s), 1u) << soundName(s);
+    const std::vector<SoundId> played = rec.since(cursor);
+    for (SoundId s : {Sound::Particles, Sound::TenModel, Sound::Doors})
+        EXPECT_EQ(count(played, s), 1u) << s;
     EXPECT_EQ(count(played, Sound::Refuse) + count(played, Sound::NotTen), 0u);
 }
 

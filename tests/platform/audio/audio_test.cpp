@@ -1,4 +1,4 @@
-// The effects and music made by code, and the mixer and deck that play them.
+// The list of effects, the music made by code, and the mixer and deck that play them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/music_composer.h"
 #include "platform/audio/music_deck.h"
-#include "platform/audio/sound.h"
+#include "platform/audio/sound_catalogue.h"
 #include "platform/audio/synth.h"
 
 namespace th {
@@ -17,38 +17,27 @@ namespace {
 
 constexpr int kRate = 48000;
 
-TEST(audio_Sound, NamesRoundTripAndUnknownNamesAreRefused) {
-    for (size_t i = 0; i < kSoundCount; ++i) {
-        const auto s = static_cast<Sound>(i);
-        EXPECT_EQ(parseSound(soundName(s)), s) << soundName(s);
-    }
-    for (const char* bad : {"", "Press", "unknown", "ten "})
-        EXPECT_EQ(parseSound(bad), std::nullopt);
-}
+// The platform's press is there from the start; a game's sounds follow it, by name.
+TEST(audio_SoundCatalogue, StartsWithThePressAndTakesMoreByName) {
+    SoundCatalogue sounds;
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds.find("press"), kPressSound);
+    EXPECT_EQ(sounds.name(kPressSound), "press");
+    EXPECT_GT(sounds.make(kPressSound, kRate).size(), static_cast<size_t>(kRate / 50));
 
-// Every effect is short, within full scale even at its loudest, and starts and ends at silence
-// (a jump from or to zero is heard as a click).
-TEST(audio_Synth, EveryEffectIsShortQuietAndClickFree) {
-    for (size_t i = 0; i < kSoundCount; ++i) {
-        const auto s = static_cast<Sound>(i);
-        const std::vector<float> clip = synthesize(s, kRate);
-        SCOPED_TRACE(soundName(s));
-        ASSERT_GT(clip.size(), static_cast<size_t>(kRate / 50));
-        EXPECT_LE(clip.size(), static_cast<size_t>(kRate) * 3 / 2);
-        float peak = 0.0f, rms = 0.0f;
-        for (float v : clip) {
-            peak = std::max(peak, std::fabs(v));
-            rms += v * v;
-        }
-        rms = std::sqrt(rms / static_cast<float>(clip.size()));
-        EXPECT_LT(peak, 0.6f);
-        EXPECT_GT(rms, 0.01f) << "audible";
-        EXPECT_LT(std::fabs(clip.front()), 0.01f);
-        EXPECT_LT(std::fabs(clip.back()), 0.01f);
-        float jump = 0.0f;
-        for (size_t k = 0; k < 48; ++k) jump = std::max(jump, std::fabs(clip[k + 1] - clip[k]));
-        EXPECT_LT(jump, 0.1f) << "the attack rises smoothly";
-    }
+    const auto tone = [](float level) {
+        return [level](int rate) { return std::vector<float>(static_cast<size_t>(rate), level); };
+    };
+    const SoundId beep = sounds.add("beep", tone(0.1f));
+    EXPECT_EQ(beep, 1);
+    EXPECT_EQ(sounds.add("beep", tone(0.2f)), beep) << "a name given again keeps its id";
+    EXPECT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds.make(beep, 10), std::vector<float>(10, 0.2f));
+    EXPECT_EQ(sounds.names(), (std::vector<std::string>{"press", "beep"}));
+    EXPECT_EQ(sounds.find("Beep"), std::nullopt);
+    EXPECT_EQ(sounds.name(7), "unknown");
+    EXPECT_TRUE(sounds.make(7, kRate).empty());
+    EXPECT_TRUE(sounds.make(beep, 0).empty());
 }
 
 TEST(audio_Loudness, IsTheLoudestFiftyMillisecondsInDecibelsOfFullScale) {
@@ -61,37 +50,6 @@ TEST(audio_Loudness, IsTheLoudestFiftyMillisecondsInDecibelsOfFullScale) {
     EXPECT_NEAR(loudnessDb(clip, kRate), -3.01f, 0.05f);
     for (float& v : clip) v *= 0.1f;
     EXPECT_NEAR(loudnessDb(clip, kRate), -23.01f, 0.05f) << "a tenth is 20 dB down";
-}
-
-// The mix: a lone effect, and the merge's three effects played together, sit within a few dB of
-// each other, so that no effect startles and none is lost; the low-time tick, heard every pulse of
-// the last seconds, may be softer but not louder.
-TEST(audio_Synth, EveryEffectAndTheMergeSitWithinTheMixWindow) {
-    constexpr float kWindowDb = 3.0f;
-    const auto loudness = [](std::initializer_list<Sound> together) {
-        std::vector<float> mix;
-        for (Sound s : together) {
-            const std::vector<float> clip = synthesize(s, kRate);
-            mix.resize(std::max(mix.size(), clip.size()), 0.0f);
-            for (size_t k = 0; k < clip.size(); ++k) mix[k] += clip[k];
-        }
-        return loudnessDb(mix, kRate);
-    };
-    const std::vector<Sound> mergeParts = {Sound::Doors, Sound::TenModel, Sound::Particles};
-    for (size_t i = 0; i < kSoundCount; ++i) {
-        const auto s = static_cast<Sound>(i);
-        if (std::find(mergeParts.begin(), mergeParts.end(), s) != mergeParts.end()) {
-            EXPECT_LT(loudness({s}), kEffectLoudnessDb) << soundName(s) << " alone is a part";
-            continue;
-        }
-        const float db = loudness({s});
-        EXPECT_LE(db, kEffectLoudnessDb + kWindowDb) << soundName(s);
-        EXPECT_GE(db, kEffectLoudnessDb - kWindowDb) << soundName(s);
-    }
-    EXPECT_NEAR(loudness({Sound::Doors, Sound::TenModel, Sound::Particles}), kEffectLoudnessDb,
-                kWindowDb)
-        << "the merge";
-    EXPECT_LE(loudness({Sound::LowTime}), kEffectLoudnessDb);
 }
 
 // Each loop is long enough not to tire, sits well under the effects, and joins its end to its

@@ -15,15 +15,17 @@ namespace {
 TEST(SdlAudio, PlaysEveryEffectOnTheSilentDriverAndKeepsTheSetting) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     World world;
+    world.soundCatalogue().add(
+        "tone", [](int rate) { return std::vector<float>(size_t(rate) / 20, 0.1f); });
     world.sounds().setEnabled(false);
-    world.setSounds(std::make_unique<SdlAudio>());
+    world.setSounds(std::make_unique<SdlAudio>(world.soundCatalogue()));
     auto& audio = static_cast<SdlAudio&>(world.sounds());
     EXPECT_FALSE(audio.enabled()) << "sound off stays off on the device";
     if (!audio.available()) GTEST_SKIP() << "SDL's dummy audio driver does not open";
     EXPECT_GT(audio.sampleRate(), 0);
     audio.setEnabled(true);
     for (int round = 0; round < 3; ++round)
-        for (size_t i = 0; i < kSoundCount; ++i) audio.play(static_cast<Sound>(i));
+        for (SoundId i = 0; i <= world.soundCatalogue().size(); ++i) audio.play(i);  // and one past
     SDL_Delay(30);
     world.setSounds(std::make_unique<NullSounds>());
 }
