@@ -1,5 +1,6 @@
 #include "game/game_types.h"
 
+#include "game/audio/game_music.h"
 #include "game/audio/game_sounds.h"
 #include "game/demo/demo_manager.h"
 #include "game/demo/magnet.h"
@@ -40,6 +41,7 @@ namespace th {
 void registerGameTypes(World& world) {
     registerGameMeshes(world.meshes());
     registerGameSounds(world.soundCatalogue());
+    registerGameMusic(world.soundCatalogue());
     TypeRegistry& types = world.types();
     types.add(Number::Type());
     types.add(DragVelocity::Type());

@@ -1,5 +1,6 @@
 #include "game/flow/background_music.h"
 
+#include "game/audio/game_music.h"
 #include "platform/world/world.h"
 
 namespace th {

@@ -1,29 +1,23 @@
-// Background music: which loop the game wants and whether the player hears it. The game asks;
-// a device (SdlAudio, WebAudio) hears the change through changed() and plays the loop. The base
-// class keeps the wishes only, for headless runs and tests.
+// Background music: which loop the game wants and whether the player hears it. The game asks by
+// the loop's id in the world's SoundCatalogue; a device (SdlAudio) hears the change through
+// changed() and plays the loop. The base class keeps the wishes only, for headless runs and tests.
 #pragma once
 
 #include <atomic>
-#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
 namespace th {
 
-enum class Music {
-    None,
-    Menu,   // calm: the main menu and its panels
-    Level,  // a little livelier, while a level is on
-};
-inline constexpr size_t kMusicCount = static_cast<size_t>(Music::Level) + 1;
-
-const char* musicName(Music music);
+using MusicId = uint16_t;
+inline constexpr MusicId kNoMusic = 0;  // silence
 
 class MusicPlayer {
   public:
     virtual ~MusicPlayer() = default;
 
-    void play(Music track) {
+    void play(MusicId track) {
         if (track == track_) return;
         track_ = track;
         changed(audible());
@@ -33,16 +27,16 @@ class MusicPlayer {
         enabled_ = on;
         changed(audible());
     }
-    Music track() const { return track_; }
+    MusicId track() const { return track_; }
     bool enabled() const { return enabled_; }
     // What the player hears: the track while enabled, else nothing.
-    Music audible() const { return enabled_ ? track_ : Music::None; }
+    MusicId audible() const { return enabled_ ? track_ : kNoMusic; }
 
   protected:
-    virtual void changed(Music) {}
+    virtual void changed(MusicId) {}
 
   private:
-    Music track_ = Music::None;
+    MusicId track_ = kNoMusic;
     bool enabled_ = true;
 };
 
@@ -50,11 +44,11 @@ class MusicPlayer {
 // outlives whichever of the two ends first.
 class SharedMusic final : public MusicPlayer {
   public:
-    using Wanted = std::shared_ptr<std::atomic<Music>>;
+    using Wanted = std::shared_ptr<std::atomic<MusicId>>;
     explicit SharedMusic(Wanted wanted) : wanted_(std::move(wanted)) {}
 
   protected:
-    void changed(Music heard) override { wanted_->store(heard, std::memory_order_relaxed); }
+    void changed(MusicId heard) override { wanted_->store(heard, std::memory_order_relaxed); }
 
   private:
     Wanted wanted_;

@@ -1,6 +1,7 @@
-// The one list of effects the platform can play: by id and name to the recipe that makes the
-// clip at a device's rate. The platform's button press is registered when a catalogue is made;
-// a game adds its own. Devices make every clip once, when they open.
+// The one list of what the platform can play: effects and music loops, by id and name to the
+// recipe that makes the clip or the loop at a device's rate. The platform's button press and the
+// silence of no music are registered when a catalogue is made; a game adds its own. Devices make
+// every clip and loop once, when they open.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/music.h"
 #include "platform/audio/sound.h"
 
 namespace th {
@@ -30,12 +32,18 @@ class SoundCatalogue {
     // Empty for an unknown id or a rate of 0 or less.
     std::vector<float> make(SoundId id, int sampleRate) const;
 
+    // Loops: kNoMusic ("none", no samples) first.
+    MusicId addLoop(std::string name, Make make);
+    std::optional<MusicId> findLoop(std::string_view name) const;
+    size_t loopCount() const { return loops_.size(); }
+    std::vector<float> makeLoop(MusicId id, int sampleRate) const;
+
   private:
     struct Entry {
         std::string name;
         Make make;
     };
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_, loops_;
 };
 
 }  // namespace th

@@ -1,7 +1,5 @@
 #include "platform/window/sdl_audio.h"
 
-#include "platform/audio/music_composer.h"
-
 namespace th {
 
 namespace {
@@ -29,7 +27,7 @@ SdlAudio::SdlAudio(const SoundCatalogue& sounds)
     if (device_ == 0) return;
     rate_ = got.freq;
     for (SoundId i = 0; i < sounds.size(); ++i) clips_.push_back(sounds.make(i, rate_));
-    for (size_t i = 0; i < kMusicCount; ++i) loops_[i] = composeMusic(static_cast<Music>(i), rate_);
+    for (MusicId i = 0; i < sounds.loopCount(); ++i) loops_.push_back(sounds.makeLoop(i, rate_));
     SDL_PauseAudioDevice(device_, 0);
 }
 

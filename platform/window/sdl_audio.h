@@ -18,7 +18,7 @@ namespace th {
 
 class SdlAudio final : public Sounds {
   public:
-    // Makes every clip of `sounds` at the device's rate.
+    // Makes every clip and loop of `sounds` at the device's rate.
     explicit SdlAudio(const SoundCatalogue& sounds);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
@@ -40,10 +40,10 @@ class SdlAudio final : public Sounds {
     SDL_AudioDeviceID device_ = 0;
     int rate_ = 0;
     std::vector<std::vector<float>> clips_;
-    std::array<std::vector<float>, kMusicCount> loops_;
+    std::vector<std::vector<float>> loops_;
     Mixer mixer_;
     MusicDeck deck_;
-    SharedMusic::Wanted wanted_ = std::make_shared<std::atomic<Music>>(Music::None);
+    SharedMusic::Wanted wanted_ = std::make_shared<std::atomic<MusicId>>(kNoMusic);
 };
 
 }  // namespace th

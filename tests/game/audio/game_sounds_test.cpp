@@ -1,5 +1,5 @@
-// The game's effects as the devices make them: every one short, within full scale and click-free,
-// and all sitting together in the mix.
+// The game's effects and music as the devices make them: every effect short, within full scale
+// and click-free, all sitting together in the mix, and the loops quiet and seamless.
 #include "game/audio/game_sounds.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/game_music.h"
 #include "platform/audio/loudness.h"
 #include "platform/audio/synth.h"
 
@@ -93,6 +94,28 @@ TEST(GameSounds, EveryEffectAndTheMergeSitWithinTheMixWindow) {
                 kWindowDb)
         << "the merge";
     EXPECT_LE(loudness({Sound::LowTime}), kEffectLoudnessDb);
+}
+
+// Each loop is long enough not to tire, sits well under the effects, and joins its end to its
+// start without a jump; the menu loop is the calmer (slower) of the two.
+TEST(GameMusic, LoopsAreQuietSeamlessAndTheMenuIsCalmer) {
+    SoundCatalogue sounds;
+    registerGameMusic(sounds);
+    EXPECT_EQ(sounds.findLoop("menu"), Music::Menu);
+    EXPECT_EQ(sounds.findLoop("level"), Music::Level);
+    EXPECT_TRUE(sounds.makeLoop(Music::None, kRate).empty());
+    const std::vector<float> menu = sounds.makeLoop(Music::Menu, kRate);
+    const std::vector<float> level = sounds.makeLoop(Music::Level, kRate);
+    for (const std::vector<float>* loop : {&menu, &level}) {
+        ASSERT_GE(loop->size(), static_cast<size_t>(kRate) * 15);
+        EXPECT_NEAR(loudnessDb(*loop, kRate), kMusicLoudnessDb, 0.1f);
+        EXPECT_LE(kMusicLoudnessDb, kEffectLoudnessDb - 8.0f);
+        float jump = 0.0f;
+        for (size_t k = 1; k < loop->size(); ++k)
+            jump = std::max(jump, std::fabs((*loop)[k] - (*loop)[k - 1]));
+        EXPECT_LT(std::fabs(loop->front() - loop->back()), 2.0f * jump + 1e-4f) << "no seam";
+    }
+    EXPECT_GT(menu.size(), level.size()) << "the same bars at a slower tempo";
 }
 
 }  // namespace

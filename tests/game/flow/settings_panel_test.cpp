@@ -1,6 +1,7 @@
 // The settings panel in the authored game scene, with a store on disk so that a second world is
 // the next start of the game.
 #include "game/flow/settings_panel.h"
+#include "game/audio/game_music.h"
 #include "game/audio/game_sounds.h"
 
 #include <gtest/gtest.h>

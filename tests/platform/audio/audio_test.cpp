@@ -7,7 +7,6 @@
 
 #include "platform/audio/loudness.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/music_composer.h"
 #include "platform/audio/music_deck.h"
 #include "platform/audio/sound_catalogue.h"
 #include "platform/audio/synth.h"
@@ -38,6 +37,14 @@ TEST(audio_SoundCatalogue, StartsWithThePressAndTakesMoreByName) {
     EXPECT_EQ(sounds.name(7), "unknown");
     EXPECT_TRUE(sounds.make(7, kRate).empty());
     EXPECT_TRUE(sounds.make(beep, 0).empty());
+
+    // Loops have ids of their own, the silence of no music first.
+    EXPECT_EQ(sounds.loopCount(), 1u);
+    EXPECT_EQ(sounds.findLoop("none"), kNoMusic);
+    EXPECT_TRUE(sounds.makeLoop(kNoMusic, kRate).empty());
+    EXPECT_EQ(sounds.addLoop("hum", tone(0.05f)), 1);
+    EXPECT_EQ(sounds.makeLoop(1, 4), std::vector<float>(4, 0.05f));
+    EXPECT_TRUE(sounds.makeLoop(2, kRate).empty());
 }
 
 TEST(audio_Loudness, IsTheLoudestFiftyMillisecondsInDecibelsOfFullScale) {
@@ -50,24 +57,6 @@ TEST(audio_Loudness, IsTheLoudestFiftyMillisecondsInDecibelsOfFullScale) {
     EXPECT_NEAR(loudnessDb(clip, kRate), -3.01f, 0.05f);
     for (float& v : clip) v *= 0.1f;
     EXPECT_NEAR(loudnessDb(clip, kRate), -23.01f, 0.05f) << "a tenth is 20 dB down";
-}
-
-// Each loop is long enough not to tire, sits well under the effects, and joins its end to its
-// start without a jump; the menu loop is the calmer (slower) of the two.
-TEST(audio_Music, LoopsAreQuietSeamlessAndTheMenuIsCalmer) {
-    EXPECT_TRUE(composeMusic(Music::None, kRate).empty());
-    const std::vector<float> menu = composeMusic(Music::Menu, kRate);
-    const std::vector<float> level = composeMusic(Music::Level, kRate);
-    for (const std::vector<float>* loop : {&menu, &level}) {
-        ASSERT_GE(loop->size(), static_cast<size_t>(kRate) * 15);
-        EXPECT_NEAR(loudnessDb(*loop, kRate), kMusicLoudnessDb, 0.1f);
-        EXPECT_LE(kMusicLoudnessDb, kEffectLoudnessDb - 8.0f);
-        float jump = 0.0f;
-        for (size_t k = 1; k < loop->size(); ++k)
-            jump = std::max(jump, std::fabs((*loop)[k] - (*loop)[k - 1]));
-        EXPECT_LT(std::fabs(loop->front() - loop->back()), 2.0f * jump + 1e-4f) << "no seam";
-    }
-    EXPECT_GT(menu.size(), level.size()) << "the same bars at a slower tempo";
 }
 
 TEST(audio_MusicDeck, LoopsCrossfadesAndFadesToSilence) {

@@ -1,4 +1,4 @@
-#include "platform/audio/music_composer.h"
+#include "game/audio/game_music.h"
 
 #include <algorithm>
 #include <array>
@@ -119,8 +119,8 @@ class Loop {
 
 }  // namespace
 
-std::vector<float> composeMusic(Music music, int sampleRate) {
-    if (music == Music::None || sampleRate <= 0) return {};
+std::vector<float> composeMusic(MusicId music, int sampleRate) {
+    if ((music != Music::Menu && music != Music::Level) || sampleRate <= 0) return {};
     const Style& s = music == Music::Menu ? kMenu : kLevel;
     const float rate = static_cast<float>(sampleRate);
     const float beat = 60.0f / s.bpm;
@@ -143,6 +143,12 @@ std::vector<float> composeMusic(Music music, int sampleRate) {
     std::vector<float> out = loop.take();
     scaleToLoudness(out, sampleRate, kMusicLoudnessDb);
     return out;
+}
+
+void registerGameMusic(SoundCatalogue& sounds) {
+    for (MusicId music : {MusicId{Music::Menu}, MusicId{Music::Level}})
+        sounds.addLoop(music == Music::Menu ? "menu" : "level",
+                       [music](int rate) { return composeMusic(music, rate); });
 }
 
 }  // namespace th
