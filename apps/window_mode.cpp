@@ -183,6 +183,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
         return openStatus;
     }
     World& world = *made;
+    if (opened.audio && !opened.audio->available())
+        std::fprintf(stderr, "tenheap: no sound device; the game runs silent\n");
 
     std::optional<ScriptedInput> script;
     if (!options.script.empty()) {

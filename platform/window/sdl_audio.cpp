@@ -1,6 +1,7 @@
 #include "platform/window/sdl_audio.h"
 
 #include "platform/audio/synth.h"
+#include "platform/window/sdl_startup.h"
 
 namespace th {
 
@@ -12,7 +13,7 @@ constexpr int kMinGapMs = 80;
 }  // namespace
 
 SdlAudio::SdlAudio() {
-    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    started_ = startSdlAudio();
     if (!started_) return;
     SDL_AudioSpec want{};
     want.freq = kRate;
