@@ -1,6 +1,7 @@
 #include "game/game_types.h"
 
 #include "game/flow/settings_panel.h"
+#include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
 #include "game/fx/demo_manager.h"
 #include "game/fx/disable_after_seconds.h"
@@ -50,6 +51,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(DiamondManager::Type());
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
+    types.add(TutorialGuide::Type());
 }
 
 }  // namespace th

@@ -38,9 +38,11 @@ SPAWN_BOX = {
     "minZPosition": 2.5, "maxZPosition": 5.5,
 }
 
-# The first tutorial: two pairs of one family lying face up in the middle of the play area.
-TUTORIAL_PIECES = [(1, 1, [-1.2, 0.22, 2.2]), (1, 9, [1.2, 0.22, 2.2]),
-                   (1, 3, [-1.2, 0.22, 4.4]), (1, 7, [1.2, 0.22, 4.4])]
+# The first tutorial: three pairs of one family lying face up in the middle of the play area,
+# no pair side by side, so that the hand's carries (assets/scenes/tutorials.json) cross the heap
+# and a wrong pair (9 + 3, 7 + 8, ...) is as near as a right one.
+TUTORIAL_PIECES = [(1, 9, [1.6, 0.22, 2.2]), (1, 3, [0.0, 0.22, 2.2]), (1, 8, [-1.6, 0.22, 2.2]),
+                   (1, 7, [1.6, 0.22, 4.4]), (1, 1, [0.0, 0.22, 4.4]), (1, 2, [-1.6, 0.22, 4.4])]
 FACE_UP = [-90, 180, 0]
 
 

@@ -15,6 +15,7 @@ namespace {
 constexpr float kEventStep = 1.0f / 60.0f;  // pointer moves are sent at this spacing
 constexpr float kHoldShare = 0.3f;          // of a carry, spent still over the target
 constexpr float kLookEvery = 0.1f;          // seconds between two looks while waiting
+constexpr float kHandReach = 90.0f;         // pixels from the hand's press to the piece it shows
 constexpr float kDropVerdict = 1.5f;        // after a release: on a slot by then, or refused
 constexpr float kSettle = 0.5f;             // after moving a piece aside or taking it back
 constexpr float kButtonVerdict = 1.5f;      // after a power-up press: did anything change
@@ -269,6 +270,10 @@ std::vector<SeenPiece> Bot::plan() const {
 void Bot::decide() {
     readyAt_ = now() + kLookEvery;
     if (!view_.slotsFound) return;
+    if (followHand) {
+        followTheHand();
+        return;
+    }
     if (!heapCentre_ && !view_.free.empty()) {
         Vec2 sum(0.0f);
         for (const SeenPiece& p : view_.free) sum += p.screen;
@@ -360,6 +365,34 @@ bool Bot::stuck() {
     ++stats_.shuffles;
     drag(p, asidePoint(), Watch::Shuffle);
     return true;
+}
+
+void Bot::followTheHand() {
+    if (!view_.hand) return;
+    // The piece under the hand's press: on the floor (to place) or in a slot (to take back).
+    const SeenPiece* pick = nullptr;
+    bool inSlot = false;
+    float nearest = kHandReach;
+    for (const SeenPiece& p : view_.free)
+        if (const float d = glm::length(p.screen - view_.hand->from); d < nearest) {
+            nearest = d;
+            pick = &p;
+        }
+    for (const auto& s : view_.slots)
+        if (s)
+            if (const float d = glm::length(s->screen - view_.hand->from); d < nearest) {
+                nearest = d;
+                pick = &*s;
+                inSlot = true;
+            }
+    if (!pick) return;
+    if (const SeenPiece* before = previous_.find(pick->object);
+        !inSlot && (!before || glm::length(before->screen - pick->screen) > kMoving))
+        return;
+    say(std::string(inSlot ? "took " : "placed ") + std::to_string(pick->value) +
+        " where the hand showed");
+    if (inSlot) ++stats_.takenBack;
+    drag(*pick, view_.hand->to, inSlot ? Watch::TakeBack : Watch::Drop);
 }
 
 Vec2 Bot::asidePoint() {

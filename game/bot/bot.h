@@ -4,7 +4,8 @@
 // row at a human speed. It picks a family and a ten among the pieces it can reach (a pair when it
 // can, else a triple), completes the ten in the slots, takes a piece back out when the ten can no
 // longer be completed, moves a piece aside when nothing it sees makes a ten, and presses the
-// magnet and the freeze when it is stuck and their buttons are there.
+// magnet and the freeze when it is stuck and their buttons are there. Told to, it does only what a
+// tutorial's hand shows instead.
 //
 // Call tick() once before every frame. The menus are the caller's: press() taps a button.
 #pragma once
@@ -56,6 +57,10 @@ class Bot {
     // Ids of the pieces it could reach at some moment (a piece never in it was never reachable).
     const std::set<uint64_t>& reached() const { return reached_; }
 
+    // Only what a tutorial's hand shows: the piece under its press, let go where it lets go; no
+    // move of its own while no hand shows.
+    bool followHand = false;
+
     // What the bot does, as it happens ("placed 4 in slot 1", ...).
     std::function<void(const std::string&)> onSay;
     std::function<void(const BotMerge&)> onMerge;
@@ -67,6 +72,7 @@ class Bot {
     void say(const std::string& what);
     void noteMerges();
     void decide();
+    void followTheHand();
     // The pieces of a ten to drag next, the first of them first; empty when there is none.
     std::vector<SeenPiece> plan() const;
     void drag(const SeenPiece& piece, Vec2 to, Watch watch);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
 #include "game/level/timer.h"
 #include "game/slots/slot.h"
@@ -160,6 +161,9 @@ View lookAt(World& world, bool pieces) {
                 sm && sm->multiplierText)
                 view.multiplier = sm->multiplierText->text;
     }
+    for (Component* c : scene.componentsOfType(TutorialGuide::Type()))
+        if (const auto stroke = static_cast<const TutorialGuide*>(c)->stroke())
+            view.hand = View::Hand{stroke->from, stroke->to};
     return view;
 }
 

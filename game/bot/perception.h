@@ -1,7 +1,7 @@
 // What a player sees on the screen, and nothing more: the pieces a press would pick up (those
 // whose top a ray from the camera reaches first), with their screen point, face value and look
 // (colour and pattern: the family as the eye tells it); what lies on each slot, left to right;
-// the buttons on the screen; and the clock, multiplier and diamond labels.
+// the buttons on the screen; the clock, multiplier and diamond labels; and a tutorial's hand.
 #pragma once
 
 #include <array>
@@ -41,6 +41,11 @@ struct View {
     std::optional<float> clockSeconds;  // as the clock label reads, when it is shown
     std::string multiplier;             // the multiplier label
     std::string diamonds;               // the in-level diamond counter
+    // A tutorial's pointing hand, while it shows a move: where it presses and where it lets go.
+    struct Hand {
+        Vec2 from{0.0f}, to{0.0f};
+    };
+    std::optional<Hand> hand;
 
     const SeenButton* button(std::string_view operation) const;
     const SeenPiece* find(ObjectRef piece) const;  // among the free ones

@@ -152,6 +152,11 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .field("minZPosition", &UIManager::minZPosition)
         .field("maxZPosition", &UIManager::maxZPosition)
         .field("blackness", &UIManager::blackness)
+        .field("tutorialGuide", &UIManager::tutorialGuide)
+        .field("level2Guide", &UIManager::level2Guide)
+        .field("levelClearedDelay", &UIManager::levelClearedDelay)
+        .field("confetti", &UIManager::confetti)
+        .field("confettiPosition", &UIManager::confettiPosition)
         .op("HideMainMenu", &UIManager::HideMainMenu)
         .op("ShowMainMenu", &UIManager::ShowMainMenu)
         .op("HideLoading", &UIManager::HideLoading)
@@ -212,11 +217,14 @@ void UIManager::start() {
 
 void UIManager::update() {
     SettingsStore& store = world().store();
-    const int level = store.getInt("Level", 0);
+    int level = store.getInt("Level", 0);
+    store.setInt("Level", level);
+    // A banked clear has stored the next level already; the labels keep the one just cleared
+    // until NEXT.
+    if (banked_) level = banked_->level;
     const std::string text = std::to_string(level);
     setText(mainMenuLevelText.get(), text);
     setText(levelText.get(), text);
-    store.setInt("Level", level);
 
     // A new ring tween every frame, none killed or replaced: about half a second's worth of
     // frames of them run at once, all easing the ring toward the level.
@@ -324,6 +332,12 @@ void UIManager::HideMainMenu() {
 }
 
 void UIManager::ShowMainMenu() {
+    // Left through the pause panel before the level-cleared panel opened: the clear is kept, and
+    // reported as NEXT would have.
+    if (banked_) {
+        world().analytics().gameFinished(true, banked_->diamonds, std::to_string(banked_->level));
+        banked_.reset();
+    }
     setActive(blackness, false);
     invoke("moveToZero", kMoveToZeroDelay);
     setActive(loadingMenu, true);
@@ -345,7 +359,15 @@ void UIManager::WinCheck() {
         clock->timerIsRunning = false;
         if (!levelClearedShowedOnce) {
             levelClearedShowedOnce = true;
-            LevelEnd();
+            // The last merge's diamonds may still be on their way: they are the level's too.
+            auto* rewards = componentOn<DiamondManager>(diamondManager);
+            bankClear(diamondText, rewards ? rewards->diamondsOnTheWay() : 0);
+            if (levelClearedDelay > 0.0f) {
+                celebrate();
+                invoke("LevelEnd", levelClearedDelay);
+            } else {
+                LevelEnd();
+            }
         }
     } else if (piecesLeft || !timeLeft) {
         setActive(levelClearedMenu, false);
@@ -360,10 +382,45 @@ void UIManager::WinCheck() {
 }
 
 void UIManager::LevelEnd() {
+    // Called late, the win may have been left meanwhile (for the main menu, through the pause
+    // panel); an open pause panel keeps the panel waiting until it closes.
+    if (levelClearedDelay > 0.0f) {
+        if (!levelClearedShowedOnce || activeInHierarchy(mainMenu)) return;
+        if (activeInHierarchy(pauseMenu)) {
+            invoke("LevelEnd", kLoadingTime);
+            return;
+        }
+    }
     setActive(blackness, true);
     popInModal(levelClearedMenu);
+    if (levelClearedDelay > 0.0f) return;  // the celebration was the win's moment
     Play(HapticType::Success);
     world().sounds().play(Sound::LevelCleared);
+}
+
+void UIManager::celebrate() {
+    Play(HapticType::Success);
+    world().sounds().play(Sound::LevelCleared);
+    if (!confetti || !levelSettings) return;
+    ObjectRef copy = scene().instantiate(confetti, confettiPosition, Quat(1, 0, 0, 0));
+    copy->setParent(levelSettings, true);
+}
+
+void UIManager::bankClear(const Ref<Text>& counter, int onTheWay) {
+    SettingsStore& store = world().store();
+    const std::string label = counter ? counter->text : std::string();
+    std::optional<int> gained = parseDecimal(label);
+    if (!gained) {
+        world().log()("UIManager on " + object().path() + ": diamond label \"" + label +
+                      "\" is not a decimal integer; the clear banks no diamonds");
+        gained = 0;
+    }
+    const int diamonds =
+        saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained + onTheWay);
+    const int level = store.getInt("Level", 0);
+    store.setInt("Diamond", diamonds);
+    store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
+    banked_ = Banked{level, diamonds};
 }
 
 void UIManager::clearLevelRoot() {
@@ -381,21 +438,11 @@ void UIManager::LevelClearedNext() {
     Play(HapticType::Selection);
     clearLevelRoot();
 
-    SettingsStore& store = world().store();
-    const std::string label =
-        levelClearedDiamondText ? levelClearedDiamondText->text : std::string();
-    std::optional<int> gained = parseDecimal(label);
-    if (!gained) {
-        world().log()("UIManager on " + object().path() + ": level-cleared diamond label \"" +
-                      label + "\" is not a decimal integer; no diamonds banked");
-        gained = 0;
-    }
-    const int diamonds = saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained);
-    store.setInt("Diamond", diamonds);
-
-    const int level = store.getInt("Level", 0);
-    world().analytics().gameFinished(true, diamonds, std::to_string(level));
-    store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
+    // The clear was stored when it was won; without a win (NEXT pressed by other means) it is
+    // stored now, from the panel's count.
+    if (!banked_) bankClear(levelClearedDiamondText, 0);
+    world().analytics().gameFinished(true, banked_->diamonds, std::to_string(banked_->level));
+    banked_.reset();
 
     setActive(mainMenu, true);
     // Plain activation: the open pause panel holds the clock until the next level starts.
@@ -452,18 +499,29 @@ void UIManager::UseFreeze() {
     forwardToPowerUps("Freeze");
 }
 
-bool UIManager::freezeRunning() const {
+bool UIManager::powerUpHoldsClock() const {
     Component* powerUps = powerUpComponent(powerUpManager);
     if (!powerUps) return false;
-    const Field* flag = powerUps->type().findField("freezeIt");
-    if (!flag || flag->type.kind != FieldKind::Bool) return false;
-    return *static_cast<const bool*>(flag->address(powerUps));
+    const Field* freeze = powerUps->type().findField("freezeIt");
+    if (freeze && freeze->type.kind == FieldKind::Bool &&
+        *static_cast<const bool*>(freeze->address(powerUps)))
+        return true;
+    const Field* magnets = powerUps->type().findField("magnetsShowing");
+    return magnets && magnets->type.kind == FieldKind::Int &&
+           *static_cast<const int*>(magnets->address(powerUps)) > 0;
 }
 
 void UIManager::TutorialObjectsSpawn() {
     if (!tutorialObjects || !levelSettings) return;
     tutorialObjects->setActive(true);
     ObjectRef copy = scene().instantiate(tutorialObjects, Vec3(0.0f), Quat(1, 0, 0, 0));
+    copy->setParent(levelSettings, true);
+    spawnGuide(tutorialGuide);
+}
+
+void UIManager::spawnGuide(ObjectRef guide) {
+    if (!guide || !levelSettings) return;
+    ObjectRef copy = scene().instantiate(guide, Vec3(0.0f), Quat(1, 0, 0, 0));
     copy->setParent(levelSettings, true);
 }
 
@@ -483,6 +541,7 @@ void UIManager::Tutorial2ObjectsSpawn() {
         ObjectRef copy = scene().instantiate(piece, Vec3(x, y, z), rotation);
         copy->setParent(levelSettings, true);
     }
+    spawnGuide(level2Guide);
 }
 
 void UIManager::PauseCheck() {
@@ -490,7 +549,7 @@ void UIManager::PauseCheck() {
     if (!clock) return;
     if (activeInHierarchy(pauseMenu))
         clock->timerIsRunning = false;
-    else if (!freezeRunning())
+    else if (!powerUpHoldsClock())
         clock->timerIsRunning = true;
 }
 

@@ -68,6 +68,13 @@ class UIManager : public ComponentOf<UIManager> {
     float minXPosition = 0.0f, maxXPosition = 0.0f, minYPosition = 0.0f, maxYPosition = 0.0f,
           minZPosition = 0.0f, maxZPosition = 0.0f;
     ObjectRef blackness;  // dimming overlay behind panels
+    // Templates of the two lessons (TutorialGuide), copied with the sets of levels 0 and 3.
+    ObjectRef tutorialGuide, level2Guide;
+    // Seconds from the win to the level-cleared panel, so that the last merge's ten model and
+    // diamonds are seen first; the celebration plays meanwhile.
+    float levelClearedDelay = 0.0f;
+    ObjectRef confetti;  // template of the win's celebration, copied under the level root
+    Vec3 confettiPosition{0.0f};
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<UIManager>& t);
@@ -120,14 +127,27 @@ class UIManager : public ComponentOf<UIManager> {
   private:
     struct Flight;  // the objects of one kind of main-menu flight
 
+    // The clear as won: the stored level and diamond total it wrote, for NEXT to report.
+    struct Banked {
+        int level;     // the level cleared
+        int diamonds;  // "Diamond" with this level's diamonds in it
+    };
+
     void clearLevelRoot();
+    // Stores the clear the moment it is won, so that a game closed on the level-cleared panel
+    // keeps it: the level's diamonds (the number on `counter` and `onTheWay` still flying to it)
+    // and the next level.
+    void bankClear(const Ref<Text>& counter, int onTheWay);
+    void celebrate();
+    void spawnGuide(ObjectRef guide);
     // The level shown on the main menu; when its label is no number, says so with `otherwise`.
     std::optional<int> menuLevel(const char* otherwise) const;
     void pauseForAbsence();
     Routine flight(const Flight& f);
     void spawnFlightItem(const Flight& f);
     void forwardToPowerUps(const char* operation);
-    bool freezeRunning() const;
+    // The freeze or a magnet's show holds the clock.
+    bool powerUpHoldsClock() const;
     // The two main-menu side panels open over the menu and bring it back when they close.
     void showSidePanel(ObjectRef panel);
     void hideSidePanel(ObjectRef panel);
@@ -135,6 +155,7 @@ class UIManager : public ComponentOf<UIManager> {
     // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
     // collect button is pressed while the panel pops out.
     bool chestUnpaid_ = false;
+    std::optional<Banked> banked_;  // from the win to NEXT
 };
 
 }  // namespace th

@@ -1,5 +1,6 @@
 #include "game/powerups/power_up_manager.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -57,6 +58,7 @@ void PowerUpManager::describe(TypeBuilder<PowerUpManager>& t) {
         .field("frozePunchTime", &PowerUpManager::frozePunchTime)
         .field("pauseMenu", &PowerUpManager::pauseMenu)
         .field("freezeIt", &PowerUpManager::freezeIt)
+        .field("magnetsShowing", &PowerUpManager::magnetsShowing)
         .field("levelText", &PowerUpManager::levelText)
         .field("freezeLock", &PowerUpManager::freezeLock)
         .field("magnetLock", &PowerUpManager::magnetLock)
@@ -103,7 +105,8 @@ void PowerUpManager::start() {
 }
 
 void PowerUpManager::update() {
-    if (Timer* clock = timer ? timer->get<Timer>() : nullptr) clock->timerIsRunning = !freezeIt;
+    if (Timer* clock = timer ? timer->get<Timer>() : nullptr)
+        clock->timerIsRunning = !freezeIt && magnetsShowing == 0;
     setActive(frozeEffect, freezeIt);
     LockPowerUps();
     FreezeCheck();
@@ -179,6 +182,7 @@ void PowerUpManager::Magnet() {
     world().sounds().play(Sound::Magnet);
     store.setInt("Magnet", count - 1);
     setActive(blackness, true);
+    ++magnetsShowing;
 
     ObjectRef magnet = scene().instantiate(magnetObject, kMagnetEnter, eulerToQuat(magnetRotation));
     world()
@@ -248,6 +252,7 @@ void PowerUpManager::magnetDeparts(ObjectRef magnet) {
 }
 
 void PowerUpManager::magnetFinished(ObjectRef magnet) {
+    magnetsShowing = std::max(0, magnetsShowing - 1);
     // A panel that opened during the show (the pause panel, the times-up panel) keeps the overlay
     // it lies on: without it the play area behind the panel could be pressed.
     const Timer* clock = timer ? timer->get<Timer>() : nullptr;

@@ -4,10 +4,10 @@
 // holds the countdown for freezeTime seconds of tween time, with the frost effect shown and a
 // pulse of the clock.
 //
-// Every frame it writes the clock's running flag from the freeze, shows the frost effect, locks
-// the buttons on early levels and shows the stored counts "Freeze" and "Magnet". It runs before
-// UIManager in every frame (executionOrder in power_up_manager.cpp), whose pause and win holds on
-// the same flag must be the last word.
+// Every frame it writes the clock's running flag from the freeze and the magnet's show, shows the
+// frost effect, locks the buttons on early levels and shows the stored counts "Freeze" and
+// "Magnet". It runs before UIManager in every frame (executionOrder in power_up_manager.cpp), whose
+// pause and win holds on the same flag must be the last word.
 #pragma once
 
 #include <functional>
@@ -45,6 +45,9 @@ class PowerUpManager : public ComponentOf<PowerUpManager> {
     float frozePunchTime = 1.0f;
     ObjectRef pauseMenu;  // while it is open a finished magnet leaves the overlay on
     bool freezeIt = false;
+    // Magnet shows on screen. The overlay takes every press while one runs, so the clock waits
+    // with the player.
+    int magnetsShowing = 0;
     Ref<Text> levelText;  // the current level number, as decimal text
     ObjectRef freezeLock;
     ObjectRef magnetLock;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kPieceLayer = 7;
 constexpr float kMergeDelay = 0.25f;
-constexpr float kNot10Seconds = 1.0f;
+constexpr float kSignSeconds = 1.4f;
 constexpr float kPunchSeconds = 0.5f;
 constexpr float kSpinSeconds = 0.7f;
 constexpr int kSpinLoops = 2;
@@ -63,6 +63,9 @@ void SlotManager::describe(TypeBuilder<SlotManager>& t) {
         .field("slot2", &S::slot2)
         .field("slot3", &S::slot3)
         .field("not10Image", &S::not10Image)
+        .field("not10Text", &S::not10Text)
+        .field("otherFamilyMessage", &S::otherFamilyMessage)
+        .field("slotsFullMessage", &S::slotsFullMessage)
         .field("sumOnce", &S::sumOnce)
         .field("not10ShownOnce", &S::not10ShownOnce)
         .field("animationCenter", &S::animationCenter)
@@ -164,6 +167,8 @@ void SlotManager::fixedStep() {
         sumPair(1, 3, "SumAnimationForSlot1Slot3");
     else if (f1 && f2 && f3)
         sumTriple();
+    else
+        sumShown_.clear();  // fewer than two pieces: the next bad set is a new cause
 }
 
 void SlotManager::sumPair(int a, int b, const char* operation) {
@@ -295,6 +300,9 @@ void SlotManager::BounceBack(ObjectRef other) {
     if (!drag || drag->isBeingDragged || !onPieceLayer(*x)) return;
     Play(HapticType::Warning);
     world().sounds().play(Sound::Refuse);
+    const Number* number = x->get<Number>();
+    const bool sameFamily = number && number->modelID == modelID;
+    showSign(sameFamily && allSlotsFull() ? slotsFullMessage : otherFamilyMessage);
     if (RigidBody* body = x->get<RigidBody>()) {
         body->setVelocity(Vec3(0.0f));
         body->setAngularVelocity(Vec3(0.0f));
@@ -310,16 +318,52 @@ void SlotManager::BounceBack(ObjectRef other) {
 void SlotManager::Not10() {
     if (not10ShownOnce) return;
     not10ShownOnce = true;
+    // The same set still lying there (a collider left the area meanwhile) is not told again.
+    const std::string sum = slottedSum();
+    if (sum == sumShown_) return;
+    sumShown_ = sum;
+    Play(HapticType::Warning);
+    world().sounds().play(Sound::NotTen);
+    showSign(sum);
+}
+
+std::string SlotManager::slottedSum() const {
+    std::string text;
+    int sum = 0;
+    for (int n = 1; n <= 3; ++n) {
+        const Slot* s = slot(n);
+        const Number* number = s ? slottedNumber(*s) : nullptr;
+        if (!number) continue;
+        text += (text.empty() ? "" : " + ") + std::to_string(number->numberValue);
+        sum += number->numberValue;
+    }
+    return text + " = " + std::to_string(sum);
+}
+
+void SlotManager::showSign(const std::string& message) {
+    if (message.empty()) return;  // a cause the scene gives no words
     OnEnableDisableScale* sign = not10Image ? not10Image->get<OnEnableDisableScale>() : nullptr;
     if (!sign) return;  // named by start()
+    // A cause that repeats while its message is up (a piece bounced on several steps) is not
+    // shown again; the sign goes down when its time is over.
+    if (signUp_ && message == signShowing_) return;
+    if (Text* label = not10Text.get()) label->text = message;
+    signShowing_ = message;
+    signUp_ = true;
+    // A new message pops in afresh, also over a sign still popping out.
+    world().tweens().kill(not10Image);
     sign->EnableWithScale();
-    world().sounds().play(Sound::NotTen);
+    const int show = ++signShows_;
     world()
         .tweens()
         .sequence()
-        .appendInterval(kNot10Seconds)
-        .onComplete([signRef = Ref<OnEnableDisableScale>(sign)] {
-            if (OnEnableDisableScale* s = signRef.get()) s->DisableWithScale();
+        .appendInterval(kSignSeconds)
+        .onComplete([self = Ref<SlotManager>(this), show] {
+            SlotManager* m = self.get();
+            if (!m || show != m->signShows_) return;
+            m->signUp_ = false;
+            if (auto* s = m->not10Image ? m->not10Image->get<OnEnableDisableScale>() : nullptr)
+                s->DisableWithScale();
         });
 }
 
@@ -440,6 +484,7 @@ void SlotManager::DoorAnimation() {
                 std::to_string(modelID) + "; the merge shows no ten model");
     modelID = 0;
     sumOnce = false;
+    ++merges_;
     Play(HapticType::Success);
     w.sounds().play(Sound::TenModel);
     w.sounds().play(Sound::Doors);

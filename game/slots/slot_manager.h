@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -19,6 +20,7 @@ namespace th {
 
 class Slot;
 class Image;
+class Text;
 class WorldText;
 class DiamondManager;
 class Tween;
@@ -36,6 +38,11 @@ class SlotManager : public ComponentOf<SlotManager> {
     ObjectRef pauseMenu;
     ObjectRef slot1, slot2, slot3;  // objects carrying Slot
     ObjectRef not10Image;           // object carrying OnEnableDisableScale
+    // The sign's label, which says why a set was refused: its sum ("4 + 8 = 12"), or one of the
+    // two messages below. Without it the sign shows as authored.
+    Ref<Text> not10Text;
+    std::string otherFamilyMessage;  // a piece of another family was thrown back
+    std::string slotsFullMessage;    // a piece was thrown back because all three slots are full
     bool sumOnce = false;
     bool not10ShownOnce = false;
     ObjectRef animationCenter;
@@ -73,7 +80,8 @@ class SlotManager : public ComponentOf<SlotManager> {
 
     void modelIDReset();
     void Play(HapticType vibrationType);
-    // Shows the not-ten sign for one second, once until a collider leaves the slot area.
+    // Shows the not-ten sign with the refused sum for a moment, once until a collider leaves the
+    // slot area.
     void Not10();
     // Throws a refused piece out of the slot area and punches the pieces lying in the slots.
     void BounceBack(ObjectRef other);
@@ -103,6 +111,8 @@ class SlotManager : public ComponentOf<SlotManager> {
     bool allSlotsFull() const;
     // Takes the piece into slot n: turns it to its carrying rotation and moves it onto the slot.
     void placeIntoSlot(Object& piece, int n);
+    // Merges whose door animation has started since the component was made.
+    int merges() const { return merges_; }
 
   private:
     struct MergePlan;
@@ -119,6 +129,16 @@ class SlotManager : public ComponentOf<SlotManager> {
     void closeDoors(DoorRun run);
     int shownMultiplier() const;
     Tween fillLine(float from, float to, float seconds);
+    // The face values lying in the slots, left to right, joined as a sum: "4 + 8 = 12".
+    std::string slottedSum() const;
+    // Pops the sign in with `message` unless it already shows it, and out again a moment later.
+    void showSign(const std::string& message);
+
+    int merges_ = 0;
+    std::string signShowing_;  // the message on the sign while it is up
+    bool signUp_ = false;
+    std::string sumShown_;  // the refused set last told, until the slots hold fewer than two
+    int signShows_ = 0;     // counts shows, so that only the latest one takes the sign down
 };
 
 }  // namespace th

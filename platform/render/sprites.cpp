@@ -190,6 +190,15 @@ const std::vector<Sprite>& sprites() {
              return unite(box(p, {-0.3f, 0}, {0.5f, 0.16f}, 0.04f),
                           polygon(p, {{0.05f, 0.62f}, {0.05f, -0.62f}, {0.9f, 0.0f}}));
          }},
+        // A pointing hand, the index finger's tip at the top of the cell.
+        {"hand",
+         [](Vec2 p) {
+             float d = segment(p, {-0.12f, 0.7f}, {-0.12f, -0.1f}, 0.16f);  // index finger
+             for (float x : {0.2f, 0.46f, 0.7f})                            // folded fingers
+                 d = unite(d, segment(p, {x - 0.02f, 0.12f}, {x, -0.2f}, 0.14f));
+             d = unite(d, box(p, {0.26f, -0.45f}, {0.5f, 0.38f}, 0.28f));           // palm
+             return unite(d, segment(p, {-0.28f, -0.3f}, {-0.62f, 0.02f}, 0.15f));  // thumb
+         }},
     };
     return list;
 }

@@ -153,7 +153,7 @@ TEST_F(App, ARecordedSessionReplaysToTheSameDigestsAndAChangedSceneStopsAtItsFir
     const fs::path levels = scenes / "levels.json";
     const std::string before = readFile(levels);
     const std::string after =
-        std::regex_replace(before, std::regex(R"(\[-1\.2, 0\.22, 4\.4\])"), "[-0.9, 0.22, 4.4]");
+        std::regex_replace(before, std::regex(R"(\[0\.0, 0\.22, 2\.2\])"), "[0.3, 0.22, 2.2]");
     ASSERT_NE(before, after);
     std::ofstream(levels) << after;
     const Outcome changed = tenheap("--replay '" + (dir / "session.jsonl").string() + "'");

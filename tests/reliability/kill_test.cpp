@@ -93,5 +93,60 @@ TEST(reliability_Kill, EveryAcknowledgedWriteSurvivesASigkill) {
     fs::remove_all(dir);
 }
 
+// A level cleared and killed on its level-cleared panel, before NEXT: the restarted game is on
+// the next level with the level's diamonds banked.
+TEST(reliability_Kill, AClearKilledBeforeNextIsKept) {
+    ASSERT_TRUE(fs::exists(kBinary)) << kBinary;
+    std::string tmpl = (fs::temp_directory_path() / "tenheap-clear-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    const std::vector<std::string> args = {
+        "--drive",    "--headless",
+        "--seed",     "5",
+        "--save-dir", (dir / "save").string(),
+        "--scene",    (kRepo / "assets/scenes/game.json").string()};
+    {
+        GameProcess game(args, dir / "stderr.txt");
+        ASSERT_TRUE(game.started());
+        ASSERT_TRUE(game.request(R"({"cmd": "store", "set": {"Level": 1, "Diamond": 4}})"));
+        game.request(R"({"cmd": "advance", "frames": 1})");
+        game.request(R"({"cmd": "click", "object": "Canvas/MainMenu/PlayButton"})");
+        game.request(R"({"cmd": "advance", "seconds": 3})");
+        // Level 1 is one ten: every piece goes onto the slots.
+        const auto found = game.request(R"({"cmd": "find", "tag": "Number"})");
+        ASSERT_TRUE(found);
+        const json pieces = (*found)["objects"];
+        ASSERT_GE(pieces.size(), 2u);
+        for (const json& piece : pieces) {
+            const json down = {{"cmd", "pointer"}, {"action", "down"}, {"object", piece["id"]}};
+            game.request(down.dump());
+            game.request(R"({"cmd": "advance", "frames": 6})");
+            game.request(R"({"cmd": "pointer", "action": "move", "world": [0, 2, -2.5]})");
+            game.request(R"({"cmd": "advance", "seconds": 0.5})");
+            game.request(R"({"cmd": "pointer", "action": "up"})");
+            game.request(R"({"cmd": "advance", "seconds": 0.6})");
+        }
+        bool cleared = false;
+        for (int step = 0; step < 100 && !cleared; ++step) {
+            game.request(R"({"cmd": "advance", "seconds": 0.05})");
+            const auto left = game.request(R"({"cmd": "find", "tag": "Number"})");
+            cleared = left && (*left)["objects"].empty();
+        }
+        ASSERT_TRUE(cleared) << "the ten did not merge";
+        game.request(R"({"cmd": "advance", "frames": 2})");
+        game.kill();
+    }
+    GameProcess again(args, dir / "stderr.txt");
+    const auto state = again.request(R"({"cmd": "store"})");
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["values"].value("Level", 0), 2);
+    EXPECT_EQ((*state)["values"].value("Diamond", 0), 5) << "the merge paid one diamond";
+    again.request(R"({"cmd": "advance", "frames": 1})");
+    const auto label = again.request(R"({"cmd": "ui", "object": "Canvas/MainMenu/LevelNumber"})");
+    ASSERT_TRUE(label);
+    EXPECT_EQ((*label)["text"], "2");
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace th::test

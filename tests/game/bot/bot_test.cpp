@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/slots/slot_manager.h"
 #include "platform/physics/collider.h"
 #include "platform/scenefile/scene_file.h"
+#include "platform/ui/ui.h"
 #include "platform/visual/mesh_renderer.h"
 
 namespace th {
@@ -172,6 +174,45 @@ TEST(BotPace, PresetsGetSlowerFromFastToSlow) {
     EXPECT_GT(slow->reactionDelay, fast->reactionDelay);
     for (const auto& p : {*slow, *typical, *fast})
         EXPECT_LE(p.reactionDelay + p.carrySeconds(), 1.0f / p.piecesPerSecond + 0.26f) << p.name;
+}
+
+// A new player who does only what the first tutorial shows: the bot at its slow pace, following
+// the hand and nothing else, from the press of Play. It makes its first ten within the first
+// half-minute and clears the level.
+TEST(BotFollowingTheHand, ClearsTheFirstTutorialAndMakesATenEarly) {
+    World w;
+    ScriptedInput input;
+    registerGameTypes(w.types());
+    ASSERT_TRUE(loadScene(w, std::string(TENHEAP_ASSETS_DIR) + "/scenes/game.json"));
+    w.input().setSource(&input);
+    const UiHitTester hits(w);
+    w.setPointerBlocker(&hits);
+    w.frame(kDt);
+    Bot bot(w, input, *BotPace::preset("slow"), 7);
+    bot.followHand = true;
+    ASSERT_TRUE(bot.press("HideMainMenu"));
+    double pressed = -1.0, firstMerge = -1.0;
+    const auto* slots = w.scene().findByPath("SlotArea")->get<SlotManager>();
+    for (bool started = false; w.time().time < 120.0;) {
+        bot.tick();
+        w.frame(kDt);
+        if (pressed < 0.0 && !w.scene().findByPath("Canvas/MainMenu")->activeSelf())
+            pressed = w.time().time;
+        if (firstMerge < 0.0 && slots->merges() > 0) firstMerge = w.time().time;
+        const bool pieces = !w.scene().findAllWithTag("Number").empty();
+        if (started && !pieces) break;
+        started = started || pieces;
+    }
+    ASSERT_GE(pressed, 0.0);
+    ASSERT_GE(firstMerge, 0.0) << "no ten made";
+    const double toFirst = firstMerge - pressed;
+    std::printf(
+        "level 0, slow pace, following the hand: first ten %.2f s after Play, cleared "
+        "after %.2f s, %d merges, %d taken back\n",
+        toFirst, w.time().time - pressed, bot.stats().merges, bot.stats().takenBack);
+    RecordProperty("secondsToFirstTen", std::to_string(toFirst));
+    EXPECT_LT(toFirst, 30.0);
+    EXPECT_TRUE(w.scene().findAllWithTag("Number").empty());
 }
 
 }  // namespace

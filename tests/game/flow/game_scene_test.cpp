@@ -35,6 +35,22 @@ struct GameScene {
         if (roots.size() == 1) levels = static_cast<LevelSettings*>(roots[0]);
     }
 
+    // Plays `level` from the main menu; the heap has dropped when it returns.
+    void play(int level) {
+        world.store().setInt("Level", level);
+        world.frame(kFrame);
+        EXPECT_TRUE(click("HideMainMenu"));
+        world.run(1.1f);
+    }
+    SlotManager* slots() {
+        const auto found = world.scene().componentsOfType(SlotManager::Type());
+        return found.size() == 1 ? static_cast<SlotManager*>(found[0]) : nullptr;
+    }
+    void removeAllPieces() {
+        for (const ObjectRef& piece : world.scene().findAllWithTag("Number"))
+            world.scene().destroy(piece);
+    }
+
     bool click(const std::string& operation) {
         for (Component* c : world.scene().componentsOfType(Button::Type()))
             if (static_cast<Button*>(c)->operation == operation && c->object().activeInHierarchy())
@@ -119,16 +135,11 @@ TEST(GameScene, PlayStartsTheLevelShownAndTheTutorialsTheirSets) {
 // player who pressed on at once lost those still in the air.
 TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
     GameScene g;
-    g.world.store().setInt("Level", 1);
-    g.world.frame(kFrame);
-    ASSERT_TRUE(g.click("HideMainMenu"));
-    g.world.run(1.1f);
-    auto slots = g.world.scene().componentsOfType(SlotManager::Type());
-    ASSERT_EQ(slots.size(), 1u);
-    static_cast<SlotManager*>(slots[0])->SendDiamonds(3);
-    for (const ObjectRef& piece : g.world.scene().findAllWithTag("Number"))
-        g.world.scene().destroy(piece);
-    g.world.run(0.3f);
+    g.play(1);
+    ASSERT_TRUE(g.slots());
+    g.slots()->SendDiamonds(30);
+    g.removeAllPieces();
+    g.world.run(g.ui->levelClearedDelay + 0.3f);
     ASSERT_TRUE(g.ui->levelClearedMenu->activeInHierarchy());
     ASSERT_TRUE(g.ui->levelClearedNextButton);
     const Button* next = g.ui->levelClearedNextButton->get<Button>();
@@ -136,11 +147,11 @@ TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
     EXPECT_FALSE(next->interactable) << "diamonds are on their way";
     EXPECT_FALSE(g.click("LevelClearedNext"));
 
-    for (int frames = 0; !next->interactable && frames < 300; ++frames) g.world.frame(kFrame);
+    for (int frames = 0; !next->interactable && frames < 600; ++frames) g.world.frame(kFrame);
     EXPECT_TRUE(next->interactable);
-    EXPECT_EQ(g.ui->levelClearedDiamondText->text, "3");
+    EXPECT_EQ(g.ui->levelClearedDiamondText->text, "30");
     ASSERT_TRUE(g.click("LevelClearedNext"));
-    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 3);
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 30);
 }
 
 // A panel opened on the main menu takes every press: with the settings panel open, the menu's
@@ -183,4 +194,81 @@ TEST(GameScene, TheChestMeterNamesTheDiamondsThatOpenTheChest) {
     g.world.store().setInt("Diamond", static_cast<int>(meter->maxValue));
     g.world.frame(kFrame);
     EXPECT_FALSE(goal->activeInHierarchy()) << "the full chest's caption takes the row";
+}
+
+// The clear is stored the moment it is won, with the diamonds still flying to the counter; the
+// panel opens once the last merge has been seen, after the celebration; NEXT reports the clear
+// once and stores nothing twice.
+TEST(GameScene, AClearIsBankedWhenWonAndThePanelOpensAfterTheCelebration) {
+    GameScene g;
+    g.world.store().setInt("Diamond", 4);
+    g.play(1);
+    ASSERT_TRUE(g.slots());
+    g.slots()->SendDiamonds(3);
+    auto& haptics = static_cast<RecordingHaptics&>(g.world.haptics());
+    const size_t felt = haptics.cursor();
+    g.removeAllPieces();
+    g.world.run(0.1f);
+
+    EXPECT_EQ(g.world.store().getInt("Level", 0), 2);
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 7) << "the three on their way count";
+    EXPECT_EQ(g.ui->levelText->text, "1") << "the level just cleared, until NEXT";
+    EXPECT_FALSE(g.ui->levelClearedMenu->activeInHierarchy()) << "the last merge is seen first";
+    bool confetti = false;
+    for (const ObjectRef& child : g.levels->object().children())
+        confetti = confetti || child->name() == "Confetti";
+    EXPECT_TRUE(confetti);
+    EXPECT_EQ(haptics.since(felt), std::vector<HapticType>{HapticType::Success});
+
+    g.world.run(g.ui->levelClearedDelay + 1.0f);
+    ASSERT_TRUE(g.ui->levelClearedMenu->activeInHierarchy());
+    auto& analytics = static_cast<RecordingAnalytics&>(g.world.analytics());
+    const size_t events = analytics.cursor();
+    ASSERT_TRUE(g.click("LevelClearedNext"));
+    EXPECT_EQ(analytics.since(events),
+              (std::vector<AnalyticsEvent>{{"game_finished", "1", true, 7}}));
+    EXPECT_EQ(g.world.store().getInt("Level", 0), 2);
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 7);
+    g.world.frame(kFrame);
+    EXPECT_EQ(g.ui->mainMenuLevelText->text, "2");
+}
+
+// The magnet's show takes every press for five seconds: the clock waits with the player.
+TEST(GameScene, TheClockStandsStillWhileAMagnetIsOnScreen) {
+    GameScene g;
+    g.world.store().setInt("Magnet", 1);
+    g.play(12);
+    g.world.run(0.9f);
+    const Timer* clock = g.ui->timer->get<Timer>();
+    const float before = clock->timeRemaining;
+    g.world.run(1.0f);
+    EXPECT_LT(clock->timeRemaining, before - 0.9f) << "the clock runs in play";
+
+    ASSERT_TRUE(g.click("UseMagnet"));
+    const float atPress = clock->timeRemaining;
+    g.world.run(4.9f);
+    EXPECT_NEAR(clock->timeRemaining, atPress, 0.05f);
+    g.world.run(1.1f);
+    EXPECT_EQ(g.world.store().getInt("Magnet", 0), 0);
+    EXPECT_LT(clock->timeRemaining, atPress - 0.8f) << "and runs again once the magnet has gone";
+}
+
+// The pause panel opened between the win and its panel, and the level left for the main menu: the
+// clear stays stored, is reported once, and the menu shows the next level.
+TEST(GameScene, AClearLeftThroughThePausePanelBeforeItsPanelIsKept) {
+    GameScene g;
+    g.play(1);
+    g.removeAllPieces();
+    g.world.run(0.2f);
+    ASSERT_TRUE(g.click("ShowPauseMenu"));
+    g.world.run(0.5f);
+    auto& analytics = static_cast<RecordingAnalytics&>(g.world.analytics());
+    const size_t events = analytics.cursor();
+    ASSERT_TRUE(g.click("ShowMainMenu"));
+    g.world.run(g.ui->levelClearedDelay + 1.5f);
+    EXPECT_EQ(analytics.since(events),
+              (std::vector<AnalyticsEvent>{{"game_finished", "1", true, 0}}));
+    EXPECT_FALSE(g.ui->levelClearedMenu->activeInHierarchy());
+    EXPECT_EQ(g.world.store().getInt("Level", 0), 2);
+    EXPECT_EQ(g.ui->mainMenuLevelText->text, "2");
 }

@@ -62,7 +62,7 @@ TEST(Layout, HudTextsKeepClearOfTheSlotRowAndOfEachOther) {
         slotRow.min = glm::min(slotRow.min, s.screenOf(c));
         slotRow.max = glm::max(slotRow.max, s.screenOf(c));
     }
-    EXPECT_FALSE(overlap(rectOf("Canvas/Hud/Cursor/Hint"), slotRow));
+    EXPECT_FALSE(overlap(rectOf("Canvas/Hud/Tutorial/Hint"), slotRow));
     EXPECT_FALSE(overlap(rectOf("Canvas/Hud/Frost/Label"), rectOf("Canvas/Hud/Clock")));
 
     Object& sign = s.at("Canvas/Hud/Not10Sign");

@@ -433,8 +433,8 @@ TEST(MergePlay, ALevelClearedByDragsBanksTheDiamondsItPaid) {
     EXPECT_TRUE(p.w.scene().findAllWithTag("Number").empty());
     EXPECT_GE(merges, 2);
     EXPECT_GT(paid, merges) << "quick merges pay the raised multiplier";
+    p.w.run(2.0f);  // the last diamonds land, and the panel opens
     EXPECT_TRUE(flow.levelClearedMenu->activeInHierarchy());
-    p.w.run(2.0f);  // the last diamonds land
     EXPECT_EQ(p.diamonds(), paid);
     EXPECT_EQ(flow.levelClearedDiamondText->text, std::to_string(paid));
 
