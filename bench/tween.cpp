@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/scene/scene.h"
 #include "platform/tween/tween_service.h"
 #include "tests/support/allocation_counter.h"
@@ -53,7 +54,8 @@ void startTransform(TweenService& tweens, ObjectRef o, int kind, int i) {
 void BM_UpdateFloat(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Scene scene;
-    TweenService tweens(scene);
+    Log log;
+    TweenService tweens(scene, log);
     std::vector<float> sinks(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         tweens.floatTo(0.0f, 1.0f, kForever,
@@ -68,7 +70,8 @@ BENCHMARK(BM_UpdateFloat)->Arg(1000)->Arg(10000)->Arg(100000);
 void BM_UpdateTransform(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Scene scene;
-    TweenService tweens(scene);
+    Log log;
+    TweenService tweens(scene, log);
     for (int i = 0; i < n; ++i) startTransform(tweens, scene.create("o"), i % kKinds, i);
     tweens.update(kDt);
     for (auto _ : state) tweens.update(kDt);
@@ -80,7 +83,8 @@ void BM_UpdateKind(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     constexpr int n = 10000;
     Scene scene;
-    TweenService tweens(scene);
+    Log log;
+    TweenService tweens(scene, log);
     for (int i = 0; i < n; ++i) startTransform(tweens, scene.create("o"), kind, i);
     tweens.update(kDt);
     for (auto _ : state) tweens.update(kDt);
@@ -92,7 +96,8 @@ BENCHMARK(BM_UpdateKind)->DenseRange(0, kKinds - 1);
 void BM_StartComplete(benchmark::State& state) {
     constexpr int n = 10000;
     Scene scene;
-    TweenService tweens(scene);
+    Log log;
+    TweenService tweens(scene, log);
     std::vector<ObjectRef> objects;
     for (int i = 0; i < 100; ++i) objects.push_back(scene.create("piece"));
     int completed = 0;

@@ -1,24 +1,25 @@
 #include "game/game_types.h"
 
+#include "game/demo/demo_manager.h"
+#include "game/demo/magnet.h"
+#include "game/display/target_fps.h"
 #include "game/flow/settings_panel.h"
 #include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
-#include "game/fx/demo_manager.h"
 #include "game/fx/disable_after_seconds.h"
 #include "game/fx/look_at_camera.h"
-#include "game/fx/magnet.h"
-#include "game/fx/magnet_placements.h"
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/fx/punch_scale_constant.h"
 #include "game/fx/rotate_around.h"
-#include "game/fx/target_fps.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "game/pieces/drag.h"
 #include "game/pieces/drag_move_position.h"
 #include "game/pieces/drag_transform.h"
 #include "game/pieces/drag_velocity.h"
+#include "game/pieces/face_up_righting.h"
 #include "game/pieces/number.h"
+#include "game/powerups/magnet_placements.h"
 #include "game/powerups/power_up_manager.h"
 #include "game/rewards/chest_manager.h"
 #include "game/rewards/diamond_manager.h"
@@ -30,6 +31,7 @@ namespace th {
 void registerGameTypes(TypeRegistry& types) {
     types.add(Number::Type());
     types.add(DragVelocity::Type());
+    types.add(FaceUpRighting::Type());
     types.add(Slot::Type());
     types.add(SlotManager::Type());
     types.add(OnEnableDisableScale::Type());

@@ -31,12 +31,17 @@ MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 # The heap is spawned over the back of the floor, away from the slot row (each coordinate is drawn
 # from min to max + 1), a little above it so that the pieces settle before the drop. Pieces that
 # the drop throws forward land short of the slot row from here (and game.json's DropGuard stops
-# those thrown high).
+# those thrown high). Across, it keeps within the floor's walls (x = -3.6 to 3.6, game.json).
 SPAWN_BOX = {
-    "minXPosition": -3.5, "maxXPosition": 2.5,
+    "minXPosition": -3.0, "maxXPosition": 2.0,
     "minYPosition": 1.0, "maxYPosition": 3.0,
-    "minZPosition": 2.5, "maxZPosition": 5.5,
+    "minZPosition": 1.5, "maxZPosition": 5.5,
 }
+
+# The one turn that the pieces of a combination group share (Euler degrees, both ends included):
+# face up, the digit's top away from the camera, turned about the vertical no more than a digit
+# still reads at a glance. Without these fields a group may be turned any way at all.
+SPAWN_TURN = {"minRotation": [-90, 160, 0], "maxRotation": [-90, 200, 0]}
 
 # The first tutorial: three pairs of one family lying face up in the middle of the play area,
 # no pair side by side, so that the hand's carries (assets/scenes/tutorials.json) cross the heap
@@ -147,6 +152,7 @@ def main():
         "components": {
             "LevelSettings": {
                 **SPAWN_BOX,
+                **SPAWN_TURN,
                 "levelText": "Canvas/Hud/LevelLabel/Number",
                 "timer": "Canvas/Hud/Clock",
                 "perLevelOptions": Levels(level_entry(n) for n in range(LAST_LEVEL + 1)),

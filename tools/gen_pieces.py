@@ -37,7 +37,9 @@ PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wi
 # Carried and slotted pieces turn to this too; a piece lying tilted would tip over in its slot.
 FACE_UP = [-90, 180, 0]
 
-RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 0.5}
+# A high angular drag: a thin slab that lands on the heap stops turning within a few tenths of a
+# second instead of rolling onto its edge or back, and still falls over an edge it hangs off.
+RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 15}
 
 # A gain of 500 at a 0.02 s physics step closes a fifth of the gap to the pointer every step
 # (about 0.1 s to follow); maxSpeed keeps a flick from tunnelling through the slot area.
@@ -53,6 +55,10 @@ DRAG = {
     "originalScaleTime": 0.15,
     "maxSpeed": 30,
 }
+
+# A piece that comes to rest unreadable (on its edge or back, or turned far) turns back face up,
+# keeping a little of its turn about the vertical so that the heap does not look combed.
+RIGHTING = {"rb": "#self", "faceUp": FACE_UP, "keepTurn": 15}
 
 TEN_SCALE = 1.6
 # Ten0: the ten model of a merge whose family could not be told (tenModels[0]).
@@ -74,7 +80,8 @@ def renderer_boxes():
     """The renderer's digit collider boxes (platform/render/meshes.h), by digit."""
     with tempfile.TemporaryDirectory() as tmp:
         exe = pathlib.Path(tmp) / "digit_boxes"
-        sources = ["tools/digit_boxes.cpp", "platform/render/meshes.cpp", "platform/core/math.cpp"]
+        sources = ["tools/digit_boxes.cpp", "platform/render/meshes.cpp", "platform/render/shape_meshes.cpp",
+                   "platform/core/math.cpp"]
         subprocess.run(["c++", "-std=c++20", "-O1", "-I.", *sources, "-o", str(exe)], cwd=ROOT, check=True)
         table = json.loads(subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout)
     out = {}
@@ -104,6 +111,7 @@ def piece(name, family, digit, boxes, position=None):
         "Collider": {"shape": "Compound", "boxes": boxes},
         "Number": {"numberValue": digit, "modelID": family},
         "DragVelocity": DRAG,
+        "FaceUpRighting": RIGHTING,
     }
     return o
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/fx/on_enable_disable_scale.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 

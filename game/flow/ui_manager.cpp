@@ -4,10 +4,10 @@
 #include <iterator>
 #include <limits>
 
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"

@@ -1,6 +1,7 @@
 #include "game/level/level_settings.h"
 
 #include <array>
+#include <cmath>
 
 #include "game/level/combination_table.h"
 #include "game/level/timer.h"
@@ -73,6 +74,8 @@ void LevelSettings::describe(TypeBuilder<LevelSettings>& t) {
         .field("maxYPosition", &LevelSettings::maxYPosition)
         .field("minZPosition", &LevelSettings::minZPosition)
         .field("maxZPosition", &LevelSettings::maxZPosition)
+        .field("minRotation", &LevelSettings::minRotation)
+        .field("maxRotation", &LevelSettings::maxRotation)
         .field("levelText", &LevelSettings::levelText)
         .field("timer", &LevelSettings::timer)
         .field("perLevelOptions", &LevelSettings::perLevelOptions)
@@ -124,9 +127,13 @@ void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup,
     for (int k = 0; k < n; ++k) at[k].x = random.range(minXPosition, maxXPosition + 1.0f);
     for (int k = 0; k < n; ++k) at[k].y = random.range(minYPosition, maxYPosition + 1.0f);
     for (int k = 0; k < n; ++k) at[k].z = random.range(minZPosition, maxZPosition + 1.0f);
-    const int a = random.range(0, 361);
-    const int b = random.range(0, 361);
-    const int c = random.range(0, 361);
+    auto angle = [&](float lo, float hi) {
+        return random.range(static_cast<int>(std::lround(lo)),
+                            static_cast<int>(std::lround(hi)) + 1);
+    };
+    const int a = angle(minRotation.x, maxRotation.x);
+    const int b = angle(minRotation.y, maxRotation.y);
+    const int c = angle(minRotation.z, maxRotation.z);
     const Quat rotation =
         eulerToQuat(Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
     const CombinationRow& row = rows[random.range(1, static_cast<int>(rows.size()) + 1) - 1];

@@ -42,6 +42,11 @@ class LevelSettings : public ComponentOf<LevelSettings> {
     float maxYPosition = 0.0f;
     float minZPosition = 0.0f;
     float maxZPosition = 0.0f;
+    // Range of the Euler angles (degrees, whole numbers, both ends included) of the one turn
+    // shared by a combination group's pieces. Any turn at all unless a scene narrows it: the
+    // game's levels lie face up, turned about the vertical only as far as a digit still reads.
+    Vec3 minRotation{0.0f};
+    Vec3 maxRotation{360.0f};
     Ref<Text> levelText;                  // read by no operation
     ObjectRef timer;                      // the object carrying Timer
     std::vector<Levels> perLevelOptions;  // entry N is level N

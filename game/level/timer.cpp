@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 

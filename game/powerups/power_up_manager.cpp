@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "game/fx/magnet_placements.h"
 #include "game/level/decimal_text.h"
 #include "game/level/timer.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
+#include "game/powerups/magnet_placements.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/ui.h"

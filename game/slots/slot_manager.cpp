@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/level/decimal_text.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
 #include "game/rewards/diamond_manager.h"

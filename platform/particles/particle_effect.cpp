@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "platform/core/float_text.h"
-#include "platform/world/world.h"
+#include "platform/core/game_time.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/scene/scene_host.h"
 
 namespace th {
 
@@ -59,9 +62,9 @@ void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
 void ParticleEffect::checkFields() {
     auto report = [this](const char* field, const std::string& given, const std::string& expected,
                          const std::string& used) {
-        if (scene().hasWorld())
-            world().log()("ParticleEffect on '" + object().path() + "': " + field + " is " + given +
-                          "; expected " + expected + ", using " + used);
+        if (SceneHost* host = scene().host())
+            host->log()("ParticleEffect on '" + object().path() + "': " + field + " is " + given +
+                        "; expected " + expected + ", using " + used);
     };
     auto atLeast = [&](const char* field, float& v, float min, float fallback) {
         if (std::isfinite(v) && v >= min) return;
@@ -121,9 +124,9 @@ void ParticleEffect::play() {
     r.particles.clear();
     // One draw of the world's random per play: the run repeats with the world's seed, and the
     // particles' own draws leave the game's sequence alone.
-    const uint64_t seed = scene().hasWorld()
-                              ? static_cast<uint64_t>(world().random().range(0, INT_MAX))
-                              : static_cast<uint64_t>(object().id());
+    SceneHost* host = scene().host();
+    const uint64_t seed = host ? static_cast<uint64_t>(host->random().range(0, INT_MAX))
+                               : static_cast<uint64_t>(object().id());
     r.random.reseed(seed);
     r.cycleTime = 0.0;
     r.emittedByRate = 0;
@@ -206,7 +209,7 @@ void ParticleEffect::emit(int count) {
 void ParticleEffect::update() {
     Run& r = run_;
     if (!r.emitting && r.particles.empty()) return;
-    const float dt = world().time().deltaTime;
+    const float dt = scene().host()->time().deltaTime;
 
     const float damping = drag > 0.0f ? std::exp(-drag * dt) : 1.0f;
     const Vec3 fall = gravity * dt;

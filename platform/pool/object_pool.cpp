@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/world/world.h"
+#include "platform/core/log.h"
 
 namespace th {
 
@@ -18,7 +18,7 @@ std::string nameOf(ObjectRef original) {
 }  // namespace
 
 void ObjectPool::log(std::string line) const {
-    if (scene_.hasWorld()) scene_.world().log()(std::move(line));
+    log_(std::move(line));
 }
 
 void ObjectPool::define(const std::string& pool, ObjectRef original) {

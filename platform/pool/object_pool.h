@@ -13,9 +13,11 @@
 
 namespace th {
 
+class Log;
+
 class ObjectPool {
   public:
-    explicit ObjectPool(Scene& scene) : scene_(scene) {}
+    ObjectPool(Scene& scene, Log& log) : scene_(scene), log_(log) {}
 
     // Adds `original` to the templates `pool` serves, creating the pool if need be.
     void define(const std::string& pool, ObjectRef original);
@@ -46,6 +48,7 @@ class ObjectPool {
     size_t count(std::string_view pool, std::vector<ObjectRef> Served::*which) const;
 
     Scene& scene_;
+    Log& log_;
     std::map<std::string, Pool, std::less<>> pools_;
 };
 

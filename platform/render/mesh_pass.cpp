@@ -41,6 +41,11 @@ int patternOf(const MeshInstance& m) {
 
 }  // namespace
 
+// Digits and "10" are drawn with a solid face and a darker rim (the mesh fragment shader).
+bool isGlyph(const MeshInstance& m) {
+    return m.mesh == MeshKind::Digit || m.mesh == MeshKind::Ten;
+}
+
 bool castsShadow(const MeshInstance& m) {
     return m.castsShadow && m.mesh != MeshKind::Plane;
 }
@@ -172,13 +177,13 @@ void MeshPass::addRun(const RenderList& list, std::vector<Batch>& batches, bool 
         }
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
         const Vec4 albedo(glm::pow(glm::max(Vec3(m.color), Vec3(0.0f)), Vec3(2.2f)), m.color.a);
-        instances_.push_back(
-            {m.model,
-             normal[0],
-             normal[1],
-             normal[2],
-             albedo,
-             {static_cast<float>(patternOf(m)), std::clamp(m.emissive, 0.0f, 1.0f), 0.0f, 0.0f}});
+        instances_.push_back({m.model,
+                              normal[0],
+                              normal[1],
+                              normal[2],
+                              albedo,
+                              {static_cast<float>(patternOf(m)), std::clamp(m.emissive, 0.0f, 1.0f),
+                               isGlyph(m) ? 1.0f : 0.0f, 0.0f}});
         ++batches.back().count;
         sources_.push_back(i);
     }

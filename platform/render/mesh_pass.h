@@ -66,7 +66,7 @@ class MeshPass {
         Mat4 model;
         Vec3 normal0, normal1, normal2;
         Vec4 albedo;  // linear colour and alpha: pow per vertex is dear on a software rasteriser
-        Vec4 params;  // pattern, emissive
+        Vec4 params;  // pattern, emissive, glyph (1 for digits and "10")
     };
     struct Program {
         GLuint id = 0;

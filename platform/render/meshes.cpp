@@ -258,7 +258,9 @@ const Profile& digitProfile(Detail detail) {
 
 // Glyph centre lines. Strokes are kStrokeWidth wide, so centre lines keep 0.11 inside the glyph's
 // outline: y within +-0.39 makes the glyph 1 unit high. 6 and 9 differ in more than rotation
-// (a curved tail against a straight stem) so that a piece lying upside down is still told apart.
+// (a curved tail against a straight stem) so that a piece lying upside down is still told apart,
+// and both have a thin bar under the glyph (turnBar below), the mark players know from dice and
+// pool balls, which makes them taller than the other digits by kTurnBarDrop.
 StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f), Detail detail = Detail::Full) {
     StrokePath p(offset, detail);
     switch (digit) {
@@ -309,6 +311,28 @@ StrokePath digitPath(int digit, Vec2 offset = Vec2(0.0f), Detail detail = Detail
     return p;
 }
 
+bool hasTurnBar(int digit) {
+    return digit == 6 || digit == 9;
+}
+
+// The bar under a 6 or a 9: thinner than a stroke and a little apart from the glyph, so that it
+// reads as a mark and not as a stroke of the digit.
+constexpr float kTurnBarWidth = 0.09f, kTurnBarHalfLength = 0.17f;
+constexpr float kTurnBarY = -0.5f - kTurnBarDrop + kTurnBarWidth * 0.5f;
+
+MeshData turnBar(Detail detail) {
+    const Profile profile =
+        roundedRectProfile(kTurnBarWidth, kDigitDepth, 0.04f, sweepDetail(detail).cornerSegments);
+    StrokePath p(Vec2(0.0f), detail);
+    p.moveTo({-kTurnBarHalfLength, kTurnBarY}).lineTo({kTurnBarHalfLength, kTurnBarY});
+    return sweepAll(p, profile, Cap::Round, detail);
+}
+
+Box turnBarBox() {
+    return {Vec3(0.0f, kTurnBarY, 0.0f), Vec3(kTurnBarHalfLength + kTurnBarWidth * 0.5f,
+                                              kTurnBarWidth * 0.5f, kDigitDepth * 0.5f)};
+}
+
 // Where the two glyphs of "10" sit.
 constexpr Vec2 kTenOne{-0.33f, 0.0f}, kTenZero{0.3f, 0.0f};
 
@@ -316,7 +340,10 @@ constexpr Vec2 kTenOne{-0.33f, 0.0f}, kTenZero{0.3f, 0.0f};
 
 MeshData makeDigit(int digit, Detail detail) {
     if (digit < 1 || digit > 9) return {};
-    return sweepAll(digitPath(digit, Vec2(0.0f), detail), digitProfile(detail), Cap::Round, detail);
+    MeshData m =
+        sweepAll(digitPath(digit, Vec2(0.0f), detail), digitProfile(detail), Cap::Round, detail);
+    if (hasTurnBar(digit)) append(m, turnBar(detail), Mat4(1.0f));
+    return m;
 }
 
 MeshData makeTen(Detail detail) {
@@ -538,8 +565,12 @@ std::vector<Box> digitColliderBoxes(int digit) {
     // Worked out once per digit: the search takes a few milliseconds.
     static const std::array<std::vector<Box>, 10> cache = [] {
         std::array<std::vector<Box>, 10> all;
-        for (int d = 1; d <= 9; ++d)
-            all[static_cast<size_t>(d - 1)] = strokeBoxes(digitPath(d), kMaxColliderBoxes);
+        for (int d = 1; d <= 9; ++d) {
+            const bool bar = hasTurnBar(d);
+            std::vector<Box> boxes = strokeBoxes(digitPath(d), kMaxColliderBoxes - (bar ? 1 : 0));
+            if (bar) boxes.push_back(turnBarBox());
+            all[static_cast<size_t>(d - 1)] = std::move(boxes);
+        }
         // Three boxes for the 1 and four for the 0, so that the 0 keeps its hole.
         std::vector<Box> ten = strokeBoxes(digitPath(1, kTenOne), 3);
         const std::vector<Box> zero = strokeBoxes(digitPath(0, kTenZero), 4);

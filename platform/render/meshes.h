@@ -36,6 +36,8 @@ enum class Detail : uint8_t { Full, Coarse };
 
 inline constexpr float kDigitHeight = 1.0f;
 inline constexpr float kDigitDepth = 0.3f;
+// 6 and 9 carry a bar this far below the glyph's 1 unit, so that they are told apart turned.
+inline constexpr float kTurnBarDrop = 0.14f;
 
 MeshData makeBox();         // unit cube
 MeshData makeRoundedBox();  // unit cube, edges rounded with radius 0.12

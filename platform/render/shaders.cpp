@@ -122,7 +122,13 @@ void main() {
     float lum = dot(albedo, vec3(0.2126, 0.7152, 0.0722));
     // Darken bright colours and lighten dark ones, so the pattern shows on any colour.
     vec3 patterned = lum > 0.06 ? albedo * 0.5 : mix(albedo, vec3(1.0), 0.35);
-    albedo = mix(albedo, patterned, mask);
+    // A glyph keeps its face solid and its rounded rim darker, with the pattern on its sides and
+    // back: the digit's outline stays crisp however small it is drawn.
+    float front = vParams.z * smoothstep(0.45, 0.7, vLocalNormal.z);
+    mask *= 1.0 - front;
+    float edge = vParams.z * smoothstep(0.35, 0.6, vLocalNormal.z) *
+                 (1.0 - smoothstep(0.9, 0.97, vLocalNormal.z));
+    albedo = mix(albedo, patterned, mask) * (1.0 - 0.35 * edge);
 
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/world/world.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_host.h"
 
 namespace th {
 
@@ -58,14 +59,15 @@ bool Component::call(std::string_view operation) {
         op->call(*this);
         return true;
     }
-    if (scene_ && scene_->hasWorld())
-        world().log()("no operation \"" + std::string(operation) + "\" on component " +
-                      type().name + " of object " + object_->path());
+    if (SceneHost* host = scene_ ? scene_->host() : nullptr)
+        host->log()("no operation \"" + std::string(operation) + "\" on component " + type().name +
+                    " of object " + object_->path());
     return false;
 }
 
 void Component::invoke(std::string_view operation, float seconds) {
-    world().scheduler().invoke(*this, operation, seconds);
+    if (SceneHost* host = scene_ ? scene_->host() : nullptr)
+        host->invoke(*this, operation, seconds);
 }
 
 // ---- object ----
@@ -167,9 +169,8 @@ void Object::setParent(ObjectRef parent, bool keepWorld) {
     if (np == parent_.get()) return;
     for (Object* o = np; o; o = o->parent_.get()) {
         if (o == this) {
-            if (scene_->hasWorld())
-                scene_->world().log()("cannot parent " + path() + " under its own descendant " +
-                                      np->path());
+            if (SceneHost* host = scene_->host())
+                host->log()("cannot parent " + path() + " under its own descendant " + np->path());
             return;
         }
     }
@@ -226,7 +227,7 @@ Component& Object::add(const TypeInfo& type) {
 
 // ---- scene ----
 
-Scene::Scene(World* world) : world_(world) {
+Scene::Scene(World* world, SceneHost* host) : world_(world), host_(host) {
     objects_.emplace_back();  // slot 0 is never used, so a zeroed handle is none
     components_.emplace_back();
 }

@@ -41,6 +41,7 @@ namespace th {
 
 class World;
 class Scene;
+class SceneHost;
 class Collider;
 
 // Base of every behaviour. The frame loop calls the virtual moments below; see world.h for the
@@ -220,13 +221,14 @@ class Object {
 
 class Scene {
   public:
-    explicit Scene(World* world = nullptr);
+    explicit Scene(World* world = nullptr, SceneHost* host = nullptr);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     World& world() const { return *world_; }
     bool hasWorld() const { return world_ != nullptr; }
+    SceneHost* host() const { return host_; }
 
     ObjectRef create(std::string name, ObjectRef parent = nullptr);
     // A template object: kept out of play, copied with instantiate().
@@ -304,6 +306,7 @@ class Scene {
     void untag(Object& object, const std::string& tag);
 
     World* world_;
+    SceneHost* host_;
     std::vector<ObjectSlot> objects_;
     std::vector<uint32_t> freeObjects_;
     std::vector<ComponentSlot> components_;

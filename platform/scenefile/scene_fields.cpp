@@ -1,6 +1,10 @@
-// The way back from a component's fields to the JSON a scene file would hold.
+// A component's fields from a scene file's JSON, and back to the JSON a scene file would hold.
+#include "platform/scenefile/scene_fields.h"
+
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -133,5 +137,137 @@ FieldJson fieldToJson(const Component& component, std::string_view field) {
     }
     return {toJson(*type, storage), {}};
 }
+
+namespace scenefile_detail {
+
+bool FieldDecoder::fields(const Json& v, const Path& path, const std::vector<Field>& fields,
+                          const std::string& owner, void* storage, ObjectRef self) const {
+    std::vector<bool> seen(fields.size());
+    for (const auto& entry : v.get_ref<const Json::object_t&>()) {
+        const std::string& key = entry.first;
+        const Json& given = entry.second;
+        const auto it = std::find_if(fields.begin(), fields.end(),
+                                     [&](const Field& f) { return f.name == key; });
+        if (it == fields.end()) {
+            std::vector<std::string> names;
+            for (const Field& f : fields) names.push_back(f.name);
+            return fail_(
+                path,
+                "unknown field " + quote(key) + suggest(key, names) + " on " + owner +
+                    (names.empty() ? "; it has no fields" : "; its fields are " + joined(names)));
+        }
+        const size_t index = static_cast<size_t>(it - fields.begin());
+        const Path fpath = path.field(it->name);
+        if (seen[index]) return fail_(fpath, "given twice");
+        seen[index] = true;
+        if (!value(given, fpath, it->type, it->address(storage), self)) return false;
+    }
+    return true;
+}
+
+bool FieldDecoder::number(const Json& v, const Path& path, float& out) const {
+    if (!v.is_number()) return fail_(path, "expected a number, got " + describe(v));
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
+        return fail_(path, "expected a number within the range of a float, got " + describe(v));
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool FieldDecoder::numbers(const Json& v, const Path& path, float* out, size_t n) const {
+    if (!v.is_array() || v.size() != n) {
+        static constexpr const char* kForms[] = {"", "", "[x, y]", "[x, y, z]", "[x, y, z, w]"};
+        return fail_(path, "expected an array of " + std::to_string(n) + " numbers " + kForms[n] +
+                               ", got " + describe(v));
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!number(v[i], path.at(i), out[i])) return false;
+    return true;
+}
+
+bool FieldDecoder::value(const Json& v, const Path& path, const FieldType& type, void* storage,
+                         ObjectRef self) const {
+    switch (type.kind) {
+        case FieldKind::Bool:
+            if (!v.is_boolean()) return fail_(path, "expected true or false, got " + describe(v));
+            *static_cast<bool*>(storage) = v.get<bool>();
+            return true;
+        case FieldKind::Int: {
+            const bool inRange = v.is_number_unsigned()
+                                     ? v.get<uint64_t>() <= uint64_t{INT_MAX}
+                                     : v.is_number_integer() && v.get<int64_t>() >= INT_MIN &&
+                                           v.get<int64_t>() <= INT_MAX;
+            if (!inRange)
+                return fail_(
+                    path, "expected an integer from -2147483648 to 2147483647, got " + describe(v));
+            *static_cast<int*>(storage) = static_cast<int>(v.get<int64_t>());
+            return true;
+        }
+        case FieldKind::Float:
+            return number(v, path, *static_cast<float*>(storage));
+        case FieldKind::String:
+            if (!v.is_string()) return fail_(path, "expected a string, got " + describe(v));
+            *static_cast<std::string*>(storage) = v.get<std::string>();
+            return true;
+        case FieldKind::Vec2:
+            return numbers(v, path, &static_cast<Vec2*>(storage)->x, 2);
+        case FieldKind::Vec3:
+            return numbers(v, path, &static_cast<Vec3*>(storage)->x, 3);
+        case FieldKind::Vec4:
+            return numbers(v, path, &static_cast<Vec4*>(storage)->x, 4);
+        case FieldKind::Enum: {
+            const auto& names = type.enumNames;
+            const auto it = v.is_string() ? std::find(names.begin(), names.end(),
+                                                      v.get_ref<const std::string&>())
+                                          : names.end();
+            if (it == names.end())
+                return fail_(
+                    path,
+                    "expected one of " + joined(names) + ", got " + describe(v) +
+                        (v.is_string() ? suggest(v.get_ref<const std::string&>(), names) : ""));
+            *static_cast<int*>(storage) = static_cast<int>(it - names.begin());
+            return true;
+        }
+        case FieldKind::Object:
+        case FieldKind::ComponentRef:
+            if (v.is_null()) {
+                if (type.kind == FieldKind::Object)
+                    *static_cast<ObjectRef*>(storage) = nullptr;
+                else
+                    *static_cast<ComponentRef*>(storage) = nullptr;
+                return true;
+            }
+            if (!v.is_string() || v.get_ref<const std::string&>().empty())
+                return fail_(path,
+                             "expected a reference (a path such as \"A/B\", \"./Child\", "
+                             "\"../Sibling\", "
+                             "\"template:Name\") or null, got " +
+                                 describe(v));
+            // Resolved once every object of the load exists, so references may point forward.
+            defer_({path.str(), self, &type, storage, v.get<std::string>()});
+            return true;
+        case FieldKind::List: {
+            if (!type.element || !type.listSize || !type.listResize || !type.listAt)
+                return fail_(path, "this list field cannot be loaded (its type is incomplete)");
+            if (!v.is_array()) return fail_(path, "expected an array, got " + describe(v));
+            type.listResize(storage, v.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                if (!value(v[i], path.at(i), *type.element, type.listAt(storage, i), self))
+                    return false;
+            return true;
+        }
+        case FieldKind::Record:
+            if (!type.record)
+                return fail_(path, "this record field cannot be loaded (its type is incomplete)");
+            if (!v.is_object())
+                return fail_(path, "expected an object of field values, got " + describe(v));
+            return fields(v, path, type.record->fields,
+                          type.record->name.empty() ? "this record" : type.record->name, storage,
+                          self);
+    }
+    return fail_(path, "this field's type cannot be loaded");
+}
+
+}  // namespace scenefile_detail
 
 }  // namespace th

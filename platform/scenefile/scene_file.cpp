@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/scenefile/scene_fields.h"
 #include "platform/scenefile/scene_messages.h"
 #include "platform/world/world.h"
 
@@ -24,37 +25,11 @@ namespace {
 using namespace scenefile_detail;
 
 namespace fs = std::filesystem;
-// Keeps keys in authored order, so components are created in the order they are written.
-using Json = nlohmann::ordered_json;
 
 constexpr size_t kMaxDepth = 64;
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
 constexpr size_t kMaxObjects = 100000;
 constexpr size_t kMaxFiles = 256;
-
-// A JSON path built on the stack while walking the document: objects[3].components.Number.modelID.
-struct Path {
-    const Path* parent = nullptr;
-    std::string_view key;
-    size_t index = 0;
-    bool isIndex = false;
-
-    Path field(std::string_view k) const { return {this, k, 0, false}; }
-    Path at(size_t i) const { return {this, {}, i, true}; }
-    std::string str() const {
-        std::vector<const Path*> chain;
-        for (const Path* p = this; p; p = p->parent) chain.push_back(p);
-        std::string out;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const Path& p = **it;
-            if (p.isIndex)
-                out += "[" + std::to_string(p.index) + "]";
-            else if (!p.key.empty())
-                out += (out.empty() ? "" : ".") + std::string(p.key);
-        }
-        return out;
-    }
-};
 
 // ---- parsing ----
 
@@ -240,6 +215,18 @@ class Loader {
     // After a load that succeeded: the pools take their templates.
     void definePools() {
         for (const PendingPoolEntry& e : pools_) world_.pools().define(e.pool, e.original);
+    }
+
+    // Decodes field values of `src`: its faults fail the load, its references wait for the rest.
+    FieldDecoder decoder(const Source& src) {
+        return FieldDecoder(
+            [this, &src](const Path& path, std::string what) {
+                return fail(src, path, std::move(what));
+            },
+            [this, &src](FieldReference r) {
+                pending_.push_back(
+                    {&src, std::move(r.path), r.self, r.type, r.storage, std::move(r.text)});
+            });
     }
 
     bool fail(const Source& source, const Path& path, std::string what) {
@@ -430,15 +417,15 @@ class Loader {
         }
         Vec3 vec;
         if (position) {
-            if (!readFloats(src, *position, path.field("position"), &vec.x, 3)) return false;
+            if (!decoder(src).numbers(*position, path.field("position"), &vec.x, 3)) return false;
             o->setLocalPosition(vec);
         }
         if (rotation) {
-            if (!readFloats(src, *rotation, path.field("rotation"), &vec.x, 3)) return false;
+            if (!decoder(src).numbers(*rotation, path.field("rotation"), &vec.x, 3)) return false;
             o->setLocalEulerAngles(vec);
         }
         if (scale) {
-            if (!readFloats(src, *scale, path.field("scale"), &vec.x, 3)) return false;
+            if (!decoder(src).numbers(*scale, path.field("scale"), &vec.x, 3)) return false;
             o->setLocalScale(vec);
         }
         if (components && !loadComponents(src, *components, path.field("components"), *o))
@@ -473,148 +460,11 @@ class Loader {
                 return fail(src, cpath,
                             "expected an object of field values, got " + describe(fields));
             Component& c = o.add(*type);
-            if (!loadFields(src, fields, cpath, type->fields, type->name, static_cast<void*>(&c),
-                            o.ref()))
+            if (!decoder(src).fields(fields, cpath, type->fields, type->name,
+                                     static_cast<void*>(&c), o.ref()))
                 return false;
         }
         return true;
-    }
-
-    bool loadFields(const Source& src, const Json& v, const Path& path,
-                    const std::vector<Field>& fields, const std::string& owner, void* storage,
-                    ObjectRef self) {
-        std::vector<bool> seen(fields.size());
-        for (const auto& entry : v.get_ref<const Json::object_t&>()) {
-            const std::string& key = entry.first;
-            const Json& value = entry.second;
-            const auto it = std::find_if(fields.begin(), fields.end(),
-                                         [&](const Field& f) { return f.name == key; });
-            if (it == fields.end()) {
-                std::vector<std::string> names;
-                for (const Field& f : fields) names.push_back(f.name);
-                return fail(src, path,
-                            "unknown field " + quote(key) + suggest(key, names) + " on " + owner +
-                                (names.empty() ? "; it has no fields"
-                                               : "; its fields are " + joined(names)));
-            }
-            const size_t index = static_cast<size_t>(it - fields.begin());
-            const Path fpath = path.field(it->name);
-            if (seen[index]) return fail(src, fpath, "given twice");
-            seen[index] = true;
-            if (!loadValue(src, value, fpath, it->type, it->address(storage), self)) return false;
-        }
-        return true;
-    }
-
-    bool readFloat(const Source& src, const Json& v, const Path& path, float& out) {
-        if (!v.is_number()) return fail(src, path, "expected a number, got " + describe(v));
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
-            return fail(src, path,
-                        "expected a number within the range of a float, got " + describe(v));
-        out = static_cast<float>(d);
-        return true;
-    }
-
-    bool readFloats(const Source& src, const Json& v, const Path& path, float* out, size_t n) {
-        if (!v.is_array() || v.size() != n) {
-            static constexpr const char* kForms[] = {"", "", "[x, y]", "[x, y, z]", "[x, y, z, w]"};
-            return fail(src, path,
-                        "expected an array of " + std::to_string(n) + " numbers " + kForms[n] +
-                            ", got " + describe(v));
-        }
-        for (size_t i = 0; i < n; ++i)
-            if (!readFloat(src, v[i], path.at(i), out[i])) return false;
-        return true;
-    }
-
-    bool loadValue(const Source& src, const Json& v, const Path& path, const FieldType& type,
-                   void* storage, ObjectRef self) {
-        switch (type.kind) {
-            case FieldKind::Bool:
-                if (!v.is_boolean())
-                    return fail(src, path, "expected true or false, got " + describe(v));
-                *static_cast<bool*>(storage) = v.get<bool>();
-                return true;
-            case FieldKind::Int: {
-                const bool inRange = v.is_number_unsigned()
-                                         ? v.get<uint64_t>() <= uint64_t{INT_MAX}
-                                         : v.is_number_integer() && v.get<int64_t>() >= INT_MIN &&
-                                               v.get<int64_t>() <= INT_MAX;
-                if (!inRange)
-                    return fail(
-                        src, path,
-                        "expected an integer from -2147483648 to 2147483647, got " + describe(v));
-                *static_cast<int*>(storage) = static_cast<int>(v.get<int64_t>());
-                return true;
-            }
-            case FieldKind::Float:
-                return readFloat(src, v, path, *static_cast<float*>(storage));
-            case FieldKind::String:
-                if (!v.is_string()) return fail(src, path, "expected a string, got " + describe(v));
-                *static_cast<std::string*>(storage) = v.get<std::string>();
-                return true;
-            case FieldKind::Vec2:
-                return readFloats(src, v, path, &static_cast<Vec2*>(storage)->x, 2);
-            case FieldKind::Vec3:
-                return readFloats(src, v, path, &static_cast<Vec3*>(storage)->x, 3);
-            case FieldKind::Vec4:
-                return readFloats(src, v, path, &static_cast<Vec4*>(storage)->x, 4);
-            case FieldKind::Enum: {
-                const auto& names = type.enumNames;
-                const auto it = v.is_string() ? std::find(names.begin(), names.end(),
-                                                          v.get_ref<const std::string&>())
-                                              : names.end();
-                if (it == names.end())
-                    return fail(
-                        src, path,
-                        "expected one of " + joined(names) + ", got " + describe(v) +
-                            (v.is_string() ? suggest(v.get_ref<const std::string&>(), names) : ""));
-                *static_cast<int*>(storage) = static_cast<int>(it - names.begin());
-                return true;
-            }
-            case FieldKind::Object:
-            case FieldKind::ComponentRef:
-                if (v.is_null()) {
-                    if (type.kind == FieldKind::Object)
-                        *static_cast<ObjectRef*>(storage) = nullptr;
-                    else
-                        *static_cast<ComponentRef*>(storage) = nullptr;
-                    return true;
-                }
-                if (!v.is_string() || v.get_ref<const std::string&>().empty())
-                    return fail(src, path,
-                                "expected a reference (a path such as \"A/B\", \"./Child\", "
-                                "\"../Sibling\", "
-                                "\"template:Name\") or null, got " +
-                                    describe(v));
-                // Resolved once every object of the load exists, so references may point forward.
-                pending_.push_back({&src, path.str(), self, &type, storage, v.get<std::string>()});
-                return true;
-            case FieldKind::List: {
-                if (!type.element || !type.listSize || !type.listResize || !type.listAt)
-                    return fail(src, path,
-                                "this list field cannot be loaded (its type is incomplete)");
-                if (!v.is_array()) return fail(src, path, "expected an array, got " + describe(v));
-                type.listResize(storage, v.size());
-                for (size_t i = 0; i < v.size(); ++i)
-                    if (!loadValue(src, v[i], path.at(i), *type.element, type.listAt(storage, i),
-                                   self))
-                        return false;
-                return true;
-            }
-            case FieldKind::Record:
-                if (!type.record)
-                    return fail(src, path,
-                                "this record field cannot be loaded (its type is incomplete)");
-                if (!v.is_object())
-                    return fail(src, path,
-                                "expected an object of field values, got " + describe(v));
-                return loadFields(src, v, path, type.record->fields,
-                                  type.record->name.empty() ? "this record" : type.record->name,
-                                  storage, self);
-        }
-        return fail(src, path, "this field's type cannot be loaded");
     }
 
     // ---- references ----

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/game_time.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene.h"
-#include "platform/world/time.h"
 
 namespace th {
 
@@ -72,7 +72,8 @@ void Scheduler::update() {
         return a.dueAt != b.dueAt ? a.dueAt < b.dueAt : a.order < b.order;
     });
     for (const Call& c : due)
-        if (Component* owner = c.owner.get(); owner && !owner->destroyRequested()) owner->call(c.operation);
+        if (Component* owner = c.owner.get(); owner && !owner->destroyRequested())
+            owner->call(c.operation);
 
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {

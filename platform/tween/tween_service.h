@@ -28,6 +28,8 @@
 
 namespace th {
 
+class Log;
+
 enum class Ease : uint8_t {
     Linear,
     InQuad,
@@ -121,7 +123,7 @@ class Sequence : public Tween {
 
 class TweenService {
   public:
-    explicit TweenService(Scene& scene);
+    TweenService(Scene& scene, Log& log);
     ~TweenService();
     TweenService(const TweenService&) = delete;
     TweenService& operator=(const TweenService&) = delete;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/scene/scene_host.h"
+
 namespace th {
 
 std::vector<std::string> enumNames(TextAlign) {
@@ -94,18 +98,20 @@ bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
     Component* c = target.get();
     if (!c) {
-        world().log()("button " + object().path() + " has no target component for \"" + operation +
-                      "\"");
+        if (SceneHost* host = scene().host())
+            host->log()("button " + object().path() + " has no target component for \"" +
+                        operation + "\"");
         return false;
     }
-    world().sounds().play(Sound::Press);
+    if (SceneHost* host = scene().host()) host->sounds().play(Sound::Press);
     return c->call(operation);
 }
 
 void Button::onPointerUp() {
-    World& w = world();
-    if (w.pointerCancelled()) return;
-    if (screenRectOf(object(), w.screenSize()).contains(w.input().pointerPosition())) click();
+    SceneHost* host = scene().host();
+    if (!host || host->pointerCancelled()) return;
+    if (screenRectOf(object(), host->screenSize()).contains(host->input().pointerPosition()))
+        click();
 }
 
 namespace {
@@ -235,11 +241,11 @@ void layoutUi(Scene& scene, Vec2 screen) {
         if (Object* o = root.get()) placeTree(*o, screen);
 }
 
-ObjectRef UiHitTester::hitTest(Vec2 point) const {
+ObjectRef uiHitTest(const Scene& scene, Vec2 point, Vec2 screen) {
     ObjectRef hit;
     // Scene order is drawing order: the last target under the point is the topmost.
-    for (const ObjectRef& root : world_.scene().roots())
-        if (const Object* o = root.get()) hitTree(*o, point, world_.screenSize(), hit);
+    for (const ObjectRef& root : scene.roots())
+        if (const Object* o = root.get()) hitTree(*o, point, screen, hit);
     for (Object* o = hit.get(); o; o = o->parent().get())
         if (const Button* b = o->get<Button>(); b && b->enabled()) return o->ref();
     return hit;

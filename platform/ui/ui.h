@@ -31,7 +31,6 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/scene.h"
-#include "platform/world/world.h"
 
 namespace th {
 
@@ -179,20 +178,14 @@ ScreenRect screenRectOf(const Object& object, Vec2 screen);
 // Lays out every UI object of the scene, templates included (see Layout above).
 void layoutUi(Scene& scene, Vec2 screen);
 
-// Which widget a press goes to, for the frame loop's pointer dispatch. The press targets are the
+// Which widget a press at `point` goes to, for the frame loop's pointer dispatch (UiHitTester,
+// world.h). The press targets are the
 // active, enabled Buttons and the Images with raycastTarget. Of those under the press, the topmost
 // (last in drawing order) takes it, and nothing below hears of it: no widget, no piece. So an open
 // panel or the dimming overlay (drawn above the in-level HUD, below the panels) makes everything
 // under it unpressable. A target inside a button (its background or icon) passes the press to
 // that button; a target that is no button (an overlay, a panel's backdrop) swallows it.
-class UiHitTester : public PointerBlocker {
-  public:
-    explicit UiHitTester(World& world) : world_(world) {}
-    ObjectRef hitTest(Vec2 screen) const override;
-
-  private:
-    World& world_;
-};
+ObjectRef uiHitTest(const Scene& scene, Vec2 point, Vec2 screen);
 
 // Sets a label's text only when it differs (labels are written every frame).
 void setText(Text* label, const std::string& text);

@@ -1,19 +1,12 @@
-// Game time and the fixed-step accumulator.
+// The fixed-step accumulator and the clocks that feed the frame loop (game time: core/game_time.h).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
-namespace th {
+#include "platform/core/game_time.h"
 
-struct Time {
-    float deltaTime = 0.0f;        // this frame's (clamped) duration
-    float fixedDeltaTime = 0.02f;  // the physics step's length
-    double time = 0.0;             // game time at the start of this frame
-    double fixedTime = 0.0;        // game time of the current or last fixed step
-    uint64_t frameCount = 0;
-    bool inFixedStep = false;
-};
+namespace th {
 
 // Frame delta in, number of fixed steps out. The delta is clamped to maxDelta first, so that no
 // frame runs thousands of steps: a window or page on the frame clock (frame_clock.h) never asks

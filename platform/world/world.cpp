@@ -16,9 +16,9 @@ World::World(WorldOptions options)
       analytics_(std::make_unique<RecordingAnalytics>()),
       scheduler_(time_, log_),
       physics_(std::make_unique<Physics>(scene_, log_)),
-      scene_(this),
-      tweens_(std::make_unique<TweenService>(scene_)),
-      pool_(scene_) {
+      scene_(this, this),
+      tweens_(std::make_unique<TweenService>(scene_, log_)),
+      pool_(scene_, log_) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     stepper_.fixedDelta = options.fixedDeltaTime;
     stepper_.maxDelta = options.maxDeltaTime;

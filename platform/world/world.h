@@ -29,12 +29,14 @@
 #include "platform/physics/physics.h"
 #include "platform/pool/object_pool.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/scene_host.h"
 #include "platform/schedule/scheduler.h"
 #include "platform/sinks/analytics.h"
 #include "platform/sinks/debug_lines.h"
 #include "platform/sinks/haptics.h"
 #include "platform/store/settings_store.h"
 #include "platform/tween/tween_service.h"
+#include "platform/ui/ui.h"
 #include "platform/world/time.h"
 
 namespace th {
@@ -62,7 +64,7 @@ class PointerBlocker {
     virtual ObjectRef hitTest(Vec2 screen) const = 0;
 };
 
-class World {
+class World final : public SceneHost {
   public:
     explicit World(WorldOptions options = {});
     ~World();
@@ -75,13 +77,13 @@ class World {
     void run(float seconds, float dt = 1.0f / 60.0f);
 
     Scene& scene() { return scene_; }
-    const Time& time() const { return time_; }
-    Random& random() { return random_; }
-    Log& log() { return log_; }
+    const Time& time() const override { return time_; }
+    Random& random() override { return random_; }
+    Log& log() override { return log_; }
     TweenService& tweens() { return *tweens_; }
     Scheduler& scheduler() { return scheduler_; }
     Physics& physics() { return *physics_; }
-    Input& input() { return input_; }
+    Input& input() override { return input_; }
     ObjectPool& pools() { return pool_; }
     DebugLines& debugLines() { return debugLines_; }
     FrameRate& frameRate() { return frameRate_; }
@@ -90,7 +92,7 @@ class World {
 
     SettingsStore& store() { return *store_; }
     Haptics& haptics() { return *haptics_; }
-    Sounds& sounds() { return *sounds_; }
+    Sounds& sounds() override { return *sounds_; }
     Analytics& analytics() { return *analytics_; }
     void setStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
     // A new haptics or sound sink keeps the player's on/off setting of the one it replaces.
@@ -110,7 +112,7 @@ class World {
     }
     const PointerBlocker* pointerBlocker() const { return blocker_; }
 
-    Vec2 screenSize() const { return screen_; }
+    Vec2 screenSize() const override { return screen_; }
     void setScreenSize(Vec2 size) { screen_ = size; }
     // The active camera on the object tagged "MainCamera", or the first active camera.
     Camera* mainCamera();
@@ -122,7 +124,10 @@ class World {
     // that nothing stays held under the panel. Nothing happens between presses or while the
     // target hears its release.
     void cancelPointerCapture();
-    bool pointerCancelled() const { return cancelling_; }
+    bool pointerCancelled() const override { return cancelling_; }
+    void invoke(Component& owner, std::string_view operation, float seconds) override {
+        scheduler_.invoke(owner, operation, seconds);
+    }
 
   private:
     void dispatchPointer();
@@ -151,6 +156,18 @@ class World {
     const PointerBlocker* blocker_ = nullptr;
     ObjectRef pointerTarget_;
     bool cancelling_ = false;
+};
+
+// The world's pointer blocker from its UI: which widget takes a press (uiHitTest, ui.h).
+class UiHitTester : public PointerBlocker {
+  public:
+    explicit UiHitTester(World& world) : world_(world) {}
+    ObjectRef hitTest(Vec2 screen) const override {
+        return uiHitTest(world_.scene(), screen, world_.screenSize());
+    }
+
+  private:
+    World& world_;
 };
 
 // Registers the platform's own component types (camera, physics, UI, ...).

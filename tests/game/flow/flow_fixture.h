@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "game/flow/ui_manager.h"
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/game_types.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "game/pieces/number.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"

@@ -2,82 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 #include "game/fx/disable_after_seconds.h"
 #include "game/fx/look_at_camera.h"
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/fx/punch_scale_constant.h"
 #include "game/fx/rotate_around.h"
-#include "game/fx/target_fps.h"
-#include "game/game_types.h"
-#include "platform/scenefile/scene_file.h"
-#include "platform/world/world.h"
+#include "tests/support/loaded_scene.h"
 
 namespace th {
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-struct Fx {
-    World w;
-    explicit Fx(const std::string& objects) {
-        registerGameTypes(w.types());
-        loaded = loadSceneFromString(w, R"({"objects": [)" + objects + "]}", "fx.json");
-    }
-    Object& at(const std::string& path) { return *w.scene().findByPath(path); }
-    bool loaded = false;
-};
-
-// A closed panel: inactive at scale zero.
-std::string panel(float scaleUpTime) {
-    return R"({"name": "Panel", "active": false, "scale": [0, 0, 0], "components": {
-        "OnEnableDisableScale": {"scale": [1, 1, 1], "scalePop": [1.5, 1.5, 1.5],
-                                 "scaleUpTime": )" +
-           std::to_string(scaleUpTime) + "}}}";
-}
-
-TEST(OnEnableDisableScale, OpensAndClosesWithAPopOfTwoSteps) {
-    Fx f(panel(0.2f));
-    ASSERT_TRUE(f.loaded);
-    Object& o = f.at("Panel");
-    auto& pop = *o.get<OnEnableDisableScale>();
-
-    pop.EnableWithScale();
-    EXPECT_TRUE(o.activeSelf()) << "active at once";
-    f.w.run(0.2f);
-    EXPECT_NEAR(o.localScale().x, 1.5f, 1e-4f) << "reaches scalePop after one step";
-    f.w.run(0.2f);
-    EXPECT_NEAR(o.localScale().x, 1.0f, 1e-4f);
-
-    pop.DisableWithScale();
-    f.w.run(0.2f);
-    EXPECT_NEAR(o.localScale().x, 1.5f, 1e-4f);
-    f.w.run(0.2f - kDt);
-    EXPECT_TRUE(o.activeSelf()) << "stays active through both steps";
-    f.w.frame(kDt);
-    EXPECT_FALSE(o.activeSelf());
-    EXPECT_EQ(o.localScale(), Vec3(0.0f));
-
-    // Closing a closed panel still runs both steps and ends inactive.
-    pop.DisableWithScale();
-    f.w.run(0.5f);
-    EXPECT_FALSE(o.activeSelf());
-    EXPECT_EQ(o.localScale(), Vec3(0.0f));
-}
-
-TEST(OnEnableDisableScale, WithNoDurationOpensAtItsScaleAfterTheTwoSteps) {
-    Fx f(panel(0.0f));
-    ASSERT_TRUE(f.loaded);
-    Object& o = f.at("Panel");
-    o.get<OnEnableDisableScale>()->EnableWithScale();
-    f.w.run(3 * kDt);
-    EXPECT_TRUE(o.activeSelf());
-    EXPECT_EQ(o.localScale(), Vec3(1.0f));
-}
-
 TEST(RotateAround, AFullTurnSpinsSeamlesslyForEver) {
-    Fx f(
+    LoadedScene f(
         R"({"name": "Spinner", "components": {"RotateAround": {"rotation": [0, 360, 0], "rotationTime": 1}}})");
     ASSERT_TRUE(f.loaded);
     Object& o = f.at("Spinner");
@@ -99,7 +37,7 @@ TEST(RotateAround, AFullTurnSpinsSeamlesslyForEver) {
 }
 
 TEST(PunchScaleConstant, PulsesBackToBack) {
-    Fx f(
+    LoadedScene f(
         R"({"name": "Pulse", "components": {"PunchScaleConstant": {"punchScale": [0.3, 0.3, 0.3], "punchTime": 0.5}}})");
     ASSERT_TRUE(f.loaded);
     Object& o = f.at("Pulse");
@@ -118,7 +56,7 @@ TEST(PunchScaleConstant, PulsesBackToBack) {
 }
 
 TEST(LookAtCamera, FacesTheMainCamera) {
-    Fx f(
+    LoadedScene f(
         R"({"name": "Cam", "tag": "MainCamera", "position": [2, 8, 6], "components": {"Camera": {}}},
            {"name": "Sign", "position": [-1, 1, -3], "components": {"LookAtCamera": {}}})");
     ASSERT_TRUE(f.loaded);
@@ -131,7 +69,7 @@ TEST(LookAtCamera, FacesTheMainCamera) {
 }
 
 TEST(DisableAfterSeconds, HidesAtTheFirstPressOutsideTheMainMenu) {
-    Fx f(
+    LoadedScene f(
         R"({"name": "Menu"}, {"name": "Hint", "components": {"DisableAfterSeconds": {"mainMenu": "Menu"}}})");
     ASSERT_TRUE(f.loaded);
     auto tap = [&] {
@@ -150,34 +88,6 @@ TEST(DisableAfterSeconds, HidesAtTheFirstPressOutsideTheMainMenu) {
     EXPECT_TRUE(f.at("Hint").activeSelf()) << "no press yet";
     tap();
     EXPECT_FALSE(f.at("Hint").activeSelf());
-}
-
-TEST(TargetFPS, SetsTheFrameRateTargetWhenTheSceneStarts) {
-    struct Case {
-        const char* fields;
-        int refreshRate;
-        int target, vSync;
-        bool fallbackLine;
-    };
-    const Case cases[] = {
-        {R"("limitFps": true)", 90, 30, 0, false},
-        {R"("limitFps": true, "fps": 45)", 90, 45, 0, false},
-        {R"("limitToDeviceRefreshRate": true)", 120, 120, 0, false},
-        {R"("limitFps": true, "limitToDeviceRefreshRate": true)", 90, 90, 0, false},
-        {R"("limitToDeviceRefreshRate": true)", 0, 60, 0, true},
-        {R"("fps": 45)", 90, -1, 1, false},  // neither flag: left alone
-    };
-    for (const Case& c : cases) {
-        Fx f(std::string(R"({"name": "Settings", "components": {"TargetFPS": {)") + c.fields +
-             "}}}");
-        ASSERT_TRUE(f.loaded) << c.fields;
-        f.w.frameRate().refreshRate = c.refreshRate;
-        f.w.frame(kDt);
-        EXPECT_EQ(f.w.frameRate().targetFrameRate, c.target) << c.fields;
-        EXPECT_EQ(f.w.frameRate().vSyncCount, c.vSync) << c.fields;
-        EXPECT_EQ(f.w.log().contains("refresh rate is unknown; using 60"), c.fallbackLine)
-            << c.fields;
-    }
 }
 
 }  // namespace

@@ -155,3 +155,27 @@ TEST(CombinationSpawns, MissingTemplateLogsAndSpawnsNothing) {
     EXPECT_NE(lines[0].find("models["), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("is missing"), std::string::npos) << lines[0];
 }
+
+// A scene may narrow the shared turn (the game's levels lie face up, turned a little about the
+// vertical): the angles come from the authored ranges, ends included, with the same draws.
+TEST(CombinationSpawns, AuthoredTurnRangesBoundTheSharedRotation) {
+    std::set<int> turns;
+    for (uint64_t seed = 1; seed <= 80; ++seed) {
+        LevelFixture f(seed);
+        LevelSettings& ls = *f.settings;
+        ls.minRotation = {-90, 175, 0};
+        ls.maxRotation = {-90, 185, 0};
+        Random replay(seed);
+        ls.CombinationSpawns(f.family(1), 1);
+        ASSERT_EQ(f.world.random().draws(), 13u);
+        for (int i = 0; i < 9; ++i) replay.range(0.0f, 1.0f);
+        const int a = replay.range(-90, -89), b = replay.range(175, 186), c = replay.range(0, 1);
+        EXPECT_EQ(a, -90);
+        EXPECT_EQ(c, 0);
+        turns.insert(b);
+        const Quat expected = eulerToQuat(Vec3(a, b, c));
+        for (const ObjectRef& p : f.root->child(0)->children())
+            EXPECT_GT(std::abs(glm::dot(p->rotation(), expected)), 0.9999f) << "seed " << seed;
+    }
+    EXPECT_EQ(turns.size(), 11u) << "175 to 185, both ends";
+}

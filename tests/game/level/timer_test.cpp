@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/fx/on_enable_disable_scale.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "level_fixture.h"
 
 using namespace th;

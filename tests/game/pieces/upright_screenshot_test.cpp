@@ -35,8 +35,10 @@ class SlottedPiecesOnScreen : public GameOnScreen {
     // that plane (not by the piece's own axes), so that far and near halves weigh the same.
     Ink inkOf(const std::vector<uint8_t>& rgba, const Object& piece, int digit) {
         const gfx::Box bounds = gfx::meshBounds(gfx::makeDigit(digit));
+        // Split at the glyph's own centre, the origin: the bar under a 6 or a 9 is no part of
+        // where its ink lies.
         const Vec3 face = Vec3(piece.localToWorld() *
-                               Vec4(bounds.center + Vec3(0.0f, 0.0f, bounds.halfExtents.z), 1.0f));
+                               Vec4(0.0f, 0.0f, bounds.center.z + bounds.halfExtents.z, 1.0f));
         const Camera& camera = *scene_.w.mainCamera();
         auto onFacePlane = [&](Vec2 screen) {
             const Ray ray = camera.screenPointToRay(screen, scene_.w.screenSize());

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "game/flow/ui_manager.h"
-#include "game/fx/magnet_placements.h"
 #include "game/game_types.h"
 #include "game/level/timer.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
+#include "game/powerups/magnet_placements.h"
 #include "game/powerups/power_up_manager.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"

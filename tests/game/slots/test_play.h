@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/fx/on_enable_disable_scale.h"
 #include "game/game_types.h"
+#include "game/panels/on_enable_disable_scale.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
 #include "game/slots/slot.h"

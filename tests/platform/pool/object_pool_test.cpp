@@ -12,7 +12,8 @@ const Quat kIdentity(1, 0, 0, 0);
 
 TEST(ObjectPool, SpawnReusesDespawnedInstances) {
     Scene scene;
-    ObjectPool pool(scene);
+    Log log;
+    ObjectPool pool(scene, log);
     ObjectRef particles = scene.createTemplate("Sparks");
     scene.create("child", particles);
     pool.define("Particles", particles);

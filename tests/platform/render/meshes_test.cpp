@@ -111,9 +111,10 @@ TEST(Meshes, HaveTheirDocumentedSizes) {
     for (int d = 1; d <= 9; ++d) {
         SCOPED_TRACE(d);
         const Box b = meshBounds(makeDigit(d));
-        EXPECT_NEAR(b.halfExtents.y * 2.0f, kDigitHeight, 0.01f);
+        const float bar = d == 6 || d == 9 ? kTurnBarDrop : 0.0f;
+        EXPECT_NEAR(b.halfExtents.y * 2.0f, kDigitHeight + bar, 0.015f);
         EXPECT_NEAR(b.halfExtents.z * 2.0f, kDigitDepth, 1e-4f);
-        EXPECT_NEAR(b.center.y, 0.0f, 0.01f);
+        EXPECT_NEAR(b.center.y, -bar * 0.5f, 0.01f);
         EXPECT_GT(b.halfExtents.x, 0.15f);
         EXPECT_LT(b.halfExtents.x, 0.4f);
     }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/scene/scene.h"
 #include "platform/tween/tween_service.h"
 #include "tests/support/allocation_counter.h"
@@ -18,7 +19,8 @@ TEST(TweenAllocation, SteadyStartAndCompleteAllocatesNothing) {
     GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
 #endif
     Scene scene;
-    TweenService tweens(scene);
+    Log log;
+    TweenService tweens(scene, log);
     std::vector<ObjectRef> pieces;
     for (int i = 0; i < 70; ++i) pieces.push_back(scene.create("piece"));
     int completed = 0;

@@ -24,7 +24,8 @@ void expectNear(Vec3 actual, Vec3 expected, float eps = kEps) {
 class TweenTest : public ::testing::Test {
   protected:
     Scene scene;
-    TweenService tweens{scene};
+    Log log;
+    TweenService tweens{scene, log};
     ObjectRef obj = scene.create("obj");
 
     // Runs updates of `dt` until `seconds` have passed.
@@ -131,7 +132,8 @@ TEST_F(TweenTest, LoopTypes) {
                           Case{LoopType::Incremental, 1.25f, 10.5f}}) {
         SCOPED_TRACE(static_cast<int>(c.type));
         Scene s;
-        TweenService ts(s);
+        Log log;
+        TweenService ts(s, log);
         ObjectRef o = s.create("o");
         Tween t = ts.moveX(o, 1.0f, 1.0f).setEase(Ease::Linear).setLoops(-1, c.type);
         ts.update(1.25f);

@@ -1,4 +1,4 @@
-#include "game/fx/on_enable_disable_scale.h"
+#include "game/panels/on_enable_disable_scale.h"
 
 #include "platform/world/world.h"
 

@@ -1,4 +1,4 @@
-#include "game/fx/target_fps.h"
+#include "game/display/target_fps.h"
 
 #include <string>
 

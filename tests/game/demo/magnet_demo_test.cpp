@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "game/fx/demo_manager.h"
-#include "game/fx/magnet.h"
+#include "game/demo/demo_manager.h"
+#include "game/demo/magnet.h"
 #include "game/game_types.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"

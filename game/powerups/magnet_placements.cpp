@@ -1,4 +1,4 @@
-#include "game/fx/magnet_placements.h"
+#include "game/powerups/magnet_placements.h"
 
 namespace th {
 

@@ -1,4 +1,4 @@
-#include "game/fx/demo_manager.h"
+#include "game/demo/demo_manager.h"
 
 #include "platform/world/world.h"
 

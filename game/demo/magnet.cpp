@@ -1,4 +1,4 @@
-#include "game/fx/magnet.h"
+#include "game/demo/magnet.h"
 
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
