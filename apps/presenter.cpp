@@ -8,8 +8,8 @@ void Presenter::build(World& world, glm::ivec2 size) {
     banner_.draw(list_, Vec2(size));
 }
 
-void Presenter::draw(glm::ivec2 size) {
-    renderer_.draw(list_, size.x, size.y);
+void Presenter::draw(glm::ivec2 size, float pixelScale) {
+    renderer_.draw(list_, size.x, size.y, pixelScale);
 }
 
 }  // namespace th

@@ -19,8 +19,8 @@ class Presenter {
 
     // The list of what `world` shows now on a screen of `size` pixels; once per frame shown.
     void build(World& world, glm::ivec2 size);
-    // Draws the list last built into the bound framebuffer.
-    void draw(glm::ivec2 size);
+    // Draws the list last built into the bound framebuffer; `pixelScale` as for the renderer.
+    void draw(glm::ivec2 size, float pixelScale = 1.0f);
     const gfx::RenderList& list() const { return list_; }
 
   private:

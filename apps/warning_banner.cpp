@@ -20,7 +20,9 @@ const std::string& WarningBanner::update(World& world) {
 
 void WarningBanner::draw(gfx::RenderList& list, Vec2 screen) const {
     if (text_.empty()) return;
-    const float height = 72.0f;
+    // A thin band along the top edge: the HUD's counters and buttons begin below it (24 pixels
+    // down on the main menu), and the bottom edge holds the power-ups' captions.
+    const float height = 24.0f;
     gfx::UiQuad back;
     back.min = {0.0f, screen.y - height};
     back.max = {screen.x, screen.y};
@@ -29,7 +31,7 @@ void WarningBanner::draw(gfx::RenderList& list, Vec2 screen) const {
     gfx::UiText label;
     label.text = text_;
     label.position = {screen.x * 0.5f, screen.y - height * 0.5f};
-    label.size = 24.0f;
+    label.size = 17.0f;
     label.align = gfx::TextAlign::Center;
     label.wrapWidth = screen.x - 24.0f;
     list.ui.emplace_back(label);

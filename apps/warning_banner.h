@@ -1,4 +1,4 @@
-// The short line at the top of the window that tells the player of a warning: while progress
+// The thin line along the top of the window that tells the player of a warning: while progress
 // cannot be saved it stays, naming why; any other warning shows for a few seconds.
 #pragma once
 

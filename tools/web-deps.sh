@@ -116,17 +116,25 @@ if [ ! -e "$prefix/lib/libBulletDynamics.a" ]; then
   done
 fi
 
-if [ ! -e "$prefix/lib/libsqlite3.a" ]; then
+# One thread and no loadable extensions: the web build has neither. Small rather than fast (the
+# page downloads it; the game commits a few rows now and then), without what the store never
+# calls; SQLite's recommended options that leave its SQL as it is. A change here builds it again.
+sqlite_flags="-Os -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
+-DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
+-DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_JSON"
+if [ ! -e "$prefix/lib/libsqlite3.a" ] ||
+  [ "$(cat "$deps/build/sqlite/flags" 2>/dev/null)" != "$sqlite_flags" ]; then
   sqlite=$(fetch_source sqlite3)
   echo "web-deps: generating sqlite3.c in $(basename "$sqlite") and building it for wasm"
   if [ ! -e "$sqlite/sqlite3.c" ]; then
     (cd "$sqlite" && ./configure --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c >/dev/null)
   fi
   mkdir -p "$deps/build/sqlite"
-  # One thread and no loadable extensions: the web build has neither.
-  emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c "$sqlite/sqlite3.c" \
-    -o "$deps/build/sqlite/sqlite3.o"
+  # shellcheck disable=SC2086 # the flags are words
+  emcc $sqlite_flags -c "$sqlite/sqlite3.c" -o "$deps/build/sqlite/sqlite3.o"
+  rm -f "$deps/build/sqlite/libsqlite3.a"
   emar rcs "$deps/build/sqlite/libsqlite3.a" "$deps/build/sqlite/sqlite3.o"
+  echo "$sqlite_flags" >"$deps/build/sqlite/flags"
   cp "$sqlite/sqlite3.h" "$prefix/include/"
   cp "$deps/build/sqlite/libsqlite3.a" "$prefix/lib/"
 fi

@@ -9,8 +9,9 @@
 #
 #   tools/web.sh                 build
 #   tools/web.sh serve [PORT]    build, then serve the page on http://127.0.0.1:PORT/ (8080) until
-#                                Ctrl-C; TENHEAP_WEB_BIND=0.0.0.0 lets a phone on the same network
-#                                reach it
+#                                Ctrl-C as a static host would (tools/web_serve.py: the .br and .gz
+#                                copies, the page's types, revalidated caching);
+#                                TENHEAP_WEB_BIND=0.0.0.0 lets a phone on the same network reach it
 set -eu
 cd "$(dirname "$0")/.."
 case "${1:-}" in
@@ -34,6 +35,5 @@ if [ "${1:-}" = serve ]; then
   host=$bind
   [ "$bind" = 0.0.0.0 ] && host=$(hostname -I 2>/dev/null | cut -d' ' -f1)
   echo "tenheap: the game is at http://${host:-127.0.0.1}:$port/ (Ctrl-C stops the server)"
-  cd build-web/web
-  exec python3 -m http.server "$port" --bind "$bind"
+  exec tools/web_serve.py build-web/web --port "$port" --bind "$bind" >/dev/null
 fi

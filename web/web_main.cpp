@@ -1,7 +1,9 @@
 // The game in a browser page: the World's frame loop on the browser's animation frames, drawn by
-// the renderer into the page's WebGL2 canvas, with the canvas's touches and mouse as the player's
-// input. Progress lives in an IndexedDB-backed folder, read back before the store opens and
-// written back after each commit and whenever the page is hidden or left.
+// the renderer into the page's WebGL2 canvas (at most two pixels per CSS pixel, fewer while the
+// drawing takes longer than a frame; a frame that would show nothing new is not drawn), with the
+// canvas's touches and mouse as the player's input. Progress lives in an IndexedDB-backed folder,
+// read back before the store opens and written back after each commit and whenever the page is
+// hidden or left.
 //
 // For tests and tools the page exports tenheap_request(line): the automation driver's JSON
 // requests (docs/driver.md), answered between two frames. Placements are told on the console.
@@ -14,15 +16,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/presenter.h"
 #include "game/game_world.h"
 #include "platform/driver/driver.h"
 #include "platform/web/persistent_folder.h"
+#include "platform/web/render_scale.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_vibration.h"
+#include "platform/window/redraw_gate.h"
 #include "platform/world/frame_clock.h"
 #include "web/placement_log.h"
 
@@ -31,7 +36,7 @@ namespace th {
 namespace {
 
 constexpr const char* kSaveFolder = "/save";
-constexpr const char* kScene = TENHEAP_ASSETS_DIR "/scenes/game.json";
+constexpr const char* kScene = "/assets/scenes/game.json";
 
 // JavaScript: clang-format would change its operators.
 // clang-format off
@@ -50,6 +55,16 @@ EM_JS(void, th_page_first_frame, (double ms), {
 
 EM_JS(void, th_page_failed, (const char* text), {
     if (Module.onFailure) Module.onFailure(UTF8ToString(text));
+});
+
+// What the page shows over the game while it cannot be played; empty: nothing.
+EM_JS(void, th_page_notice, (const char* text), {
+    if (Module.onNotice) Module.onNotice(UTF8ToString(text));
+});
+
+// Frames drawn, for measuring (an unchanged frame is not drawn).
+EM_JS(void, th_page_drawn, (), {
+    Module.thDrawn = (Module.thDrawn || 0) + 1;
 });
 // clang-format on
 
@@ -80,8 +95,15 @@ class WebApp {
         if (!clock_.runs()) return;
         world_->frame(clock_.delta(start));
         afterFrame();
-        if (clock_.background() || contextLost_) return;
-        draw();
+        if (clock_.background()) return;
+        const bool drew = draw();
+        // Drawing that takes longer than the frame lowers the resolution, and raises it back.
+        if (drew && scale_.drawn(clock_.interval(), drewLast_, every_ / 60.0, start)) {
+            canvas_.setRenderScale(scale_.scale());
+            contentsLost_ = true;
+            std::printf("tenheap: drawn at %.0f%% of the resolution\n", scale_.scale() * 100.0);
+        }
+        drewLast_ = drew;
         if (!drawn_) {
             drawn_ = true;
             const double ms = emscripten_get_now();
@@ -117,11 +139,10 @@ class WebApp {
         setup.prepare = [this](World& world) {
             Log& log = world.log();
             log.echoWarnings = true;
-            if (const std::string problem = folder_.problem(); !problem.empty())
-                log.warn("web: progress is kept for this visit only: " + problem,
-                         "Progress is not saved: " + problem);
-            world.setStore(
-                std::make_unique<SettingsStore>(SettingsStore::open(folder_.path(), log)));
+            // A folder the browser does not keep, or one another tab writes: the store reads what
+            // is there and keeps this visit's changes in memory, and says so (banner and `info`).
+            world.setStore(std::make_unique<SettingsStore>(
+                SettingsStore::open(folder_.path(), log, folder_.problem())));
         };
         world_ = makeGameWorld(setup);
         if (!world_) return fail("the scene " + std::string(kScene) + " cannot be loaded");
@@ -148,6 +169,7 @@ class WebApp {
         const std::string said = "web: " + std::to_string(size.x) + "x" + std::to_string(size.y) +
                                  " pixels, device pixel ratio " +
                                  std::to_string(emscripten_get_device_pixel_ratio()) +
+                                 " drawn at " + std::to_string(canvas_.pixelRatio()) +
                                  (canvas_.software() ? ", no multisampling" : ", multisampling") +
                                  ", WebGL renderer \"" + canvas_.renderer() + "\"";
         world_->log()(said);
@@ -168,18 +190,28 @@ class WebApp {
         folder_.flush();
     }
 
-    void draw() {
+    // A frame that shows what the canvas shows already is not drawn (the canvas keeps it).
+    bool draw() {
         const glm::ivec2 size = canvas_.size();
         presenter_.build(*world_, size);
-        presenter_.draw(size);
+        if (!gate_.needsDraw(presenter_.list(), size, std::exchange(contentsLost_, false)))
+            return false;
+        presenter_.draw(size, scale_.scale());
+        th_page_drawn();
+        return true;
     }
 
     // A phone's browser may take the GL context away (memory pressure, a long time in the
-    // background); the game plays on undrawn until it is back, then the renderer starts afresh.
+    // background). Nothing of the level can then be seen, so its time stands still and the page
+    // says why; when the context is back the renderer starts afresh and play goes on.
     void contextChanged(bool restored) {
-        contextLost_ = !restored;
         std::printf("tenheap: the WebGL context was %s\n", restored ? "restored" : "lost");
+        clock_.hold(!restored);
+        th_page_notice(restored ? ""
+                                : "The browser has taken the game's graphics away for a moment. "
+                                  "The game waits and goes on as soon as they are back.");
         if (!restored || !world_) return;
+        contentsLost_ = true;
         const glm::ivec2 size = canvas_.size();
         if (!presenter_.renderer().init(size.x, size.y))
             fail("the renderer cannot start again: " + presenter_.renderer().error());
@@ -189,7 +221,10 @@ class WebApp {
     // pauses), and the folder is written back while the page still runs.
     void suspend() {
         tick();
-        if (world_) folder_.flush();
+        if (!world_) return;
+        // The journal first: the write that starts after it drops it once it lands.
+        folder_.journal();
+        folder_.flush();
     }
 
     // Animation frames only (a timer's frames are not in step with the display): vSyncCount n is
@@ -215,7 +250,9 @@ class WebApp {
     PlacementLog placements_;
     std::vector<InputEvent> events_;
     uint64_t commits_ = 0;
-    bool contextLost_ = false, drawn_ = false, failed_ = false;
+    RedrawGate gate_;
+    RenderScale scale_;
+    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

@@ -1,5 +1,7 @@
 #include "platform/render/renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/render/gl.h"
@@ -87,10 +89,10 @@ struct Renderer::Impl {
         meshes.release();
     }
     // Shadow map, meshes, particles, world text and debug lines, after clearing `target`.
-    void drawScene(const RenderList& list, int width, int height, GLuint target);
+    void drawScene(const RenderList& list, glm::ivec2 pixels, GLuint target);
 };
 
-void Renderer::Impl::drawScene(const RenderList& list, int width, int height, GLuint target) {
+void Renderer::Impl::drawScene(const RenderList& list, glm::ivec2 pixels, GLuint target) {
     meshes.prepare(list);
     MeshPass::Light light;
     light.shadowed = shadows.update(list, meshes, target, stats);
@@ -99,7 +101,7 @@ void Renderer::Impl::drawScene(const RenderList& list, int width, int height, GL
     // Looking the shadow up a little off the surface keeps lit faces free of acne.
     light.normalOffset = light.shadowed ? shadows.texelSize() * 1.5f : 0.0f;
 
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, pixels.x, pixels.y);
     glClearColor(list.clearColor.x, list.clearColor.y, list.clearColor.z, list.clearColor.w);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -170,10 +172,17 @@ Vec2 Renderer::measureText(std::string_view text, float size, float wrapWidth) c
     return impl_->ui.measureText(text, size, wrapWidth);
 }
 
-void Renderer::draw(const RenderList& list, int width, int height) {
+glm::ivec2 framebufferSize(int width, int height, float pixelScale) {
+    const float k = std::clamp(pixelScale, 0.25f, 1.0f);
+    return {std::max(1, static_cast<int>(std::lround(width * k))),
+            std::max(1, static_cast<int>(std::lround(height * k)))};
+}
+
+void Renderer::draw(const RenderList& list, int width, int height, float pixelScale) {
     Impl& r = *impl_;
     r.stats = {};
     if (!r.ready || width <= 0 || height <= 0) return;
+    const glm::ivec2 pixels = framebufferSize(width, height, pixelScale);
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
 
@@ -191,10 +200,10 @@ void Renderer::draw(const RenderList& list, int width, int height) {
     size_t firstUi = 0;
     if (!cover) {
         if (!r.completeSetup()) return;
-        r.drawScene(list, width, height, static_cast<GLuint>(target));
+        r.drawScene(list, pixels, static_cast<GLuint>(target));
     } else {
         const Vec4 c = std::get<UiQuad>(list.ui[*cover]).color;
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, pixels.x, pixels.y);
         glClearColor(c.r, c.g, c.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);

@@ -25,6 +25,10 @@ struct RenderStats {
 // unrotated rectangle): nothing before it in the list shows, and the renderer draws none of it.
 std::optional<size_t> opaqueUiCover(const RenderList& list, int width, int height);
 
+// The framebuffer a list laid out for width x height pixels is drawn into at `pixelScale`
+// (clamped to 0.25..1): each side rounded, at least one pixel.
+glm::ivec2 framebufferSize(int width, int height, float pixelScale);
+
 // The renderer's start-up work on the CPU, most of its start-up time: the glyph and sprite
 // atlases. It needs no OpenGL context, so it can run on another thread while the window opens.
 struct RendererAssets {
@@ -59,7 +63,9 @@ class Renderer {
 
     // Draws into the framebuffer bound at the call (the window's, or an OffscreenTarget) with
     // a viewport of width x height pixels.
-    void draw(const RenderList& list, int width, int height);
+    // `pixelScale` < 1 draws into a framebuffer of that fraction of width x height, which the
+    // list is still laid out for (a host that lowers its resolution keeps its layout).
+    void draw(const RenderList& list, int width, int height, float pixelScale = 1.0f);
 
     // The size a UiText of this text and size takes on screen, in pixels.
     Vec2 measureText(std::string_view text, float size, float wrapWidth = 0.0f) const;

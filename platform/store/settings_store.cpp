@@ -107,7 +107,7 @@ void SettingsStore::memoryOnly(std::string text, std::string problem) {
     problem_ = std::move(problem);
 }
 
-SettingsStore SettingsStore::open(const fs::path& folder, Log& log) {
+SettingsStore SettingsStore::open(const fs::path& folder, Log& log, const std::string& notOurs) {
     SettingsStore store;
     store.log_ = &log;
 
@@ -122,10 +122,13 @@ SettingsStore SettingsStore::open(const fs::path& folder, Log& log) {
 
     // Another game on this folder, or a folder we cannot write: read what is there, touch nothing.
     int lockFd = -1;
-    const Lock lock = lockFolder(folder, lockFd);
+    const Lock lock = notOurs.empty() ? lockFolder(folder, lockFd) : Lock::Busy;
     if (lock == Lock::Held) store.lock_.reset(new int(lockFd));
     std::string readOnly, problem;
-    if (lock == Lock::Busy) {
+    if (!notOurs.empty()) {
+        readOnly = "the save folder " + quoted(folder) + " is not this session's: " + notOurs;
+        problem = notOurs;
+    } else if (lock == Lock::Busy) {
         readOnly = "another game is using the save folder " + quoted(folder);
         problem = "another game is running";
     } else if (std::string err = probeWritable(folder); !err.empty()) {

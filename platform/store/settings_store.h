@@ -40,7 +40,11 @@ class SettingsStore {
 
     // Never fails: on any problem with the folder or the file it warns once and falls back
     // (fresh file, or memory only with whatever could be read). `log` must outlive the store.
-    static SettingsStore open(const std::filesystem::path& folder, Log& log);
+    // A non-empty `notOurs` says why this session must leave the folder alone although it could
+    // write it (another page of the game has it): the store then reads it as a second game would,
+    // and `notOurs` is its problem().
+    static SettingsStore open(const std::filesystem::path& folder, Log& log,
+                              const std::string& notOurs = {});
     static SettingsStore inMemory();
 
     SettingsStore(SettingsStore&&) noexcept;

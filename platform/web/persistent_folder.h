@@ -24,6 +24,9 @@ class PersistentFolder {
     // tab"); empty while it is. Details go to the console.
     std::string problem() const;
     void flush();
+    // For a page being hidden or left: a synchronous copy of the folder (localStorage) that the
+    // next visit takes if flush() has not landed by then.
+    void journal();
 
   private:
     std::string path_;

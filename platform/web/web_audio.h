@@ -1,13 +1,14 @@
 // The sound device of a browser page: the game's effects, made once at the page's audio rate and
-// mixed in a Web Audio script processor on the page's one thread. Browsers start a page's audio
-// only after the player's first touch, click or key; until then effects are dropped. Without Web
-// Audio every call does nothing. Emscripten only.
+// handed to the browser, which mixes them: in an AudioWorklet on the audio thread where the
+// browser has one (a stalled frame then does not stall the sound), else in a script processor on
+// the page's thread. Browsers start a page's audio only after the player's first tap, click or
+// key (the end of a touch counts, its start does not); until then effects are dropped. While the
+// page is hidden the audio is suspended. Without Web Audio every call does nothing. Emscripten
+// only.
 #pragma once
 
 #include <array>
-#include <vector>
 
-#include "platform/audio/mixer.h"
 #include "platform/audio/sound.h"
 
 namespace th {
@@ -25,13 +26,10 @@ class WebAudio final : public Sounds {
     void emit(Sound sound) override;
 
   private:
-    // Called by the script processor: fills the buffer's first `frames` samples.
-    static float* mix(WebAudio* self, int frames);
-
     int rate_ = 0;
-    std::array<std::vector<float>, kSoundCount> clips_;
-    std::vector<float> buffer_;
-    Mixer mixer_;
+    // When each effect last started (ms of the page's clock): a burst of one effect plays once,
+    // not as a buzz.
+    std::array<double, kSoundCount> started_{};
 };
 
 }  // namespace th

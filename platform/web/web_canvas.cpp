@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/render/renderer.h"
+
 namespace {
 
 // JavaScript: clang-format would change its operators.
@@ -40,13 +42,24 @@ EM_JS(char*, th_web_gl_renderer, (), {
     stringToUTF8(text, out, size);
     return out;
 });
+
+// Whether the page asks for the phone to be turned upright (index.html sets it).
+EM_JS(int, th_web_page_turned, (), {
+    return Module.thTurned ? 1 : 0;
+});
 // clang-format on
 
 }  // namespace
 
 namespace th {
 
-WebCanvas::WebCanvas(std::string selector) : selector_(std::move(selector)) {}
+WebCanvas::WebCanvas(std::string selector, double maxPixelRatio)
+    : selector_(std::move(selector)), maxPixelRatio_(maxPixelRatio) {}
+
+double WebCanvas::pixelRatio() const {
+    const double device = emscripten_get_device_pixel_ratio();
+    return device > 0.0 ? std::min(device, maxPixelRatio_) : 1.0;
+}
 
 WebCanvas::~WebCanvas() {
     listen(false);
@@ -123,20 +136,27 @@ bool WebCanvas::open() {
 void WebCanvas::updateGeometry() {
     CanvasGeometry g;
     emscripten_get_element_css_size(selector_.c_str(), &g.cssWidth, &g.cssHeight);
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = pixelRatio();
     g.pixelWidth = static_cast<int>(g.cssWidth * ratio + 0.5);
     g.pixelHeight = static_cast<int>(g.cssHeight * ratio + 0.5);
     translator_.setGeometry(g, queued_);
-    const glm::ivec2 now = size();
+    const glm::ivec2 layout = size();
+    const glm::ivec2 now = gfx::framebufferSize(layout.x, layout.y, renderScale_);
     int width = 0, height = 0;
     emscripten_get_canvas_element_size(selector_.c_str(), &width, &height);
     if (width != now.x || height != now.y)
         emscripten_set_canvas_element_size(selector_.c_str(), now.x, now.y);
 }
 
+void WebCanvas::setRenderScale(float scale) {
+    renderScale_ = scale;
+    updateGeometry();
+}
+
 void WebCanvas::poll(double, std::vector<InputEvent>& out) {
     // The CSS box can change without a window resize (the address bar of a phone's browser).
     updateGeometry();
+    translator_.covered(th_web_page_turned() != 0, queued_);
     for (InputEvent& e : queued_) out.push_back(std::move(e));
     queued_.clear();
 }

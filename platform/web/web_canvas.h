@@ -15,8 +15,10 @@ namespace th {
 
 class WebCanvas final : public InputSource {
   public:
-    // `selector` is a CSS selector of the canvas element ("#canvas").
-    explicit WebCanvas(std::string selector);
+    // `selector` is a CSS selector of the canvas element ("#canvas"). The backing store has up
+    // to `maxPixelRatio` pixels per CSS pixel, however fine the screen: a phone's third pixel
+    // per CSS pixel would cost more than twice the drawing for little a player sees.
+    explicit WebCanvas(std::string selector, double maxPixelRatio = 2.0);
     ~WebCanvas() override;
     WebCanvas(const WebCanvas&) = delete;
     WebCanvas& operator=(const WebCanvas&) = delete;
@@ -28,10 +30,15 @@ class WebCanvas final : public InputSource {
     const std::string& renderer() const { return renderer_; }
     bool software() const { return software_; }
     const std::string& error() const { return error_; }
-    // The backing store in pixels: the canvas's CSS size times devicePixelRatio.
+    // Pixels per CSS pixel: devicePixelRatio, at most the limit.
+    double pixelRatio() const;
+    // The canvas in layout pixels: its CSS size times pixelRatio(). Pointer positions and the
+    // game's screen are in these.
     glm::ivec2 size() const {
         return {translator_.geometry().pixelWidth, translator_.geometry().pixelHeight};
     }
+    // The backing store is size() at this scale (gfx::framebufferSize); 1 by default.
+    void setRenderScale(float scale);
     // Called inside the browser's event, after its events are queued, when the page is hidden
     // or being left: the loop may not run again before the page is frozen.
     void onHidden(std::function<void()> told) { hidden_ = std::move(told); }
@@ -56,6 +63,8 @@ class WebCanvas final : public InputSource {
     void becameHidden();
 
     std::string selector_;
+    double maxPixelRatio_;
+    float renderScale_ = 1.0f;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     WebEventTranslator translator_;
     std::vector<InputEvent> queued_;

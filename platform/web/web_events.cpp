@@ -125,4 +125,13 @@ void WebEventTranslator::visibility(bool hidden, std::vector<InputEvent>& out) {
     }
 }
 
+void WebEventTranslator::covered(bool covered, std::vector<InputEvent>& out) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    if (covered) pointer_.cancel(out);
+    InputEvent e;
+    e.kind = covered ? InputEvent::Kind::FocusLost : InputEvent::Kind::FocusGained;
+    out.push_back(std::move(e));
+}
+
 }  // namespace th

@@ -54,6 +54,9 @@ class WebEventTranslator {
     // pagehide: the page may be frozen or closed next; as hidden, unless it already is.
     void pageHide(std::vector<InputEvent>& out) { visibility(true, out); }
     bool hidden() const { return hidden_; }
+    // The page covers the game (it asks for the phone to be turned upright): a loss of focus
+    // (a held press is released first), and focus again when it is uncovered. Repeats say nothing.
+    void covered(bool covered, std::vector<InputEvent>& out);
 
     bool pointerDown() const { return pointer_.down(); }
 
@@ -63,6 +66,7 @@ class WebEventTranslator {
     CanvasGeometry geometry_;
     PrimaryPointer pointer_;
     bool hidden_ = false;
+    bool covered_ = false;
 };
 
 }  // namespace th

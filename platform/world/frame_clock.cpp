@@ -13,6 +13,11 @@ void FrameClock::observe(const std::vector<InputEvent>& events) {
     }
 }
 
+void FrameClock::hold(bool held) {
+    if (held_ && !held) gap_ = true;
+    held_ = held;
+}
+
 float FrameClock::delta(double now) {
     interval_ = started_ ? now - last_ : 0.0;
     started_ = true;

@@ -24,8 +24,12 @@ class FrameClock {
 
     // The events polled for the next frame, before it runs.
     void observe(const std::vector<InputEvent>& events);
-    // Whether the next frame runs: not in the background, once the frame that told it has run.
-    bool runs() const { return !background_ || entering_; }
+    // Whether the next frame runs: not in the background, once the frame that told it has run,
+    // nor while held.
+    bool runs() const { return !held_ && (!background_ || entering_); }
+    // Held, no frame runs and the game's time stands still (the page while its GL context is
+    // gone: nothing of the level can be seen); the first frame after it is nominal.
+    void hold(bool held);
     // Whether the game is in the background: a frame that runs then is not drawn.
     bool background() const { return background_; }
     // The length of the frame that starts at wall time `now` (seconds); once per frame run.
@@ -35,7 +39,7 @@ class FrameClock {
 
   private:
     bool fixed_;
-    bool background_ = false, entering_ = false;
+    bool background_ = false, entering_ = false, held_ = false;
     bool gap_ = true;  // the first frame has no wall time of its own
     bool started_ = false;
     double last_ = 0.0, interval_ = 0.0;

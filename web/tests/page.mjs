@@ -1,8 +1,7 @@
-// The built page in headless Chromium: a static server on the loopback address, the browser from
+// The built page in headless Chromium: the project's static server on the loopback address, the browser from
 // the system (never a downloaded one), the game's request hook and touches sent as a finger would.
-import { createServer } from "node:http";
-import { readFile, stat } from "node:fs/promises";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { spawn } from "node:child_process";
+import { join, resolve } from "node:path";
 import { chromium } from "playwright-core";
 
 const here = new URL(".", import.meta.url).pathname;
@@ -10,44 +9,30 @@ const here = new URL(".", import.meta.url).pathname;
 export const pageDir = resolve(process.env.TENHEAP_WEB_DIR || join(here, "../../build-web/web"));
 export const chromiumPath = process.env.TENHEAP_CHROMIUM || "/usr/bin/chromium";
 
-const types = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".wasm": "application/wasm",
-  ".data": "application/octet-stream",
-  ".png": "image/png",
-};
+const serveScript = resolve(here, "../../tools/web_serve.py");
 
-// Serves `dir` on 127.0.0.1 at a free port; resolves to { url, close, bytes } where `bytes` maps
-// each path served to its size.
-export async function serve(dir) {
-  const root = resolve(dir);
-  const bytes = new Map();
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-    const file = normalize(join(root, path === "/" ? "/index.html" : path));
-    if (file !== root && !file.startsWith(root + sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    try {
-      if (!(await stat(file)).isFile()) throw new Error("not a file");
-      const body = await readFile(file);
-      bytes.set(file.slice(root.length), body.length);
-      response.writeHead(200, {
-        "Content-Type": types[extname(file)] || "application/octet-stream",
-        "Cache-Control": "no-store",
-      });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
+// Serves `dir` on 127.0.0.1 as tools/web.sh serve does (tools/web_serve.py: the compressed copies,
+// the page's types and cache headers), at `port` or a free one; resolves to { url, port, close }.
+export async function serve(dir, port = 0) {
+  const child = spawn(serveScript, [dir, "--port", String(port)], { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((done, failed) => {
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const found = out.match(/serving (http:\S+)/);
+      if (found) done(found[1]);
+    });
+    child.once("exit", (code) => failed(new Error(`${serveScript} ended (${code}) before serving`)));
   });
-  await new Promise((done) => server.listen(0, "127.0.0.1", done));
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    bytes,
-    close: () => new Promise((done) => server.close(done)),
+    url,
+    port: Number(new URL(url).port),
+    close: () =>
+      new Promise((done) => {
+        if (child.exitCode !== null) return done();
+        child.once("exit", () => done());
+        child.kill();
+      }),
   };
 }
 
@@ -103,18 +88,16 @@ export async function request(page, cmd, keys = {}) {
   return answer;
 }
 
-// A point of the driver's screen (canvas pixels from the bottom-left) in the page's CSS pixels.
+// A point of the driver's screen (the game's pixels from the bottom-left, `screen` of `info`; the
+// canvas may be drawn at fewer) in the page's CSS pixels.
 export async function toPage(page, [x, y]) {
+  const [width, height] = (await request(page, "info")).screen;
   return page.evaluate(
-    ([x, y]) => {
-      const canvas = document.getElementById("canvas");
-      const r = canvas.getBoundingClientRect();
-      return {
-        x: r.left + (x * r.width) / canvas.width,
-        y: r.top + ((canvas.height - y) * r.height) / canvas.height,
-      };
+    ([x, y, width, height]) => {
+      const r = document.getElementById("canvas").getBoundingClientRect();
+      return { x: r.left + (x * r.width) / width, y: r.top + ((height - y) * r.height) / height };
     },
-    [x, y],
+    [x, y, width, height],
   );
 }
 

@@ -191,6 +191,26 @@ TEST_F(store_Settings, ASecondGameOnTheFolderReadsTheProgressButWritesNothing) {
     EXPECT_EQ(again.all(), (std::vector<std::pair<std::string, int>>{{"Coin", 5}, {"Level", 9}}));
 }
 
+// The page's second tab: the folder is writable, but another page of the game has it.
+TEST_F(store_Settings, AFolderThatIsNotOursIsReadAndLeftAsItWas) {
+    ASSERT_TRUE(open().setInt("Level", 9));
+    {
+        Log otherLog;
+        SettingsStore other = SettingsStore::open(dir, otherLog, "the game is open in another tab");
+        EXPECT_FALSE(other.persistent());
+        EXPECT_EQ(other.problem(), "the game is open in another tab");
+        ASSERT_EQ(otherLog.warnings().size(), 1u);
+        EXPECT_EQ(otherLog.warnings()[0].banner,
+                  "Progress cannot be saved: the game is open in another tab");
+        EXPECT_EQ(other.getInt("Level"), 9);
+        EXPECT_FALSE(other.setInt("Level", 1));
+        EXPECT_EQ(other.getInt("Level"), 1);
+    }
+    SettingsStore again = open();
+    EXPECT_EQ(again.getInt("Level"), 9);
+    EXPECT_TRUE(again.problem().empty());
+}
+
 TEST_F(store_Settings, MigratesUnversionedFile) {
     makeDb(file,
            "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"

@@ -95,6 +95,18 @@ TEST_F(WebEvents, HidingThePageReleasesThePressThenLosesFocusAndGoesToTheBackgro
     EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::FocusLost, Kind::Background}));
 }
 
+// The page asks for the phone to be turned upright: the level pauses as for a lost focus.
+TEST_F(WebEvents, ACoveredGameReleasesThePressAndLosesFocusUntilUncovered) {
+    t.touchStart({{1, 100.0, 200.0}}, out);
+    out.clear();
+    t.covered(true, out);
+    t.covered(true, out);
+    ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::PointerUp, Kind::FocusLost}));
+    out.clear();
+    t.covered(false, out);
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::FocusGained}));
+}
+
 TEST_F(WebEvents, AResizeIsToldOnlyWhenTheBackingStoreChanges) {
     t.setGeometry({360.0, 640.0, 1080, 1920}, out);
     EXPECT_TRUE(out.empty());

@@ -78,3 +78,18 @@ TEST(FrameClock, AFixedClockRunsNominalFramesWhateverTheWallTime) {
                  {0.001, {}, true, kNominal, true},
                  {5.0, {}, true, kNominal, true}});
 }
+
+TEST(FrameClock, AHeldClockRunsNoFrameAndResumesWithANominalOne) {
+    FrameClock clock;
+    play(clock, {{1.0, {}, true, kNominal, true}, {1.02, {}, true, 0.02f, true}});
+    clock.hold(true);
+    play(clock, {{1.04, {}, false, 0, false}, {1.2, {}, false, 0, false}});
+    clock.hold(false);
+    play(clock, {{1.21, {}, true, kNominal, true}, {1.22, {}, true, 0.01f, true}});
+    // Held in the background, the return waits for both.
+    clock.hold(true);
+    play(clock, {{2.0, events({K::Background}), false, 0, false},
+                 {3.0, events({K::Foreground}), false, 0, false}});
+    clock.hold(false);
+    play(clock, {{3.5, {}, true, kNominal, true}});
+}
