@@ -91,8 +91,8 @@ void FrameTimings::measureBareFrame(Window& window, RealClock& clock) {
     bareFrame_ = times[times.size() / 2];
 }
 
-void FrameTimings::print(glm::ivec2 size, int multisamples, const gfx::RenderStats& stats,
-                         const gfx::RenderList& list) const {
+void FrameTimings::print(glm::ivec2 size, int multisamples, bool edgeFilter,
+                         const gfx::RenderStats& stats, const gfx::RenderList& list) const {
     const size_t skip = samples_.size() > 2 * kWarmUpFrames ? kWarmUpFrames : 0;
     const std::vector<FrameSample> s(samples_.begin() + static_cast<ptrdiff_t>(skip),
                                      samples_.end());
@@ -106,10 +106,11 @@ void FrameTimings::print(glm::ivec2 size, int multisamples, const gfx::RenderSta
     auto stat = [&](auto field) { return statOf(s, field); };
     std::fprintf(stderr,
                  "timings: %zu frames at %dx%d, %zu drawn (the others had nothing new), %dx "
-                 "multisampling (after %zu warm-up frames); last drawn frame: %zu meshes, %zu UI "
-                 "items, %d draw calls, %d triangles\n",
-                 s.size(), size.x, size.y, drawnFrames.size(), multisamples, skip,
-                 list.meshes.size(), list.ui.size(), stats.drawCalls, stats.triangles);
+                 "multisampling%s (after %zu warm-up frames); last drawn frame: %zu meshes, %zu "
+                 "UI items, %d draw calls, %d triangles\n",
+                 s.size(), size.x, size.y, drawnFrames.size(), multisamples,
+                 edgeFilter ? " and the edge filter" : "", skip, list.meshes.size(), list.ui.size(),
+                 stats.drawCalls, stats.triangles);
     line("cpu per frame (update + draw submission)",
          stat([](const FrameSample& x) { return x.update + x.list + x.draw; }));
     line("  update (World::frame)", stat([](const FrameSample& x) { return x.update; }));

@@ -27,8 +27,9 @@ class FrameTimings {
     void firstSwap();
     // Times clear and swap of `window` with nothing drawn, for the drawn frames to be set beside.
     void measureBareFrame(Window& window, RealClock& clock);
-    // To standard error; `multisamples` of the frames drawn, the stats and list of the last one.
-    void print(glm::ivec2 size, int multisamples, const gfx::RenderStats& stats,
+    // To standard error; `multisamples` and `edgeFilter` of the frames drawn, the stats and list
+    // of the last one.
+    void print(glm::ivec2 size, int multisamples, bool edgeFilter, const gfx::RenderStats& stats,
                const gfx::RenderList& list) const;
 
   private:

@@ -6,6 +6,7 @@
 #include "apps/session_record.h"
 #include "game/bot/bot.h"
 #include "game/flow/ui_manager.h"
+#include "game/level/decimal_text.h"
 #include "game/level/timer.h"
 #include "platform/ui/ui.h"
 
@@ -165,7 +166,7 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
             result.problem = "no result within " + std::to_string(static_cast<int>(deadline)) +
                              " s of game time";
         }
-        if (!result.cleared || (playing == level && !options.pressNext)) break;
+        if (!result.cleared) break;
         session.wait(0.5f);  // the panel pops in
         // A player presses on once the panel's diamond count has stopped rising: the last
         // merge's diamonds may still be flying when the panel opens.
@@ -178,8 +179,10 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
             waited += kCountLook;
             still = panelCount() == seen ? still + kCountLook : 0.0;
         }
+        result.diamonds = parseDecimal(panelCount()).value_or(-1);
         if (ui->levelClearedDiamondText)
             session.say("level-cleared panel shows " + panelCount() + " diamonds");
+        if (playing == level && !options.pressNext) break;
         if (!session.press("LevelClearedNext", menuShown)) {
             result.problem = "the level-cleared panel has no working next button";
             break;

@@ -24,6 +24,7 @@ struct LevelResult {
     float secondsLeft = -1.0f;   // on the clock when the level was cleared
     int pieces = 0;              // at the start
     int merges = 0, bounces = 0, unreachable = 0, magnets = 0, freezes = 0;
+    int diamonds = -1;  // on the level-cleared panel once its count settled; -1 when not cleared
     double gameSeconds = 0.0;  // simulated, menus included
 };
 

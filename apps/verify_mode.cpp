@@ -18,6 +18,8 @@
 #include "apps/level_run.h"
 #include "game/game_world.h"
 #include "game/level/level_settings.h"
+#include "game/rewards/diamond_manager.h"
+#include "platform/ui/ui.h"
 
 namespace th {
 
@@ -46,19 +48,41 @@ struct Summary {
     float leftMin = -1.0f, leftMedian = -1.0f;
     double merges = 0, bounces = 0, paceNeeded = 0;
     int unreachable = 0, magnets = 0, freezes = 0;
+    int diamondsMedian = -1;  // on the level-cleared panel, over the runs that cleared
+    bool hard = false;        // marked hard by its definition
     std::vector<uint64_t> seeds;
     std::string problem;
     bool pass = true;
     std::string why;  // of a miss
 };
 
-std::optional<int> levelCount(const AppOptions& options) {
+// What the verifier reads of the scene before any run: the levels, which of them are hard, the
+// diamonds that fill the chest, and the first pair of neighbours that spawn the same heap.
+struct SceneFacts {
+    int levelCount = 0;
+    std::vector<bool> hard;
+    int chestSize = 0;  // 0 when the scene has no chest meter
+    std::vector<LevelSettings::Levels> levels;
+};
+
+std::optional<SceneFacts> readScene(const AppOptions& options) {
     GameWorldSetup setup;
     setup.scene = options.scene;
-    const std::unique_ptr<World> world = makeGameWorld(setup);
-    if (!world) return std::nullopt;
-    for (Component* c : world->scene().componentsOfType(LevelSettings::Type()))
-        return static_cast<LevelSettings*>(c)->levelCount();
+    const std::unique_ptr<World> made = makeGameWorld(setup);
+    if (!made) return std::nullopt;
+    World& world = *made;
+    SceneFacts facts;
+    for (Component* c : world.scene().componentsOfType(DiamondManager::Type()))
+        if (const ObjectRef meter = static_cast<DiamondManager*>(c)->chestDiamondSlider)
+            if (const auto* slider = meter->get<Slider>())
+                facts.chestSize = static_cast<int>(slider->maxValue);
+    for (Component* c : world.scene().componentsOfType(LevelSettings::Type())) {
+        const auto* settings = static_cast<LevelSettings*>(c);
+        facts.levelCount = settings->levelCount();
+        facts.levels = settings->perLevelOptions;
+        for (const LevelSettings::Levels& l : facts.levels) facts.hard.push_back(l.hard);
+        return facts;
+    }
     std::fprintf(stderr, "tenheap: --verify-levels: %s has no LevelSettings\n",
                  options.scene.c_str());
     return std::nullopt;
@@ -97,6 +121,7 @@ Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft) {
     s.level = runs.front()->level;
     s.runs = static_cast<int>(runs.size());
     std::vector<float> left;
+    std::vector<int> diamonds;
     double pieces = 0;
     for (const LevelResult* r : runs) {
         if (!r->problem.empty()) s.problem = r->problem;
@@ -104,6 +129,7 @@ Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft) {
         if (r->cleared) {
             ++s.cleared;
             if (r->secondsLeft >= 0) left.push_back(r->secondsLeft);
+            if (r->diamonds >= 0) diamonds.push_back(r->diamonds);
         }
         if (r->startSeconds >= 0)
             s.levelSeconds =
@@ -123,6 +149,8 @@ Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft) {
         s.leftMin = left.front();
         s.leftMedian = left[left.size() / 2];
     }
+    std::sort(diamonds.begin(), diamonds.end());
+    if (!diamonds.empty()) s.diamondsMedian = diamonds[diamonds.size() / 2];
     char why[160] = "";
     if (s.cleared < s.runs) {
         std::snprintf(why, sizeof why, "cleared in %d of %d runs%s%s", s.cleared, s.runs,
@@ -141,7 +169,7 @@ void printTable(const std::vector<Summary>& all, const std::string& pace) {
     std::printf("\n%s pace\n", pace.c_str());
     std::printf(
         "level  cleared  time   left min  median  pace needed  merges  bounces  unreachable  "
-        "magnets  freezes\n");
+        "magnets  freezes  diamonds\n");
     for (const Summary& s : all) {
         if (s.pace != pace) continue;
         auto secs = [](float v) {
@@ -152,10 +180,12 @@ void printTable(const std::vector<Summary>& all, const std::string& pace) {
                 std::snprintf(t, sizeof t, "%.1f", v);
             return std::string(t);
         };
-        std::printf("%5d  %3d/%-3d  %5s  %8s  %6s  %11.2f  %6.1f  %7.1f  %11d  %7d  %7d%s\n",
-                    s.level, s.cleared, s.runs, secs(s.levelSeconds).c_str(),
+        std::printf("%4d%c  %3d/%-3d  %5s  %8s  %6s  %11.2f  %6.1f  %7.1f  %11d  %7d  %7d  %8s%s\n",
+                    s.level, s.hard ? '*' : ' ', s.cleared, s.runs, secs(s.levelSeconds).c_str(),
                     secs(s.leftMin).c_str(), secs(s.leftMedian).c_str(), s.paceNeeded, s.merges,
-                    s.bounces, s.unreachable, s.magnets, s.freezes, s.pass ? "" : "  MISSES");
+                    s.bounces, s.unreachable, s.magnets, s.freezes,
+                    s.diamondsMedian < 0 ? "-" : std::to_string(s.diamondsMedian).c_str(),
+                    s.pass ? "" : "  MISSES");
     }
 }
 
@@ -174,6 +204,8 @@ json toJson(const Summary& s) {
             {"unreachable", s.unreachable},
             {"magnets", s.magnets},
             {"freezes", s.freezes},
+            {"diamonds", s.diamondsMedian < 0 ? json(nullptr) : json(s.diamondsMedian)},
+            {"hard", s.hard},
             {"pass", s.pass},
             {"miss", s.why}};
 }
@@ -202,6 +234,16 @@ std::string curveSvg(const std::vector<Summary>& all, const std::vector<std::str
                   w, h);
     add(b);
     add("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
+    // Hard levels on a pale band, so that the rhythm reads against the curve.
+    const double band = std::max(3.0, double(w - left - right) / last * 0.8);
+    for (const Summary& s : all)
+        if (s.hard && s.pace == paces.front()) {
+            std::snprintf(b, sizeof b,
+                          "<rect x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" "
+                          "fill=\"#fbe3e0\"/>",
+                          x(s.level) - band / 2, top, band, h - top - bottom);
+            add(b);
+        }
     add("<text x=\"70\" y=\"24\" font-size=\"16\">Difficulty curve: median share of the time left "
         "(left axis) and the pace a level needs (right axis, pieces per second)</text>");
     for (int i = 0; i <= 10; ++i) {
@@ -279,17 +321,21 @@ std::string curveSvg(const std::vector<Summary>& all, const std::vector<std::str
 }  // namespace
 
 int runVerify(const AppOptions& options) {
-    const auto count = levelCount(options);
-    if (!count) return 1;
+    const std::optional<SceneFacts> facts = readScene(options);
+    if (!facts) return 1;
+    const int count = facts->levelCount;
     const int first = options.verifyFirst;
-    const int last = options.verifyLast < 0 ? *count - 1 : options.verifyLast;
-    if (last >= *count) {
+    const int last = options.verifyLast < 0 ? count - 1 : options.verifyLast;
+    if (last >= count) {
         std::fprintf(
             stderr,
             "tenheap: --verify-levels: level %d has no definition (the scene defines 0 to %d)\n",
-            last, *count - 1);
+            last, count - 1);
         return 2;
     }
+    // Only the neighbours within the range: levels outside it are not being proven.
+    const std::string alike =
+        alikeNeighbours(facts->levels, std::max(first + 1, kDistinctNeighboursFrom), last);
     std::vector<Job> jobs;
     for (const std::string& pace : options.paces)
         for (int level = first; level <= last; ++level)
@@ -330,6 +376,7 @@ int runVerify(const AppOptions& options) {
              ++j)
             runs.push_back(&done[j].result);
         summaries.push_back(summarise(runs, options.minLeft));
+        summaries.back().hard = facts->hard[static_cast<size_t>(summaries.back().level)];
         i = j;
     }
     double game = 0, busy = 0;
@@ -357,12 +404,33 @@ int runVerify(const AppOptions& options) {
             "the time left)\n",
             pace.c_str(), passed, total, 100.0 * options.minLeft);
     }
+    for (const std::string& pace : options.paces) {
+        if (facts->chestSize <= 0) break;
+        long long banked = 0;
+        int full = -1;
+        for (const Summary& s : summaries)
+            if (s.pace == pace && s.diamondsMedian > 0 && full < 0) {
+                banked += s.diamondsMedian;
+                if (banked >= facts->chestSize) full = s.level;
+            }
+        if (full >= 0)
+            std::printf("%s pace: the chest (%d diamonds) is first full after level %d\n",
+                        pace.c_str(), facts->chestSize, full);
+        else
+            std::printf("%s pace: the chest (%d diamonds) is not full by level %d (%lld banked)\n",
+                        pace.c_str(), facts->chestSize, last, banked);
+    }
     for (const Summary& s : summaries)
         if (!s.pass) {
             ++misses;
             std::printf("level %d misses its bar at the %s pace: %s\n", s.level, s.pace.c_str(),
                         s.why.c_str());
         }
+    if (!alike.empty()) {
+        ++misses;
+        std::printf("%s: neighbours from level %d on must differ\n", alike.c_str(),
+                    kDistinctNeighboursFrom);
+    }
 
     if (!options.json.empty()) {
         json out = {{"scene", options.scene.string()},

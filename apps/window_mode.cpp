@@ -125,8 +125,11 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
     // straight to the window.
     gfx::OffscreenTarget smooth;
     bool smoothEdges = false;
+    // Without multisampling (refused, or too slow on a software rasteriser) the renderer smooths
+    // the 3D scene's edges with its filter instead; a screenshot's target is multisampled.
     const auto makeSmooth = [&] {
         if (smoothEdges) smooth.create(size.x, size.y, 4);
+        renderer.setEdgeSmoothing(!screenshot && smooth.width() == 0);
     };
     std::future<Loaded> loaded;
     // The exit status and message of a failure to open, reported only once the scene has loaded:
@@ -185,6 +188,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
     World& world = *made;
     if (opened.audio && !opened.audio->available())
         std::fprintf(stderr, "tenheap: no sound device; the game runs silent\n");
+    // The player's own days; a recorded session keeps the fixed day that its replay has too.
+    if (options.record.empty()) world.setCalendar(std::make_unique<SystemCalendar>());
 
     std::optional<ScriptedInput> script;
     if (!options.script.empty()) {
@@ -202,6 +207,7 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
     if (!screenshot) {
         world.setHaptics(std::make_unique<CalmHaptics>(std::move(opened.rumble),
                                                        [&world] { return world.time().time; }));
+        if (opened.audio) world.setMusic(opened.audio->music());
         world.setSounds(std::move(opened.audio));
     }
     world.setScreenSize(Vec2(size));
@@ -211,7 +217,8 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
                 std::to_string(screenshot           ? targetSamples
                                : smooth.width() > 0 ? 4
                                                     : 0) +
-                "x multisampling, refresh rate " + std::to_string(world.frameRate().refreshRate) +
+                "x multisampling" + (renderer.edgeSmoothing() ? " and the edge filter" : "") +
+                ", refresh rate " + std::to_string(world.frameRate().refreshRate) +
                 " Hz, OpenGL renderer \"" + (glRenderer ? glRenderer : "?") + "\"");
 
     presenter.showDebugLines(options.verbose);
@@ -329,12 +336,13 @@ int runWindow(const AppOptions& options, SessionRecorder* recorder, std::unique_
                       screenshot           ? targetSamples
                       : smooth.width() > 0 ? 4
                                            : 0,
-                      renderer.stats(), presenter.list());
+                      renderer.edgeSmoothing(), renderer.stats(), presenter.list());
     }
 
     // The world outlives this function: it must not keep the devices.
     world.setHaptics(std::make_unique<NullHaptics>());
     world.setSounds(std::make_unique<NullSounds>());
+    world.setMusic(std::make_unique<MusicPlayer>());
     world.input().setSource(nullptr);
     target.destroy();
     smooth.destroy();

@@ -1,6 +1,8 @@
 // Frames of the game scene drawn by the OpenGL renderer into an offscreen 720x1280 target of a
 // hidden window, each finished on the GPU (glFinish), beside a bare clear of the same target: the
-// ratios say where a software rasteriser spends the frame. Skips without a display.
+// ratios say where a software rasteriser spends the frame. The drawing benchmarks' last argument
+// is the edge smoothing: 0 none, 1 the renderer's edge filter, 4 a 4x multisampled target resolved
+// into the plain one, as the window does on a GPU. Skips without a display.
 #include <benchmark/benchmark.h>
 #include "platform/render/gl.h"
 
@@ -30,11 +32,19 @@ struct Gpu {
     Window window;
     gfx::Renderer renderer;
     gfx::OffscreenTarget target;
+    gfx::OffscreenTarget smooth;  // 4x multisampled
+    unsigned targetFramebuffer = 0;
     bool ready = false;
 
     Gpu() {
         ready = window.open("tenheap bench", 64, 64, false, true) &&
-                renderer.init(kWidth, kHeight) && target.create(kWidth, kHeight, 0);
+                renderer.init(kWidth, kHeight) && target.create(kWidth, kHeight, 0) &&
+                smooth.create(kWidth, kHeight, 4);
+        if (!ready) return;
+        target.bind();
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        targetFramebuffer = static_cast<unsigned>(bound);
     }
     static Gpu& get() {
         static Gpu gpu;
@@ -68,12 +78,13 @@ bool clickOperation(World& world, const std::string& operation) {
 
 // With `carry`, one piece is a little further along each frame, as while the player drags it:
 // the shadow map is drawn every frame.
-void drawFrames(benchmark::State& state, World& world, bool carry = false) {
+void drawFrames(benchmark::State& state, World& world, int samples, bool carry = false) {
     Gpu& gpu = Gpu::get();
     SceneRenderer scene;
     gfx::RenderList list;
     const ProcessCpu cpu(state);
     float along = 0.0f;
+    gpu.renderer.setEdgeSmoothing(samples == 1);
     for (auto _ : state) {
         scene.build(world, list);
         if (carry) {
@@ -84,10 +95,17 @@ void drawFrames(benchmark::State& state, World& world, bool carry = false) {
                 break;
             }
         }
-        gpu.target.bind();
-        gpu.renderer.draw(list, kWidth, kHeight);
+        if (samples > 1) {
+            gpu.smooth.bind();
+            gpu.renderer.draw(list, kWidth, kHeight);
+            gpu.smooth.blitTo(gpu.targetFramebuffer);
+        } else {
+            gpu.target.bind();
+            gpu.renderer.draw(list, kWidth, kHeight);
+        }
         glFinish();
     }
+    gpu.renderer.setEdgeSmoothing(false);
     state.counters["drawCalls"] = gpu.renderer.stats().drawCalls;
     state.counters["triangles"] = gpu.renderer.stats().triangles;
 }
@@ -111,9 +129,9 @@ void BM_MainMenu(benchmark::State& state) {
     if (!game) return state.SkipWithError("the game scene does not load");
     World& world = *game;
     world.run(0.5f, kFrame);
-    drawFrames(state, world);
+    drawFrames(state, world, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainMenu)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // A level's heap topped up to state.range(0) pieces, settled on the floor.
 void levelHeap(benchmark::State& state, bool carry) {
@@ -136,18 +154,27 @@ void levelHeap(benchmark::State& state, bool carry) {
     }
     world.run(2.0f, kFrame);
     state.counters["pieces"] = double(world.scene().findAllWithTag("Number").size());
-    drawFrames(state, world, carry);
+    drawFrames(state, world, static_cast<int>(state.range(1)), carry);
 }
 
 void BM_LevelHeap(benchmark::State& state) {
     levelHeap(state, false);
 }
-BENCHMARK(BM_LevelHeap)->Arg(49)->Arg(70)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelHeap)
+    ->Args({49, 0})
+    ->Args({70, 0})
+    ->Args({70, 1})
+    ->Args({70, 4})
+    ->Unit(benchmark::kMillisecond);
 
 // The same while a piece is carried.
 void BM_LevelHeapCarried(benchmark::State& state) {
     levelHeap(state, true);
 }
-BENCHMARK(BM_LevelHeapCarried)->Arg(70)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelHeapCarried)
+    ->Args({70, 0})
+    ->Args({70, 1})
+    ->Args({70, 4})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

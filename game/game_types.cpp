@@ -2,7 +2,9 @@
 
 #include "game/demo/demo_manager.h"
 #include "game/demo/magnet.h"
+#include "game/display/show_while_filled.h"
 #include "game/display/target_fps.h"
+#include "game/flow/background_music.h"
 #include "game/flow/settings_panel.h"
 #include "game/flow/tutorial_guide.h"
 #include "game/flow/ui_manager.h"
@@ -12,7 +14,12 @@
 #include "game/fx/rotate_around.h"
 #include "game/level/level_settings.h"
 #include "game/level/timer.h"
+#include "game/meta/daily_challenges.h"
+#include "game/meta/level_stars.h"
+#include "game/meta/player_records.h"
+#include "game/panels/chest_opening.h"
 #include "game/panels/on_enable_disable_scale.h"
+#include "game/panels/toggle_switch.h"
 #include "game/pieces/drag.h"
 #include "game/pieces/drag_move_position.h"
 #include "game/pieces/drag_transform.h"
@@ -54,6 +61,13 @@ void registerGameTypes(TypeRegistry& types) {
     types.add(ChestManager::Type());
     types.add(SettingsPanel::Type());
     types.add(TutorialGuide::Type());
+    types.add(ToggleSwitch::Type());
+    types.add(ChestOpening::Type());
+    types.add(ShowWhileFilled::Type());
+    types.add(BackgroundMusic::Type());
+    types.add(LevelStars::Type());
+    types.add(PlayerRecords::Type());
+    types.add(DailyChallenges::Type());
 }
 
 }  // namespace th

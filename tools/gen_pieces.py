@@ -23,12 +23,14 @@ TEST_SCENE = ROOT / "assets/scenes/test_scene.json"
 
 # Family number -> (name, colour, pattern). Apart in lightness as well as hue (blue darkest, then
 # red, teal, yellow), so that they stay apart for players without red, green or blue cones, and
-# all well above the dark floor (assets/scenes/game.json).
+# all well above the dark floor (assets/scenes/game.json). Family 5 arrives in later
+# levels (tools/gen_levels.py), with a pattern of its own, so colour never tells it alone.
 FAMILIES = {
     1: ("Red", [0.92, 0.25, 0.20, 1], "Plain"),
     2: ("Blue", [0.25, 0.48, 1.00, 1], "Stripes"),
     3: ("Teal", [0.25, 0.85, 0.72, 1], "Dots"),
     4: ("Yellow", [1.00, 0.88, 0.30, 1], "Checker"),
+    5: ("Lavender", [0.78, 0.70, 1.00, 1], "Rings"),
 }
 
 PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wide, 0.42 deep
@@ -158,7 +160,7 @@ def main():
     templates += [ten(f) for f in [0, *FAMILIES]]
     header = (
         "// Numbered-piece templates, written by tools/gen_pieces.py (edit the script, not this\n"
-        "// file). Piece<family>_<digit> for families 1 to 4 and digits 1 to 9: tag \"Number\", layer\n"
+        "// file). Piece<family>_<digit> for families 1 to 5 and digits 1 to 9: tag \"Number\", layer\n"
         "// 7, a compound collider fitted to the glyph, a Number and a DragVelocity. A level's\n"
         "// ModelGroup.models lists one family: [null, \"template:Piece1_1\", ..., \"template:Piece1_9\"].\n"
         "// Ten<family> is the family's ten model, for SlotManager.tenModels (index = family; Ten0\n"

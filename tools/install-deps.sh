@@ -3,7 +3,7 @@
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libbullet-dev libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev \
-  fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
+  fonts-comfortaa libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
   xvfb xauth xdotool libgl1-mesa-dri python3 \
   emscripten binaryen node-acorn tcl dpkg-dev chromium brotli python3-fonttools python3-pil"
 # node may come from elsewhere (emscripten and the web tests need only some node on PATH).

@@ -139,6 +139,7 @@ class WebApp {
         setup.prepare = [this](World& world) {
             Log& log = world.log();
             log.echoWarnings = true;
+            world.setCalendar(std::make_unique<SystemCalendar>());
             // A folder the browser does not keep, or one another tab writes: the store reads what
             // is there and keeps this visit's changes in memory, and says so (banner and `info`).
             world.setStore(std::make_unique<SettingsStore>(
@@ -153,6 +154,8 @@ class WebApp {
             world_.reset();
             return fail("the renderer cannot start: " + presenter_.renderer().error());
         }
+        // A software rasteriser gets no multisampling (too slow): the edge filter instead.
+        presenter_.renderer().setEdgeSmoothing(canvas_.software());
         world_->setScreenSize(Vec2(size));
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
@@ -170,7 +173,7 @@ class WebApp {
                                  " pixels, device pixel ratio " +
                                  std::to_string(emscripten_get_device_pixel_ratio()) +
                                  " drawn at " + std::to_string(canvas_.pixelRatio()) +
-                                 (canvas_.software() ? ", no multisampling" : ", multisampling") +
+                                 (canvas_.software() ? ", the edge filter" : ", multisampling") +
                                  ", WebGL renderer \"" + canvas_.renderer() + "\"";
         world_->log()(said);
         std::printf("tenheap: %s\n", said.c_str());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/panels/on_enable_disable_scale.h"
+#include "game/panels/toggle_switch.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -33,8 +34,8 @@ int readFrameRate(World& world) {
     return kHighFrameRate;
 }
 
-const char* onOff(bool on) {
-    return on ? "ON" : "OFF";
+void show(ToggleSwitch* toggle, bool on) {
+    if (toggle) toggle->setOn(on);
 }
 
 }  // namespace
@@ -48,12 +49,14 @@ void SettingsPanel::describe(TypeBuilder<SettingsPanel>& t) {
     using S = SettingsPanel;
     t.field("panel", &S::panel)
         .field("backdrop", &S::backdrop)
-        .field("soundLabel", &S::soundLabel)
-        .field("hapticsLabel", &S::hapticsLabel)
+        .field("soundSwitch", &S::soundSwitch)
+        .field("musicSwitch", &S::musicSwitch)
+        .field("hapticsSwitch", &S::hapticsSwitch)
         .field("frameRateLabel", &S::frameRateLabel)
         .op("ShowSettings", &S::ShowSettings)
         .op("HideSettings", &S::HideSettings)
         .op("ToggleSound", &S::ToggleSound)
+        .op("ToggleMusic", &S::ToggleMusic)
         .op("ToggleHaptics", &S::ToggleHaptics)
         .op("ToggleFrameRate", &S::ToggleFrameRate)
         .executionOrder(kExecutionOrder);
@@ -61,6 +64,7 @@ void SettingsPanel::describe(TypeBuilder<SettingsPanel>& t) {
 
 void SettingsPanel::start() {
     sound_ = readSwitch(world(), kSoundKey);
+    music_ = world().store().hasKey(kMusicKey) ? readSwitch(world(), kMusicKey) : sound_;
     haptics_ = readSwitch(world(), kHapticsKey);
     fps_ = readFrameRate(world());
     apply();
@@ -69,11 +73,13 @@ void SettingsPanel::start() {
 void SettingsPanel::apply() {
     World& w = world();
     w.sounds().setEnabled(sound_);
+    w.music().setEnabled(music_);
     w.haptics().setEnabled(haptics_);
     w.frameRate().vSyncCount = 0;
     w.frameRate().targetFrameRate = fps_;
-    setText(soundLabel.get(), std::string("SOUND: ") + onOff(sound_));
-    setText(hapticsLabel.get(), std::string("HAPTICS: ") + onOff(haptics_));
+    show(soundSwitch.get(), sound_);
+    show(musicSwitch.get(), music_);
+    show(hapticsSwitch.get(), haptics_);
     setText(frameRateLabel.get(), "FRAME RATE: " + std::to_string(fps_));
 }
 
@@ -92,6 +98,12 @@ void SettingsPanel::HideSettings() {
 void SettingsPanel::ToggleSound() {
     sound_ = !sound_;
     world().store().setInt(kSoundKey, sound_ ? 1 : 0);
+    apply();
+}
+
+void SettingsPanel::ToggleMusic() {
+    music_ = !music_;
+    world().store().setInt(kMusicKey, music_ ? 1 : 0);
     apply();
 }
 

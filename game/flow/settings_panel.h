@@ -1,6 +1,7 @@
-// The player's settings: sound on/off, haptics on/off and the frame rate (30 or 60, for the
-// battery). Kept in the store under keys of their own, beside the progress keys; applied when the
-// scene starts and at once when the player changes one. Runs its start after TargetFPS (see
+// The player's settings: sound effects on/off, music on/off, haptics on/off and the frame rate
+// (30 or 60, for the battery), each on/off shown by a switch. Kept in the store under keys of
+// their own, beside the progress keys; applied when the scene starts and at once when the player
+// changes one. Runs its start after TargetFPS (see
 // executionOrder in settings_panel.cpp), so that the player's frame rate is the last word.
 #pragma once
 
@@ -9,10 +10,15 @@
 namespace th {
 
 class Text;
+class ToggleSwitch;
 
 class SettingsPanel : public ComponentOf<SettingsPanel> {
   public:
-    static constexpr const char* kSoundKey = "SettingSound";          // 1 on, 0 off
+    // The effects keep the key of the one sound setting there was before music, so that a
+    // player who muted the game keeps the effects muted.
+    static constexpr const char* kSoundKey = "SettingSound";  // effects: 1 on, 0 off
+    // Missing until the player first sets it: then it follows kSoundKey.
+    static constexpr const char* kMusicKey = "SettingMusic";          // 1 on, 0 off
     static constexpr const char* kHapticsKey = "SettingHaptics";      // 1 on, 0 off
     static constexpr const char* kFrameRateKey = "SettingFrameRate";  // 30 or 60
 
@@ -20,8 +26,9 @@ class SettingsPanel : public ComponentOf<SettingsPanel> {
     ObjectRef panel;
     // Shown with the panel, under it: dims and takes the presses meant for what lies below.
     ObjectRef backdrop;
-    Ref<Text> soundLabel;
-    Ref<Text> hapticsLabel;
+    Ref<ToggleSwitch> soundSwitch;
+    Ref<ToggleSwitch> musicSwitch;
+    Ref<ToggleSwitch> hapticsSwitch;
     Ref<Text> frameRateLabel;
 
     static const TypeInfo& Type();
@@ -33,10 +40,12 @@ class SettingsPanel : public ComponentOf<SettingsPanel> {
     void ShowSettings();
     void HideSettings();
     void ToggleSound();
+    void ToggleMusic();
     void ToggleHaptics();
     void ToggleFrameRate();
 
     bool soundOn() const { return sound_; }
+    bool musicOn() const { return music_; }
     bool hapticsOn() const { return haptics_; }
     int frameRate() const { return fps_; }
 
@@ -44,6 +53,7 @@ class SettingsPanel : public ComponentOf<SettingsPanel> {
     void apply();
 
     bool sound_ = true;
+    bool music_ = true;
     bool haptics_ = true;
     int fps_ = 60;
 };

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level/level_settings.h"
 #include "platform/core/math.h"
 #include "platform/scene/scene.h"
 #include "platform/schedule/scheduler.h"
@@ -68,6 +69,9 @@ class UIManager : public ComponentOf<UIManager> {
     float minXPosition = 0.0f, maxXPosition = 0.0f, minYPosition = 0.0f, maxYPosition = 0.0f,
           minZPosition = 0.0f, maxZPosition = 0.0f;
     ObjectRef blackness;  // dimming overlay behind panels
+    // Shown on the main menu while the level it shows is a hard one (LevelSettings::Levels::hard).
+    ObjectRef hardLevelMark;
+    ObjectRef meta;  // told of clears and banked diamonds (game/meta/play_events.h); may be unset
     // Templates of the two lessons (TutorialGuide), copied with the sets of levels 0 and 3.
     ObjectRef tutorialGuide, level2Guide;
     // Seconds from the win to the level-cleared panel, so that the last merge's ten model and
@@ -134,6 +138,14 @@ class UIManager : public ComponentOf<UIManager> {
     };
 
     void clearLevelRoot();
+    // The definition of the stored level, or none (tutorial placeholders have one too).
+    const LevelSettings::Levels* storedLevelDefinition() const;
+    // A cleared level's bonus joins the diamonds it won, so that the panel shows and banks both.
+    void payClearBonus();
+    // The share of the level's time left, 0 to 1; 1 for a level without a clock.
+    float shareOfTimeLeft() const;
+    // The win's moment for the meta-game: the clear bonus, the stars, the records' clear.
+    void recordWin();
     // Stores the clear the moment it is won, so that a game closed on the level-cleared panel
     // keeps it: the level's diamonds (the number on `counter` and `onTheWay` still flying to it)
     // and the next level.
@@ -144,7 +156,9 @@ class UIManager : public ComponentOf<UIManager> {
     std::optional<int> menuLevel(const char* otherwise) const;
     void pauseForAbsence();
     Routine flight(const Flight& f);
-    void spawnFlightItem(const Flight& f);
+    // `last`: the flight's final item, which lands whatever its coins have left.
+    void spawnFlightItem(const Flight& f, bool last);
+    void landFlightItem(const Flight& f, bool last);
     void forwardToPowerUps(const char* operation);
     // The freeze or a magnet's show holds the clock.
     bool powerUpHoldsClock() const;
@@ -155,6 +169,11 @@ class UIManager : public ComponentOf<UIManager> {
     // A chest drawn by ShowChest and not yet paid: HideChest pays it once, however often its
     // collect button is pressed while the panel pops out.
     bool chestUnpaid_ = false;
+    int coinShare_ = 0;  // coins each landing of the chest's flight adds to the counter
+    // On the clock when the level in play started (0 for a level without a clock), and the
+    // seconds bought since: together the clock time the level had.
+    float startSeconds_ = 0.0f;
+    float boughtSeconds_ = 0.0f;
     std::optional<Banked> banked_;  // from the win to NEXT
 };
 

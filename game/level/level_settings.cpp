@@ -1,7 +1,9 @@
 #include "game/level/level_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "game/level/combination_table.h"
 #include "game/level/timer.h"
@@ -59,7 +61,11 @@ void LevelSettings::ModelGroup::describe(RecordBuilder<ModelGroup>& b) {
 void LevelSettings::Levels::describe(RecordBuilder<Levels>& b) {
     b.field("levelDifficulty", &Levels::levelDifficulty)
         .field("timer", &Levels::timer)
-        .field("modelGroups", &Levels::modelGroups);
+        .field("modelGroups", &Levels::modelGroups)
+        .field("spawnMin", &Levels::spawnMin)
+        .field("spawnMax", &Levels::spawnMax)
+        .field("hard", &Levels::hard)
+        .field("clearBonus", &Levels::clearBonus);
 }
 
 const TypeInfo& LevelSettings::Type() {
@@ -96,6 +102,22 @@ std::string LevelSettings::levelProblem(int levelNum) const {
     return {};
 }
 
+const LevelSettings::Levels* LevelSettings::level(int levelNum) const {
+    if (levelNum < 0 || levelNum >= levelCount()) return nullptr;
+    return &perLevelOptions[levelNum];
+}
+
+void LevelSettings::spawnBox(int levelNum, Vec3& min, Vec3& max) const {
+    const Levels* own = level(levelNum);
+    if (own && (own->spawnMin != Vec3(0.0f) || own->spawnMax != Vec3(0.0f))) {
+        min = own->spawnMin;
+        max = own->spawnMax;
+        return;
+    }
+    min = Vec3(minXPosition, minYPosition, minZPosition);
+    max = Vec3(maxXPosition, maxYPosition, maxZPosition);
+}
+
 bool LevelSettings::InstantiateWithSettings(int levelNum) {
     if (std::string p = levelProblem(levelNum); !p.empty()) {
         world().log()(p);
@@ -110,8 +132,10 @@ bool LevelSettings::InstantiateWithSettings(int levelNum) {
     if (!clock->SetTime()) return false;
     // By index: a spawn creates objects, which must not disturb the walk over the definitions.
     const Levels& level = perLevelOptions[levelNum];
+    spawning_ = levelNum;
     for (size_t i = 0; i < level.modelGroups.size(); ++i)
         CombinationSpawns(level.modelGroups[i].models, level.modelGroups[i].numberOfCombinations);
+    spawning_ = -1;
     return true;
 }
 
@@ -123,10 +147,12 @@ void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup,
     Random& random = world().random();
 
     // Every draw happens before the row is known, so that a call always takes the same number.
+    Vec3 boxMin, boxMax;
+    spawnBox(spawning_, boxMin, boxMax);
     std::array<Vec3, 7> at{};
-    for (int k = 0; k < n; ++k) at[k].x = random.range(minXPosition, maxXPosition + 1.0f);
-    for (int k = 0; k < n; ++k) at[k].y = random.range(minYPosition, maxYPosition + 1.0f);
-    for (int k = 0; k < n; ++k) at[k].z = random.range(minZPosition, maxZPosition + 1.0f);
+    for (int k = 0; k < n; ++k) at[k].x = random.range(boxMin.x, boxMax.x + 1.0f);
+    for (int k = 0; k < n; ++k) at[k].y = random.range(boxMin.y, boxMax.y + 1.0f);
+    for (int k = 0; k < n; ++k) at[k].z = random.range(boxMin.z, boxMax.z + 1.0f);
     auto angle = [&](float lo, float hi) {
         return random.range(static_cast<int>(std::lround(lo)),
                             static_cast<int>(std::lround(hi)) + 1);
@@ -157,6 +183,40 @@ void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup,
     ObjectRef group = s.create(std::string(row.groupName));
     group->setParent(objectRef(), true);
     for (int i = 0; i < k; ++i) pieces[i]->setParent(group, true);
+}
+
+namespace {
+
+// A group's family, as its templates carry it; 0 when they do not say.
+int familyOf(const LevelSettings::ModelGroup& group) {
+    for (const ObjectRef& m : group.models)
+        if (const Number* n = m ? m->get<Number>() : nullptr) return n->modelID;
+    return 0;
+}
+
+// (family, ten-sets) of every group that spawns, sorted: the heap without its order.
+std::vector<std::pair<int, int>> heapOf(const LevelSettings::Levels& level) {
+    std::vector<std::pair<int, int>> heap;
+    for (const LevelSettings::ModelGroup& g : level.modelGroups)
+        if (!combinationRows(g.numberOfCombinations).empty())
+            heap.emplace_back(familyOf(g), g.numberOfCombinations);
+    std::sort(heap.begin(), heap.end());
+    return heap;
+}
+
+}  // namespace
+
+bool levelsAlike(const LevelSettings::Levels& a, const LevelSettings::Levels& b) {
+    return heapOf(a) == heapOf(b) && a.spawnMin == b.spawnMin && a.spawnMax == b.spawnMax;
+}
+
+std::string alikeNeighbours(const std::vector<LevelSettings::Levels>& levels, int from, int last) {
+    const size_t end = std::min(levels.size(), static_cast<size_t>(std::max(last + 1, 0)));
+    for (size_t n = static_cast<size_t>(std::max(from, 1)); n < end; ++n)
+        if (levelsAlike(levels[n - 1], levels[n]))
+            return "level " + std::to_string(n) + " spawns the same heap as level " +
+                   std::to_string(n - 1) + " (the same families, ten-sets and spawn box)";
+    return {};
 }
 
 void LevelSettings::FakeDrop() {

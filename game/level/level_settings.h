@@ -31,6 +31,12 @@ class LevelSettings : public ComponentOf<LevelSettings> {
         std::string levelDifficulty;          // authoring label
         float timer = 0.0f;                   // countdown in seconds
         std::vector<ModelGroup> modelGroups;  // spawned in list order
+        // The level's own spawn box (each coordinate from min to max + 1); both left at the
+        // origin: the root's box.
+        Vec3 spawnMin{0.0f};
+        Vec3 spawnMax{0.0f};
+        bool hard = false;   // marked on the main menu
+        int clearBonus = 0;  // diamonds added to the level's count when it is cleared
 
         static void describe(RecordBuilder<Levels>& b);
     };
@@ -64,9 +70,28 @@ class LevelSettings : public ComponentOf<LevelSettings> {
     void MoveToZero();
     void Play(HapticType vibrationType);
 
+    // The box the level's pieces are scattered in: its own, or the root's.
+    void spawnBox(int levelNum, Vec3& min, Vec3& max) const;
+    // The level's definition, or none for a number without one.
+    const Levels* level(int levelNum) const;
+
     // Why level `levelNum` cannot be spawned, or empty when it can.
     std::string levelProblem(int levelNum) const;
     int levelCount() const { return static_cast<int>(perLevelOptions.size()); }
+
+  private:
+    int spawning_ = -1;  // the level whose groups InstantiateWithSettings is spawning
 };
+
+// From this level on no level may spawn the heap of the level before it.
+inline constexpr int kDistinctNeighboursFrom = 11;
+
+// Two levels are alike when they spawn the same heap: the same families with the same number of
+// ten-sets each, in the same box. Their clocks do not count: a level that differs from its
+// neighbour only in seconds plays the same.
+bool levelsAlike(const LevelSettings::Levels& a, const LevelSettings::Levels& b);
+// The first level from `from` to `last` that is alike the level before it, as a sentence;
+// empty when none is.
+std::string alikeNeighbours(const std::vector<LevelSettings::Levels>& levels, int from, int last);
 
 }  // namespace th

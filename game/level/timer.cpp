@@ -114,7 +114,7 @@ void Timer::update() {
     } else if (t > 0.0f) {
         if (!punchScaled && timeText) {
             punchScaled = true;
-            world().sounds().play(Sound::LowTime);
+            if (t < kTickTime) world().sounds().play(Sound::LowTime);
             ComponentRef self = ref();
             world()
                 .tweens()

@@ -1,6 +1,7 @@
 // The level's countdown. SetTime loads the level's seconds; every frame while running it counts
-// down and shows minutes:seconds, pulses the clock below thirty seconds, and at zero opens the
-// times-up panel. It also keeps the times-up panel's coin total and the add-time cover current.
+// down and shows minutes:seconds, pulses the clock below thirty seconds (with a tick in the last
+// ten), and at zero opens the times-up panel. It also keeps the times-up panel's coin total and the
+// add-time cover current.
 //
 // Runs after UIManager in every frame (see executionOrder in timer.cpp), so that the pause and
 // win holds written earlier in the frame are what the clock sees.
@@ -21,6 +22,9 @@ class Timer : public ComponentOf<Timer> {
   public:
     static constexpr int kAddTimePrice = 100;  // coins
     static constexpr float kLowTime = 30.0f;   // seconds; the clock pulses below this
+    // Seconds; the pulse ticks only below this: a tick through the whole pulsing stretch would
+    // sound for most of a short level.
+    static constexpr float kTickTime = 10.0f;
 
     float timeRemaining = 10.0f;  // seconds; exactly 0 once the time is up
     bool timerIsRunning = false;

@@ -7,6 +7,7 @@
 
 #include "game/level/decimal_text.h"
 #include "game/level/timer.h"
+#include "game/meta/play_events.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
 #include "game/powerups/magnet_placements.h"
@@ -51,6 +52,7 @@ void PowerUpManager::describe(TypeBuilder<PowerUpManager>& t) {
         .field("moveTime", &PowerUpManager::moveTime)
         .field("objectsSpeed", &PowerUpManager::objectsSpeed)
         .field("objectsParent", &PowerUpManager::objectsParent)
+        .field("meta", &PowerUpManager::meta)
         .field("freezeTime", &PowerUpManager::freezeTime)
         .field("timer", &PowerUpManager::timer)
         .field("frozeEffect", &PowerUpManager::frozeEffect)
@@ -145,6 +147,7 @@ void PowerUpManager::Freeze() {
     world().log()("Freeze");
     world().sounds().play(Sound::Freeze);
     store.setInt("Freeze", count - 1);
+    tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 1});
     freezeIt = true;
     TweenService& tweens = world().tweens();
     if (timer)
@@ -181,6 +184,7 @@ void PowerUpManager::Magnet() {
     world().log()("Magnet");
     world().sounds().play(Sound::Magnet);
     store.setInt("Magnet", count - 1);
+    tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 0});
     setActive(blackness, true);
     ++magnetsShowing;
 

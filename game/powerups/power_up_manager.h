@@ -38,6 +38,7 @@ class PowerUpManager : public ComponentOf<PowerUpManager> {
     float moveTime = 1.0f;            // seconds of the flight in and of the flight out
     float objectsSpeed = 1.0f;        // seconds of the pieces' flight to the magnet
     ObjectRef objectsParent;          // the level root: its first child is the group taken
+    ObjectRef meta;                   // told of every use (game/meta/play_events.h); may be unset
     float freezeTime = 10.0f;         // seconds
     ObjectRef timer;                  // carrying Timer; pulsed when a freeze starts
     ObjectRef frozeEffect;            // active exactly while frozen

@@ -99,7 +99,9 @@ void DiamondManager::update() {
 }
 
 void DiamondManager::CoinCheck() {
-    setText(coinText.get(), std::to_string(world().store().getInt("Coin", 0)));
+    const int stored = world().store().getInt("Coin", 0);
+    const int shown = coinsInFlight_ > 0 ? std::max(0, stored - coinsInFlight_) : stored;
+    setText(coinText.get(), std::to_string(shown));
 }
 
 void DiamondManager::Play(HapticType vibrationType) {

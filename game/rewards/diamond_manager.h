@@ -6,6 +6,7 @@
 // While the stored level is 0, each start grants 100 coins.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,13 @@ class DiamondManager : public ComponentOf<DiamondManager> {
     // Diamonds sent and not yet arrived: still to appear, resting or flying. The level-cleared
     // panel banks the counter, so its next button waits for these.
     int diamondsOnTheWay();
+    // Shows the stored coins less those still flying to the counter.
     void CoinCheck();
+    // Coins already stored that the counter shows only as they land: held by a flight, then
+    // landed one share at a time, so that the count rises with the coins instead of before them.
+    void holdCoins(int coins) { coinsInFlight_ = std::max(0, coinsInFlight_ + coins); }
+    void landCoins(int coins) { coinsInFlight_ = std::max(0, coinsInFlight_ - coins); }
+    int coinsInFlight() const { return coinsInFlight_; }
     void ChestCheck();
     // Stores 0 diamonds and runs the slider down from its maximum over one second.
     void EmptyChest();
@@ -71,6 +78,8 @@ class DiamondManager : public ComponentOf<DiamondManager> {
     void Play(HapticType vibrationType);
 
   private:
+    int coinsInFlight_ = 0;
+
     void updatePath();
     void fly(ObjectRef diamond, float duration, float waitBetweenTime);
     void arrive(ObjectRef diamond, float waitBetweenTime);

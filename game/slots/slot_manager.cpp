@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/level/decimal_text.h"
+#include "game/meta/play_events.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "game/pieces/drag_velocity.h"
 #include "game/pieces/number.h"
@@ -89,6 +90,7 @@ void SlotManager::describe(TypeBuilder<SlotManager>& t) {
         .field("bounceForce", &S::bounceForce)
         .field("bounceScale", &S::bounceScale)
         .field("diamondManager", &S::diamondManager)
+        .field("meta", &S::meta)
         .field("waitBetweenDiamondsTime", &S::waitBetweenDiamondsTime)
         .field("diamondMoveDuration", &S::diamondMoveDuration)
         .field("diamondWaitBeforeMove", &S::diamondWaitBeforeMove)
@@ -471,6 +473,7 @@ void SlotManager::DoorAnimation() {
                 if (const Number* number = slottedNumber(*s)) modelID = number->modelID;
     }
     SendDiamonds(shownMultiplier());
+    tellMeta(meta, {PlayEvent::Kind::Merge, 0, shownMultiplier()});
     FillMultiplierLine(shownMultiplier());
 
     const TenModelClass* ten = modelID >= 0 && static_cast<size_t>(modelID) < tenModels.size()

@@ -61,6 +61,7 @@ class SlotManager : public ComponentOf<SlotManager> {
     Vec3 bounceForce{0.0f};
     Vec3 bounceScale{0.0f};
     Ref<DiamondManager> diamondManager;
+    ObjectRef meta;  // told of every merge (game/meta/play_events.h); may be unset
     float waitBetweenDiamondsTime = 0.0f, diamondMoveDuration = 0.0f, diamondWaitBeforeMove = 0.0f,
           diamondAppearTime = 0.0f;
     int diamondNumber = 0;

@@ -8,8 +8,9 @@ namespace {
 
 // Indexed by the enum's value.
 constexpr std::array<const char*, kSoundCount> kNames = {
-    "press",   "pickup",     "place",   "refuse",  "notten",  "doors", "ten",    "particles",
-    "diamond", "multiplier", "lowtime", "timesup", "cleared", "chest", "magnet", "freeze",
+    "press",   "pickup",    "place",   "refuse",     "notten",  "doors",
+    "ten",     "particles", "diamond", "multiplier", "lowtime", "timesup",
+    "cleared", "chest",     "magnet",  "freeze",     "coin",
 };
 
 }  // namespace

@@ -27,11 +27,12 @@ enum class Sound {
     ChestOpen,
     Magnet,
     Freeze,
+    Coin,  // one coin of a chest landing on the coin counter
 };
-inline constexpr size_t kSoundCount = static_cast<size_t>(Sound::Freeze) + 1;
+inline constexpr size_t kSoundCount = static_cast<size_t>(Sound::Coin) + 1;
 
 // "press", "pickup", "place", "refuse", "notten", "doors", "ten", "particles", "diamond",
-// "multiplier", "lowtime", "timesup", "cleared", "chest", "magnet", "freeze".
+// "multiplier", "lowtime", "timesup", "cleared", "chest", "magnet", "freeze", "coin".
 const char* soundName(Sound sound);
 std::optional<Sound> parseSound(std::string_view name);
 

@@ -22,6 +22,9 @@ namespace {
 
 constexpr float kBakePx = 48.0f;  // atlas texels per em
 constexpr int kPadding = 8;       // texels of distance kept around each glyph (outline room)
+// The display font's bold is light for headings and counters read at a glance: every outline is
+// baked this far further out (3% of the em), which thickens the strokes and keeps the round ends.
+constexpr float kEmboldenTexels = 1.6f;
 constexpr int kAtlasWidth = 1024;
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -199,8 +202,10 @@ bool Font::load(const std::string& path) {
     // The distances are most of the start-up time: computed on every core, glyph by glyph.
     parallelFor(bitmaps.size(), [&](size_t i) {
         Bitmap& b = bitmaps[i];
-        b.pixels = stbtt_GetGlyphSDF(info, scale, b.index, kPadding, 128, kSdfUnitsPerTexel, &b.w,
-                                     &b.h, &b.xoff, &b.yoff);
+        b.pixels = stbtt_GetGlyphSDF(
+            info, scale, b.index, kPadding,
+            static_cast<unsigned char>(128.0f + kEmboldenTexels * kSdfUnitsPerTexel),
+            kSdfUnitsPerTexel, &b.w, &b.h, &b.xoff, &b.yoff);
     });
     std::erase_if(bitmaps, [](const Bitmap& b) { return b.pixels == nullptr; });
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/render/edge_pass.h"
 #include "platform/render/gl.h"
 #include "platform/render/line_pass.h"
 #include "platform/render/mesh_pass.h"
@@ -46,8 +47,10 @@ struct Renderer::Impl {
     ParticlePass particles;
     UiPass ui;
     LinePass lines;
+    EdgePass edges;
 
     bool scenePassesReady = false;
+    bool smoothEdges = false;
 
     bool initUi(RendererAssets assets) {
         error = assets.error;
@@ -55,7 +58,7 @@ struct Renderer::Impl {
     }
     bool initScenePasses() {
         return meshes.init(error) && shadows.init(error) && particles.init(error) &&
-               lines.init(error);
+               lines.init(error) && edges.init(error);
     }
     // Runs one of the setups, so that GL errors raised before it (deleting the objects of a lost
     // context, a browser's given back) are not taken for its own.
@@ -82,6 +85,7 @@ struct Renderer::Impl {
         return true;
     }
     void release() {
+        edges.release();
         lines.release();
         ui.release();
         particles.release();
@@ -121,7 +125,7 @@ Renderer::~Renderer() {
 
 RendererAssets bakeRendererAssets() {
     RendererAssets assets;
-    const std::string fontPath = std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf";
+    const std::string fontPath = TENHEAP_FONT_FILE;
     if (!assets.font.load(fontPath)) assets.error = "cannot load the font " + fontPath;
     assets.sprites = bakeSpriteAtlas();
     return assets;
@@ -164,6 +168,14 @@ const std::string& Renderer::error() const {
     return impl_->error;
 }
 
+void Renderer::setEdgeSmoothing(bool on) {
+    impl_->smoothEdges = on;
+}
+
+bool Renderer::edgeSmoothing() const {
+    return impl_->smoothEdges;
+}
+
 const RenderStats& Renderer::stats() const {
     return impl_->stats;
 }
@@ -200,7 +212,12 @@ void Renderer::draw(const RenderList& list, int width, int height, float pixelSc
     size_t firstUi = 0;
     if (!cover) {
         if (!r.completeSetup()) return;
-        r.drawScene(list, pixels, static_cast<GLuint>(target));
+        const bool smooth = r.smoothEdges && r.edges.begin(pixels.x, pixels.y);
+        r.drawScene(list, pixels, smooth ? r.edges.framebuffer() : static_cast<GLuint>(target));
+        if (smooth) {
+            r.edges.finish(static_cast<GLuint>(target));
+            ++r.stats.drawCalls;
+        }
     } else {
         const Vec4 c = std::get<UiQuad>(list.ui[*cover]).color;
         glViewport(0, 0, pixels.x, pixels.y);

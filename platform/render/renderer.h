@@ -67,6 +67,11 @@ class Renderer {
     // list is still laid out for (a host that lowers its resolution keeps its layout).
     void draw(const RenderList& list, int width, int height, float pixelScale = 1.0f);
 
+    // Smooths the 3D scene's edges with a filter after it is drawn (edge_pass.h): for a target
+    // without multisampling. Off at start.
+    void setEdgeSmoothing(bool on);
+    bool edgeSmoothing() const;
+
     // The size a UiText of this text and size takes on screen, in pixels.
     Vec2 measureText(std::string_view text, float size, float wrapWidth = 0.0f) const;
 

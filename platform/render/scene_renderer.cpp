@@ -18,6 +18,16 @@ namespace {
 constexpr Vec4 kMagnetTipColor{0.86f, 0.87f, 0.9f, 1.0f};
 // A button that cannot be pressed shows its image greyed and faded.
 constexpr Vec4 kDisabledTint{0.6f, 0.6f, 0.6f, 0.6f};
+// A button stands on a darker copy of its shape this many pixels below it, and sinks onto it,
+// with everything drawn on it, while it is held.
+constexpr float kButtonDepth = 6.0f;
+constexpr Vec4 kButtonShade{0.55f, 0.55f, 0.6f, 1.0f};
+
+bool within(const Object& o, const Object* ancestor) {
+    for (const Object* p = &o; p && ancestor; p = p->parent().get())
+        if (p == ancestor) return true;
+    return false;
+}
 // World labels (the multiplier) get a thin dark rim so that they read on any background.
 constexpr float kWorldTextOutline = 0.06f;
 
@@ -204,6 +214,9 @@ void SceneRenderer::addDebugLines(World& world, gfx::RenderList& out) {
 
 void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
     const Vec2 screen = world.screenSize();
+    const ObjectRef held = world.pointerTarget();
+    const Object* pressed =
+        held && world.input().pointerHeld() && held->get<Button>() ? held.get() : nullptr;
     world.scene().visit([&](Object& o) {
         const Image* image = o.get<Image>();
         const Slider* slider = o.get<Slider>();
@@ -219,7 +232,11 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
                          "screen; not drawn");
             return;
         }
-        const ScreenRect rect = screenRectOf(o, screen);
+        ScreenRect rect = screenRectOf(o, screen);
+        if (within(o, pressed)) {
+            rect.min.y -= kButtonDepth;
+            rect.max.y -= kButtonDepth;
+        }
         const float rotation = quatToEuler(o.rotation()).z;
 
         if (image) {
@@ -227,8 +244,9 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
             q.min = rect.min;
             q.max = rect.max;
             q.color = image->color;
-            if (const Button* b = o.get<Button>(); b && !(b->interactable && b->enabled()))
-                q.color *= kDisabledTint;
+            const Button* button = o.get<Button>();
+            const bool live = button && button->interactable && button->enabled();
+            if (button && !live) q.color *= kDisabledTint;
             if (knownSprite(image->sprite)) {
                 q.sprite = image->sprite;
             } else {
@@ -251,6 +269,13 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
             }
             if (image->fillMethod != FillMethod::None) q.fill = unit(image->fillAmount);
             q.rotation = rotation;
+            if (live && &o != pressed && image->color.a > 0.0f) {
+                gfx::UiQuad shade = q;
+                shade.min.y -= kButtonDepth;
+                shade.max.y -= kButtonDepth;
+                shade.color *= kButtonShade;
+                out.ui.push_back(shade);
+            }
             out.ui.emplace_back(std::move(q));
         }
 

@@ -126,6 +126,34 @@ const std::vector<Sprite>& sprites() {
              const float latch = box(p, {0, -0.02f}, {0.18f, 0.22f}, 0.06f);
              return unite(cut(d, latch), box(p, {0, -0.02f}, {0.1f, 0.14f}, 0.04f));
          }},
+        // The chest in two parts, for a lid that opens: the lid alone (its hinge at the bottom
+        // of the cell), and the body with its latch, in the lower part of the cell.
+        {"chestlid",
+         [](Vec2 p) {
+             const float lid = box(p, {0, -0.6f}, {0.92f, 0.33f}, 0.25f);
+             float d = cut(lid, box(p, {0, -1.0f}, {1.0f, 0.06f}));
+             for (float x : {-0.55f, 0.55f}) d = cut(d, box(p, {x, -0.55f}, {0.035f, 1.0f}));
+             return d;
+         }},
+        {"chestbody",
+         [](Vec2 p) {
+             float d = box(p, {0, -0.42f}, {0.92f, 0.44f}, 0.08f);
+             for (float x : {-0.55f, 0.55f}) d = cut(d, box(p, {x, -0.42f}, {0.035f, 1.0f}));
+             const float latch = box(p, {0, -0.02f}, {0.18f, 0.22f}, 0.06f);
+             return unite(cut(d, latch), box(p, {0, -0.02f}, {0.1f, 0.14f}, 0.04f));
+         }},
+        // Rays of light, for what shines (an opened chest).
+        {"burst",
+         [](Vec2 p) {
+             float d = circle(p, {0, 0}, 0.3f);
+             for (int i = 0; i < 12; ++i) {
+                 const Vec2 q = rotate(p, 30.0f * static_cast<float>(i));
+                 d = unite(
+                     d,
+                     polygon(q, {{-0.04f, 0.2f}, {0.04f, 0.2f}, {0.11f, 0.95f}, {-0.11f, 0.95f}}));
+             }
+             return d;
+         }},
         {"magnet",
          [](Vec2 p) {
              const float arch = std::max(ring(p, {0, 0.12f}, 0.55f, 0.36f), 0.12f - p.y);

@@ -1,5 +1,6 @@
 #include "platform/window/sdl_audio.h"
 
+#include "platform/audio/music_composer.h"
 #include "platform/audio/synth.h"
 #include "platform/window/sdl_startup.h"
 
@@ -10,9 +11,10 @@ constexpr int kRate = 48000;
 // About 10 ms at 48 kHz: short enough that an effect follows its moment within a frame.
 constexpr Uint16 kBufferFrames = 512;
 constexpr int kMinGapMs = 80;
+constexpr int kMusicFadeMs = 800;
 }  // namespace
 
-SdlAudio::SdlAudio() {
+SdlAudio::SdlAudio() : deck_(static_cast<size_t>(kRate) * kMusicFadeMs / 1000) {
     started_ = startSdlAudio();
     if (!started_) return;
     SDL_AudioSpec want{};
@@ -28,6 +30,7 @@ SdlAudio::SdlAudio() {
     if (device_ == 0) return;
     rate_ = got.freq;
     for (size_t i = 0; i < kSoundCount; ++i) clips_[i] = synthesize(static_cast<Sound>(i), rate_);
+    for (size_t i = 0; i < kMusicCount; ++i) loops_[i] = composeMusic(static_cast<Music>(i), rate_);
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -46,7 +49,12 @@ void SdlAudio::emit(Sound sound) {
 
 void SdlAudio::callback(void* self, Uint8* stream, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
-    audio->mixer_.mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+    auto* out = reinterpret_cast<float*>(stream);
+    const size_t frames = static_cast<size_t>(bytes) / sizeof(float);
+    audio->mixer_.mix(out, frames);
+    const auto heard = static_cast<size_t>(audio->wanted_->load(std::memory_order_relaxed));
+    audio->deck_.select(heard < audio->loops_.size() ? &audio->loops_[heard] : nullptr);
+    audio->deck_.mixInto(out, frames);
 }
 
 }  // namespace th

@@ -13,6 +13,7 @@ World::World(WorldOptions options)
       store_(std::make_unique<SettingsStore>(SettingsStore::inMemory())),
       haptics_(std::make_unique<RecordingHaptics>()),
       sounds_(std::make_unique<RecordingSounds>()),
+      music_(std::make_unique<MusicPlayer>()),
       analytics_(std::make_unique<RecordingAnalytics>()),
       scheduler_(time_, log_),
       physics_(std::make_unique<Physics>(scene_, log_)),
@@ -35,6 +36,12 @@ World::~World() {
 void World::setHaptics(std::unique_ptr<Haptics> haptics) {
     haptics->setEnabled(haptics_->enabled());
     haptics_ = std::move(haptics);
+}
+
+void World::setMusic(std::unique_ptr<MusicPlayer> music) {
+    music->setEnabled(music_->enabled());
+    music->play(music_->track());
+    music_ = std::move(music);
 }
 
 void World::setSounds(std::unique_ptr<Sounds> sounds) {

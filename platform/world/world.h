@@ -21,12 +21,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/audio/music.h"
 #include "platform/audio/sound.h"
 #include "platform/camera/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/core/calendar.h"
 #include "platform/pool/object_pool.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_host.h"
@@ -93,11 +95,18 @@ class World final : public SceneHost {
     SettingsStore& store() { return *store_; }
     Haptics& haptics() { return *haptics_; }
     Sounds& sounds() override { return *sounds_; }
+    MusicPlayer& music() { return *music_; }
     Analytics& analytics() { return *analytics_; }
+    // A FixedCalendar until the app sets the machine's (tests and replays keep their own day).
+    Calendar& calendar() { return *calendar_; }
+    void setCalendar(std::unique_ptr<Calendar> calendar) { calendar_ = std::move(calendar); }
+    uint64_t seed() const { return options_.seed; }
     void setStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
     // A new haptics or sound sink keeps the player's on/off setting of the one it replaces.
     void setHaptics(std::unique_ptr<Haptics> haptics);
     void setSounds(std::unique_ptr<Sounds> sounds);
+    // Keeps the track and the on/off setting of the player it replaces.
+    void setMusic(std::unique_ptr<MusicPlayer> music);
     void setAnalytics(std::unique_ptr<Analytics> analytics) { analytics_ = std::move(analytics); }
     // The UI layer that takes a press before the scene does; the world keeps it (a game world
     // keeps its UiHitTester). Null: presses go to the scene alone.
@@ -145,7 +154,9 @@ class World final : public SceneHost {
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Sounds> sounds_;
+    std::unique_ptr<MusicPlayer> music_;
     std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<Calendar> calendar_ = std::make_unique<FixedCalendar>();
     Scheduler scheduler_;
     // Declared before the scene: components reach these while the scene is torn down.
     std::unique_ptr<Physics> physics_;

@@ -1,10 +1,13 @@
-// The authored game as it ships: level starts leave the slot row empty.
+// The authored game as it ships: level starts leave the slot row empty, and the levels change.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "game/flow/ui_manager.h"
 #include "game/game_types.h"
+#include "game/level/level_settings.h"
+#include "game/pieces/number.h"
 #include "game/slots/slot.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/world/world.h"
@@ -38,6 +41,39 @@ TEST(LevelContent, TheDropNeverPutsAPieceIntoTheSlots) {
         EXPECT_EQ(inFront, 0) << "level " << s.level << ", seed " << s.seed;
         EXPECT_EQ(slotted, 0) << "level " << s.level << ", seed " << s.seed;
     }
+}
+
+// The shipped levels come in a rhythm: a hard level every fifth, each paying more than the
+// level before it and followed by an easier one, families joining as levels rise, and no two
+// neighbours after level 10 spawning the same heap.
+TEST(LevelContent, TheLevelsComeInARhythmAndNoNeighboursAreAlike) {
+    World w;
+    registerGameTypes(w.types());
+    ASSERT_TRUE(loadScene(w, std::string(TENHEAP_ASSETS_DIR) + "/scenes/game.json"));
+    const auto roots = w.scene().componentsOfType(LevelSettings::Type());
+    ASSERT_EQ(roots.size(), 1u);
+    const auto& levels = static_cast<LevelSettings*>(roots[0])->perLevelOptions;
+    ASSERT_EQ(levels.size(), 101u);
+    EXPECT_EQ(alikeNeighbours(levels, kDistinctNeighboursFrom, 100), "");
+
+    auto pieces = [](const LevelSettings::Levels& l) {
+        int sets = 0;
+        for (const auto& g : l.modelGroups) sets += g.numberOfCombinations;
+        return sets;
+    };
+    std::set<int> families;
+    for (int n = 5; n <= 100; ++n) {
+        const LevelSettings::Levels& l = levels[n];
+        for (const auto& g : l.modelGroups) families.insert(g.models[1]->get<Number>()->modelID);
+        EXPECT_EQ(l.hard, n % 5 == 0) << "level " << n;
+        if (!l.hard || n == 5) continue;
+        EXPECT_GT(l.clearBonus, levels[n - 1].clearBonus) << "level " << n;
+        EXPECT_GT(pieces(l), pieces(levels[n - 1])) << "level " << n;
+        if (n < 100) {
+            EXPECT_LT(pieces(levels[n + 1]), pieces(l)) << "level " << n + 1;
+        }
+    }
+    EXPECT_EQ(families, (std::set<int>{1, 2, 3, 4, 5}));
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ TEST(reliability_Kill, AClearKilledBeforeNextIsKept) {
     const auto state = again.request(R"({"cmd": "store"})");
     ASSERT_TRUE(state);
     EXPECT_EQ((*state)["values"].value("Level", 0), 2);
-    EXPECT_EQ((*state)["values"].value("Diamond", 0), 5) << "the merge paid one diamond";
+    EXPECT_EQ((*state)["values"].value("Diamond", 0), 7)
+        << "the merge paid one diamond and the level its clear bonus of two";
     again.request(R"({"cmd": "advance", "frames": 1})");
     const auto label = again.request(R"({"cmd": "ui", "object": "Canvas/MainMenu/LevelNumber"})");
     ASSERT_TRUE(label);

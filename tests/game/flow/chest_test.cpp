@@ -1,7 +1,9 @@
 // The chest menu and the two main-menu flights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "flow_fixture.h"
 #include "game/rewards/diamond_manager.h"
@@ -151,6 +153,38 @@ TEST(Chest, EachChestShowsItsLockAndPaysItsReward) {
         }
         EXPECT_EQ(drawn.size(), 5u);
     }
+}
+
+// The coins are stored at once (nothing is lost if the game ends mid-flight), but the counter
+// rises as they land, each landing with a ping, and ends at the stored total.
+TEST(Chest, TheCoinCounterCountsUpAsTheCoinsLand) {
+    ChestFixture f;
+    ObjectRef label = f.world.scene().create("CoinCount");
+    f.rewards->coinText = Ref<Text>(&label->add<Text>());
+    f.world.store().setInt("Coin", 30);
+    f.showLevel(12);
+    f.ui->randomChest = 5;  // 200 coins
+    f.storeDiamonds(100);
+    f.ui->ShowChest();
+    f.ui->randomChest = 5;
+    f.world.run(0.3f);
+    const size_t cursor = static_cast<RecordingSounds&>(f.world.sounds()).cursor();
+    f.ui->HideChest();
+    EXPECT_EQ(f.world.store().getInt("Coin"), 230);
+    std::vector<int> shown;
+    for (float t = 0; t < 1.5f; t += kFrame) {
+        f.world.frame(kFrame);
+        const int n = std::stoi(label->get<Text>()->text);
+        if (shown.empty() || shown.back() != n) shown.push_back(n);
+    }
+    EXPECT_EQ(shown.front(), 30) << "nothing has landed yet";
+    EXPECT_EQ(shown.back(), 230);
+    EXPECT_EQ(shown.size(), 6u) << "a step per coin";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    size_t pings = 0;
+    for (Sound s : static_cast<RecordingSounds&>(f.world.sounds()).since(cursor))
+        pings += s == Sound::Coin;
+    EXPECT_EQ(pings, 5u);
 }
 
 TEST(Chest, CollectingBeforeAnyChestIsDrawnEmptiesAndPaysNothing) {

@@ -149,9 +149,33 @@ TEST(GameScene, LevelClearedNextWaitsForTheDiamondsStillFlying) {
 
     for (int frames = 0; !next->interactable && frames < 600; ++frames) g.world.frame(kFrame);
     EXPECT_TRUE(next->interactable);
-    EXPECT_EQ(g.ui->levelClearedDiamondText->text, "30");
+    const int won = 30 + g.levels->perLevelOptions[1].clearBonus;
+    EXPECT_EQ(g.ui->levelClearedDiamondText->text, std::to_string(won));
     ASSERT_TRUE(g.click("LevelClearedNext"));
-    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 30);
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), won);
+}
+
+// In the shipped scene a clear reaches the meta-game: stars on the panel, the records, and the
+// day's goals (their panel shows the three of the day).
+TEST(GameScene, AClearEarnsStarsAndRecords) {
+    GameScene g;
+    g.play(1);
+    g.removeAllPieces();
+    g.world.run(g.ui->levelClearedDelay + 0.5f);
+    ASSERT_TRUE(g.ui->levelClearedMenu->activeInHierarchy());
+    EXPECT_EQ(g.world.store().getInt("Stars.1"), 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(g.world.scene()
+                        .findByPath("Canvas/LevelCleared/Star" + std::to_string(i) + "/Earned")
+                        ->activeSelf());
+    EXPECT_EQ(g.world.store().getInt("Record.Highest.Score"), 1);
+    EXPECT_EQ(g.world.store().getInt("Record.Highest.Date"), 20270101);
+    for (int i = 1; i <= 3; ++i) {
+        const ObjectRef goal = g.world.scene().findByPath("Canvas/DailyChallenges/Panel/Goal" +
+                                                          std::to_string(i) + "/Goal");
+        ASSERT_TRUE(goal);
+        EXPECT_FALSE(goal->get<Text>()->text.empty()) << "goal " << i;
+    }
 }
 
 // A panel opened on the main menu takes every press: with the settings panel open, the menu's
@@ -211,7 +235,9 @@ TEST(GameScene, AClearIsBankedWhenWonAndThePanelOpensAfterTheCelebration) {
     g.world.run(0.1f);
 
     EXPECT_EQ(g.world.store().getInt("Level", 0), 2);
-    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 7) << "the three on their way count";
+    const int bonus = g.levels->perLevelOptions[1].clearBonus;
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 7 + bonus)
+        << "the three on their way count, and the level's bonus";
     EXPECT_EQ(g.ui->levelText->text, "1") << "the level just cleared, until NEXT";
     EXPECT_FALSE(g.ui->levelClearedMenu->activeInHierarchy()) << "the last merge is seen first";
     bool confetti = false;
@@ -226,9 +252,9 @@ TEST(GameScene, AClearIsBankedWhenWonAndThePanelOpensAfterTheCelebration) {
     const size_t events = analytics.cursor();
     ASSERT_TRUE(g.click("LevelClearedNext"));
     EXPECT_EQ(analytics.since(events),
-              (std::vector<AnalyticsEvent>{{"game_finished", "1", true, 7}}));
+              (std::vector<AnalyticsEvent>{{"game_finished", "1", true, 7 + bonus}}));
     EXPECT_EQ(g.world.store().getInt("Level", 0), 2);
-    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 7);
+    EXPECT_EQ(g.world.store().getInt("Diamond", 0), 7 + bonus);
     g.world.frame(kFrame);
     EXPECT_EQ(g.ui->mainMenuLevelText->text, "2");
 }
@@ -237,7 +263,7 @@ TEST(GameScene, AClearIsBankedWhenWonAndThePanelOpensAfterTheCelebration) {
 TEST(GameScene, TheClockStandsStillWhileAMagnetIsOnScreen) {
     GameScene g;
     g.world.store().setInt("Magnet", 1);
-    g.play(12);
+    g.play(15);  // three groups: the magnet takes one, the level goes on
     g.world.run(0.9f);
     const Timer* clock = g.ui->timer->get<Timer>();
     const float before = clock->timeRemaining;
@@ -267,7 +293,8 @@ TEST(GameScene, AClearLeftThroughThePausePanelBeforeItsPanelIsKept) {
     ASSERT_TRUE(g.click("ShowMainMenu"));
     g.world.run(g.ui->levelClearedDelay + 1.5f);
     EXPECT_EQ(analytics.since(events),
-              (std::vector<AnalyticsEvent>{{"game_finished", "1", true, 0}}));
+              (std::vector<AnalyticsEvent>{
+                  {"game_finished", "1", true, g.levels->perLevelOptions[1].clearBonus}}));
     EXPECT_FALSE(g.ui->levelClearedMenu->activeInHierarchy());
     EXPECT_EQ(g.world.store().getInt("Level", 0), 2);
     EXPECT_EQ(g.ui->mainMenuLevelText->text, "2");

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "game/flow/ui_manager.h"
+#include "game/panels/toggle_switch.h"
 #include "game/game_types.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
@@ -61,8 +62,11 @@ TEST_F(SettingsPanelTest, ChangesApplyAtOnceAndAtTheNextStartWithoutTouchingProg
         Game g(dir);
         ASSERT_TRUE(g.settings && g.ui);
         EXPECT_TRUE(g.world.sounds().enabled());
+        EXPECT_TRUE(g.world.music().enabled());
+        EXPECT_EQ(g.world.music().audible(), Music::Menu);
         EXPECT_TRUE(g.world.haptics().enabled());
         EXPECT_EQ(g.world.frameRate().targetFrameRate, 60);
+        EXPECT_TRUE(g.settings->musicSwitch->on());
         g.world.store().setInt("Level", 7);
         g.world.store().setInt("Coin", 250);
 
@@ -74,10 +78,16 @@ TEST_F(SettingsPanelTest, ChangesApplyAtOnceAndAtTheNextStartWithoutTouchingProg
         ASSERT_TRUE(g.click("ToggleHaptics"));
         ASSERT_TRUE(g.click("ToggleFrameRate"));
         EXPECT_FALSE(g.world.sounds().enabled());
+        EXPECT_TRUE(g.world.music().enabled()) << "the effects switch leaves the music on";
         EXPECT_FALSE(g.world.haptics().enabled());
         EXPECT_EQ(g.world.frameRate().targetFrameRate, 30);
-        EXPECT_EQ(g.settings->soundLabel->text, "SOUND: OFF");
+        EXPECT_FALSE(g.settings->soundSwitch->on());
+        EXPECT_TRUE(g.settings->musicSwitch->on());
         EXPECT_EQ(g.settings->frameRateLabel->text, "FRAME RATE: 30");
+        ASSERT_TRUE(g.click("ToggleMusic"));
+        EXPECT_FALSE(g.world.music().enabled());
+        EXPECT_EQ(g.world.music().audible(), Music::None);
+        EXPECT_FALSE(g.settings->musicSwitch->on());
         ASSERT_TRUE(g.click("HideSettings"));
         g.world.run(0.5f, kFrame);
         EXPECT_FALSE(g.panelOpen());
@@ -87,13 +97,17 @@ TEST_F(SettingsPanelTest, ChangesApplyAtOnceAndAtTheNextStartWithoutTouchingProg
 
     Game next(dir);
     EXPECT_FALSE(next.world.sounds().enabled());
+    EXPECT_FALSE(next.world.music().enabled());
     EXPECT_FALSE(next.world.haptics().enabled());
     EXPECT_EQ(next.world.frameRate().targetFrameRate, 30) << "after the scene's TargetFPS";
-    EXPECT_EQ(next.settings->hapticsLabel->text, "HAPTICS: OFF");
+    EXPECT_FALSE(next.settings->hapticsSwitch->on());
+    EXPECT_FALSE(next.settings->musicSwitch->on());
     const size_t cursor = next.sounds().cursor();
     ASSERT_TRUE(next.click("HideMainMenu"));
     next.world.run(2.0f, kFrame);
     EXPECT_TRUE(next.sounds().since(cursor).empty()) << "silent after a restart";
+    EXPECT_EQ(next.world.music().track(), Music::Level) << "chosen, though not heard";
+    EXPECT_EQ(next.world.music().audible(), Music::None);
 
     // Reached from the pause panel too; the progress keys are as they were.
     ASSERT_TRUE(next.click("ShowPauseMenu"));
@@ -107,6 +121,21 @@ TEST_F(SettingsPanelTest, ChangesApplyAtOnceAndAtTheNextStartWithoutTouchingProg
         EXPECT_TRUE(key == "Level" || key == "Coin" || key == "Diamond" || key == "Freeze" ||
                     key == "Magnet" || key.rfind("Setting", 0) == 0)
             << key;
+}
+
+// A save from before there was a music switch: a player who muted the sound hears no music.
+TEST_F(SettingsPanelTest, MusicFollowsTheOldSoundSettingUntilItIsSetItself) {
+    for (const int sound : {0, 1}) {
+        fs::remove_all(dir);
+        {
+            Log log;
+            SettingsStore store = SettingsStore::open(dir, log);
+            store.setInt(SettingsPanel::kSoundKey, sound);
+        }
+        Game g(dir);
+        EXPECT_EQ(g.world.music().enabled(), sound == 1) << sound;
+        EXPECT_FALSE(g.world.store().hasKey(SettingsPanel::kMusicKey)) << "nothing written";
+    }
 }
 
 TEST_F(SettingsPanelTest, BadStoredValuesAreNamedAndLeftAlone) {

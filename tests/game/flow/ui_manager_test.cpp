@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "flow_fixture.h"
+#include "game/meta/level_stars.h"
+#include "game/meta/player_records.h"
 
 using namespace th;
 using th::testing::FlowFixture;
@@ -214,6 +216,76 @@ TEST(LevelFlow, NextBanksTheDiamondsReportsAndAdvancesExceptAtTheLastLevel) {
         EXPECT_EQ(f.root->childCount(), 0u);
         EXPECT_EQ(f.menuLabel->text, std::to_string(c.next));
     }
+}
+
+// A hard level is marked on the main menu while it is the level shown, and its clear bonus joins
+// the level's diamonds once, when it is won.
+TEST(LevelFlow, AHardLevelIsMarkedOnTheMenuAndItsBonusIsBankedOnce) {
+    FlowFixture f;
+    ObjectRef mark = f.world.scene().create("HardMark");
+    f.ui->hardLevelMark = mark;
+    f.settings->perLevelOptions[5].hard = true;
+    f.settings->perLevelOptions[5].clearBonus = 6;
+    for (const auto& [level, marked] : {std::pair{4, false}, {5, true}, {6, false}, {50, false}}) {
+        f.world.store().setInt("Level", level);
+        f.world.frame(kFrame);
+        EXPECT_EQ(mark->activeSelf(), marked) << "level " << level;
+    }
+
+    f.world.store().setInt("Diamond", 1);
+    f.startLevel(5);
+    f.world.frame(kFrame);
+    f.diamonds->text = "4";  // what the merges paid
+    f.removeAllPieces();
+    f.world.run(1.0f);
+    ASSERT_TRUE(f.cleared->activeSelf());
+    EXPECT_EQ(f.clearedDiamonds->text, "10");
+    f.ui->LevelClearedNext();
+    EXPECT_EQ(f.world.store().getInt("Diamond"), 11);
+}
+
+// The stars go by the share of the clock left when the level was won, measured from what the
+// clock held when the level started.
+TEST(LevelFlow, AWinAwardsStarsByTheShareOfTheClockLeft) {
+    const struct {
+        float spent;  // of the level's 62 s
+        int stars;
+    } cases[] = {{2.0f, 3}, {40.0f, 2}, {55.0f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spent);
+        FlowFixture f;
+        auto& stars = f.cleared->add<LevelStars>();
+        f.startLevel(2);
+        f.world.run(c.spent);
+        f.removeAllPieces();
+        f.world.run(0.1f);
+        ASSERT_TRUE(f.cleared->activeSelf());
+        EXPECT_EQ(f.world.store().getInt("Stars.2"), c.stars);
+        EXPECT_EQ(stars.best(2), c.stars);
+    }
+}
+
+// Seconds bought on the times-up panel count as the level's: the clear took the clock time it
+// used, not a negative span.
+TEST(LevelFlow, ASecondChanceBoughtCountsInTheClearsTime) {
+    FlowFixture f;
+    ObjectRef meta = f.world.scene().create("Meta");
+    auto& records = meta->add<PlayerRecords>();
+    f.ui->meta = meta;
+    f.world.store().setInt("Coin", 100);
+    f.settings->perLevelOptions[2].timer = 0.5f;
+    f.startLevel(2);
+    f.world.run(1.0f);
+    ASSERT_TRUE(f.timesUp->activeSelf());
+    f.ui->TimesUpAddTime();
+    f.world.run(10.0f);
+    f.removeAllPieces();
+    f.world.run(0.1f);
+    ASSERT_TRUE(f.cleared->activeSelf());
+    const auto fastest = records.record("Fastest.2");
+    ASSERT_TRUE(fastest);
+    EXPECT_NEAR(fastest->score, 105, 2) << "0.5 s and 10 of the 30 bought";
+    EXPECT_EQ(records.record("Highest")->score, 2);
 }
 
 TEST(LevelFlow, LeavingForTheMainMenuClearsTheLevelAndLeavesTheClockRunning) {

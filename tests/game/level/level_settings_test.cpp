@@ -112,3 +112,73 @@ TEST(LevelSettings, FakeDropLiftsTheRootAndMoveToZeroReturnsItAtOnce) {
     f.settings->MoveToZero();
     EXPECT_EQ(f.root->position(), Vec3(0.0f));
 }
+
+TEST(LevelSettings, ALevelWithABoxOfItsOwnScattersItsPiecesThereAndTheOthersInTheRootBox) {
+    LevelFixture f;
+    f.settings->minXPosition = -10.0f;
+    f.settings->maxXPosition = -9.0f;  // x from -10 to -8
+    f.defineLevel(1, 30.0f, {f.group(1, 3)});
+    f.defineLevel(2, 30.0f, {f.group(1, 3)});
+    f.settings->perLevelOptions[2].spawnMin = Vec3(4.0f, 1.0f, 2.0f);
+    f.settings->perLevelOptions[2].spawnMax = Vec3(5.0f, 2.0f, 3.0f);
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(level);
+        f.levelLabel->text = std::to_string(level);
+        ASSERT_TRUE(f.settings->InstantiateWithSettings(level));
+        const ObjectRef group = f.root->child(f.root->childCount() - 1);
+        for (const ObjectRef& piece : group->children()) {
+            const Vec3 at = piece->position();
+            if (level == 1) {
+                EXPECT_TRUE(at.x >= -10.0f && at.x <= -8.0f) << at.x;
+            } else {
+                EXPECT_TRUE(at.x >= 4.0f && at.x <= 6.0f) << at.x;
+                EXPECT_TRUE(at.y >= 1.0f && at.y <= 3.0f) << at.y;
+                EXPECT_TRUE(at.z >= 2.0f && at.z <= 4.0f) << at.z;
+            }
+        }
+    }
+}
+
+TEST(LevelSettings, NeighboursAreAlikeWhenTheySpawnTheSameHeapWhateverTheirClocks) {
+    LevelFixture f;
+    using Levels = LevelSettings::Levels;
+    const Levels base{"a", 60.0f, {f.group(1, 2), f.group(2, 3)}};
+    auto with = [&](auto change) {
+        Levels l = base;
+        change(l);
+        return l;
+    };
+    const struct {
+        const char* what;
+        Levels other;
+        bool alike;
+    } cases[] = {
+        {"another clock and label",
+         with([](Levels& l) { l.timer = 20.0f, l.levelDifficulty = "b"; }), true},
+        {"the groups in another order",
+         with([](Levels& l) { std::swap(l.modelGroups[0], l.modelGroups[1]); }), true},
+        {"a group that spawns nothing besides",
+         with([&](Levels& l) { l.modelGroups.push_back(f.group(3, 0)); }), true},
+        {"another number of ten-sets",
+         with([](Levels& l) { l.modelGroups[0].numberOfCombinations = 3; }), false},
+        {"another family", with([&](Levels& l) { l.modelGroups[1] = f.group(4, 3); }), false},
+        {"one more family", with([&](Levels& l) { l.modelGroups.push_back(f.group(3, 1)); }),
+         false},
+        {"a box of its own", with([](Levels& l) { l.spawnMax = Vec3(1.0f); }), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(levelsAlike(base, c.other), c.alike) << c.what;
+        EXPECT_EQ(levelsAlike(c.other, base), c.alike) << c.what;
+    }
+
+    // Levels 0 to 4: 1 and 2 alike, 3 and 4 alike.
+    std::vector<Levels> set{base, base, base, cases[3].other, cases[3].other};
+    set[0] = cases[4].other;
+    EXPECT_EQ(
+        alikeNeighbours(set, 1, 4),
+        "level 2 spawns the same heap as level 1 (the same families, ten-sets and spawn box)");
+    EXPECT_NE(alikeNeighbours(set, 3, 4).find("level 4 spawns the same heap as level 3"),
+              std::string::npos);
+    EXPECT_EQ(alikeNeighbours(set, 3, 3), "") << "level 4 lies outside the range";
+    EXPECT_EQ(alikeNeighbours(set, 0, 1), "");
+}

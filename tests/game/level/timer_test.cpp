@@ -79,6 +79,22 @@ TEST(Timer, LowTimePulsesFromTheFirstFrameAndAgainAfterEachPulse) {
     EXPECT_TRUE(f.world.tweens().isTweening(f.clockLabel->objectRef()));
 }
 
+TEST(Timer, TheLowTimeTickSoundsOnlyInTheLastTenSeconds) {
+    ClockFixture f;
+    auto& sounds = static_cast<RecordingSounds&>(f.world.sounds());
+    f.start(12.0f);
+    const auto ticks = [&] {
+        size_t n = 0;
+        for (Sound s : sounds.since(0)) n += s == Sound::LowTime;
+        return n;
+    };
+    f.world.run(1.9f);  // pulsing from the first frame, yet above ten seconds
+    EXPECT_EQ(ticks(), 0u);
+    f.world.run(1.0f);
+    EXPECT_GE(ticks(), 1u);
+    EXPECT_LE(ticks(), 4u) << "one tick per 0.3 s pulse";
+}
+
 TEST(Timer, TimeUpLogsOpensThePanelOnceAndStopsAtExactlyZero) {
     ClockFixture f;
     f.start(0.05f);

@@ -16,7 +16,7 @@
 namespace th::test {
 namespace {
 
-constexpr int kFamilies = 4;
+constexpr int kFamilies = 5;
 // The least CIEDE2000 difference of the mean colours: about what tells two game colours apart
 // at a glance, not merely side by side.
 constexpr double kMinFamilyDelta = 12.0;
@@ -46,7 +46,7 @@ TEST_F(FamilyContrast, FamiliesAndFloorStayApartForEveryVision) {
     for (int f = 1; f <= kFamilies; ++f) {
         const ObjectRef original = scene_.w.scene().findByPath("Piece" + std::to_string(f) + "_8");
         ASSERT_TRUE(original);
-        const Vec3 at(-3.3f + 2.2f * float(f - 1), 0.3f, 6.0f);
+        const Vec3 at(-3.3f + 6.6f * float(f - 1) / (kFamilies - 1), 0.3f, 6.0f);
         pieces.push_back(scene_.w.scene().instantiate(
             original, at, eulerToQuat(original->get<DragVelocity>()->dragRotation)));
         centres.push_back(scene_.screenOf(at));

@@ -81,14 +81,19 @@ TEST(HeapReading, EveryLevelSettlesReadableInsideTheScreen) {
     const int first = 1, last = 100;
     std::vector<Heap> heaps((last - first + 1) * kSeeds);
     std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < heaps.size(); i = next++)
+            heaps[i] = settle(first + int(i) / kSeeds, uint64_t(i % kSeeds) + 1);
+    };
+#ifdef __EMSCRIPTEN__
+    // Under node the build has no threads: the heaps settle one after another.
+    work();
+#else
     std::vector<std::thread> pool;
     const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (size_t i = next++; i < heaps.size(); i = next++)
-                heaps[i] = settle(first + int(i) / kSeeds, uint64_t(i % kSeeds) + 1);
-        });
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
+#endif
 
     std::vector<float> shares;
     int fromBehind = 0, atEdge = 0;

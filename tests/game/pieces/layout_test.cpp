@@ -81,5 +81,26 @@ TEST(Layout, HudTextsKeepClearOfTheSlotRowAndOfEachOther) {
     }
 }
 
+// A running freeze frosts the screen's edges, never the heap: the player plays on through it.
+TEST(Layout, TheFrostOfAFreezeKeepsClearOfTheHeap) {
+    SeenScene s("game.json");
+    ASSERT_TRUE(s.loaded);
+    const Vec2 size = s.w.screenSize();
+    const auto& level = *s.at("LevelRoot").get<LevelSettings>();
+    ScreenRect heap{size, Vec2(0.0f)};
+    for (float x : {level.minXPosition - 0.7f, level.maxXPosition + 0.7f})
+        for (float z : {level.minZPosition - 0.7f, level.maxZPosition + 0.7f}) {
+            heap.min = glm::min(heap.min, s.screenOf(Vec3(x, 0.3f, z)));
+            heap.max = glm::max(heap.max, s.screenOf(Vec3(x, 0.3f, z)));
+        }
+    Object& frost = s.at("Canvas/Hud/Frost");
+    EXPECT_EQ(frost.get<Image>(), nullptr) << "no veil over the whole screen";
+    ASSERT_GT(frost.childCount(), 0u);
+    for (const ObjectRef& part : frost.children())
+        EXPECT_FALSE(overlap(screenRectOf(*part, size), heap))
+            << part->path() << " covers the heap (" << heap.min.x << ", " << heap.min.y << ") to ("
+            << heap.max.x << ", " << heap.max.y << ")";
+}
+
 }  // namespace
 }  // namespace th::test

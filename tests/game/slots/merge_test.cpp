@@ -388,7 +388,7 @@ std::vector<ObjectRef> completingTen(const std::vector<int>& held,
 TEST(MergePlay, ALevelClearedByDragsBanksTheDiamondsItPaid) {
     Merge p;
     ASSERT_TRUE(p.loaded);
-    p.w.store().setInt("Level", 5);  // one family, two ten-sets
+    p.w.store().setInt("Level", 4);  // one family, two ten-sets
     p.w.frame(kDt);
     Button* play = p.at("Canvas/MainMenu/PlayButton").get<Button>();
     ASSERT_TRUE(play && play->click());
@@ -435,13 +435,15 @@ TEST(MergePlay, ALevelClearedByDragsBanksTheDiamondsItPaid) {
     EXPECT_GT(paid, merges) << "quick merges pay the raised multiplier";
     p.w.run(2.0f);  // the last diamonds land, and the panel opens
     EXPECT_TRUE(flow.levelClearedMenu->activeInHierarchy());
-    EXPECT_EQ(p.diamonds(), paid);
-    EXPECT_EQ(flow.levelClearedDiamondText->text, std::to_string(paid));
+    // The level's clear bonus joins what the merges paid.
+    const int won = paid + flow.levelSettings->get<LevelSettings>()->perLevelOptions[4].clearBonus;
+    EXPECT_EQ(p.diamonds(), won);
+    EXPECT_EQ(flow.levelClearedDiamondText->text, std::to_string(won));
 
     Button* next = p.at("Canvas/LevelCleared/NextButton").get<Button>();
     ASSERT_TRUE(next && next->click());
-    EXPECT_EQ(p.w.store().getInt("Diamond", 0), paid);
-    EXPECT_EQ(p.w.store().getInt("Level", 0), 6);
+    EXPECT_EQ(p.w.store().getInt("Diamond", 0), won);
+    EXPECT_EQ(p.w.store().getInt("Level", 0), 5);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class FontTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         font_ = new Font;
-        ASSERT_TRUE(font_->load(std::string(TENHEAP_FONT_DIR) + "/DejaVuSans-Bold.ttf"));
+        ASSERT_TRUE(font_->load(TENHEAP_FONT_FILE));
     }
     static void TearDownTestSuite() {
         delete font_;

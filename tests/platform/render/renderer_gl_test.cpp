@@ -139,6 +139,46 @@ TEST_F(RendererGl, SampleSceneShowsFloorPiecesAndLabels) {
     EXPECT_GT(std::filesystem::file_size(path), 10000u);
 }
 
+// Without multisampling a slanted edge is a staircase of the two colours; the edge filter puts
+// shades between them there and leaves the flat inside as it was.
+TEST_F(RendererGl, TheEdgeFilterShadesStairStepsAndLeavesFlatAreasAlone) {
+    RenderList list;
+    list.camera = overOrigin();
+    list.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    MeshInstance tile;
+    tile.mesh = MeshKind::Plane;
+    tile.model = glm::scale(glm::rotate(Mat4(1.0f), 0.5f, Vec3(0, 1, 0)), Vec3(2.0f));
+    tile.color = {0.9f, 0.9f, 0.9f, 1.0f};
+    list.meshes.push_back(tile);
+    OffscreenTarget plain;
+    ASSERT_TRUE(plain.create(kWidth, kHeight, 0));
+    const auto draw = [&](bool smooth) {
+        renderer_.setEdgeSmoothing(smooth);
+        plain.bind();
+        renderer_.draw(list, kWidth, kHeight);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return Image{plain.readPixels()};
+    };
+    const Image hard = draw(false), smooth = draw(true);
+    renderer_.setEdgeSmoothing(false);
+    const Vec2 centre = testing::project(list.camera, Vec3(0.0f), kWidth, kHeight);
+    const Rgb inside = hard.at(centre);
+    ASSERT_GT(luminance(inside), 100.0f);
+    EXPECT_EQ(smooth.at(centre), inside);
+    // Pixels that are neither the background nor the tile's own shade.
+    const auto between = [&](const Image& image) {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Rgb c = image.at(x, y);
+                n += distance(c, Rgb(0)) > 24 && distance(c, inside) > 24;
+            }
+        return n;
+    };
+    EXPECT_LT(between(hard), 50);
+    EXPECT_GT(between(smooth), 400);
+}
+
 TEST_F(RendererGl, LightsShadowsDepthAndBlending) {
     RenderList list;
     list.camera = overOrigin();

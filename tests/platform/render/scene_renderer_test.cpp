@@ -209,6 +209,36 @@ TEST_F(SceneRendererTest, WidgetsAreDrawnInSceneOrderInsideTheirRects) {
     EXPECT_EQ(ui<gfx::UiText>(2).position, Vec2(260, 640));
 }
 
+// A live button stands on a darker copy of its shape; held, it sinks onto it with its label.
+TEST_F(SceneRendererTest, AButtonHasDepthAndSinksWhileHeld) {
+    UiHitTester hits(w);
+    w.setPointerBlocker(&hits);
+    load(R"({"name": "Canvas", "components": {"UiRect": {"stretch": true}}, "children": [
+        {"name": "Button", "components": {"UiRect": {"anchor": [0.5, 0.5], "size": [200, 80]},
+                                           "Image": {"color": [0, 1, 0, 1], "sprite": "rounded"},
+                                           "Button": {}},
+         "children": [{"name": "Label", "components": {"UiRect": {"stretch": true}, "Text": {"text": "GO"}}}]}]})");
+    w.setScreenSize({720, 1280});
+    build();
+    ASSERT_EQ(list.ui.size(), 3u);
+    const gfx::UiQuad shade = ui<gfx::UiQuad>(0), face = ui<gfx::UiQuad>(1);
+    EXPECT_EQ(face.min, Vec2(260, 600));
+    EXPECT_EQ(shade.min, face.min - Vec2(0, 6)) << "below the face, drawn first";
+    EXPECT_EQ(shade.sprite, "rounded");
+    EXPECT_LT(shade.color.g, 0.7f);
+    const Vec2 label = ui<gfx::UiText>(2).position;
+
+    InputEvent down;
+    down.kind = InputEvent::Kind::PointerDown;
+    down.position = Vec2(360, 640);
+    w.input().push(down);
+    w.frame(kDt);
+    build();
+    ASSERT_EQ(list.ui.size(), 2u) << "no shade under a held button";
+    EXPECT_EQ(ui<gfx::UiQuad>(0).min, shade.min);
+    EXPECT_EQ(ui<gfx::UiText>(1).position, label - Vec2(0, 6));
+}
+
 TEST_F(SceneRendererTest, SliderFillFollowsTheValueBetweenMinAndMax) {
     load(R"({"name": "Bar", "components": {"UiRect": {"size": [300, 30]},
              "Slider": {"backgroundColor": [0, 0, 0, 1], "fillColor": [1, 1, 0, 1]}}})");

@@ -1,0 +1,181 @@
+#include "game/meta/player_records.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/meta/stored_value.h"
+#include "platform/ui/ui.h"
+#include "platform/world/world.h"
+
+namespace th {
+
+namespace {
+
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+const char* const kShown[] = {"Highest", "Diamonds", "Fastest", "Run", "Streak"};
+
+std::string field(const std::string& name, const char* f) {
+    return "Record." + name + "." + f;
+}
+
+std::string dateText(int date) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    return b;
+}
+
+}  // namespace
+
+const TypeInfo& PlayerRecords::Type() {
+    static const TypeInfo t = makeTypeInfo<PlayerRecords>("PlayerRecords");
+    return t;
+}
+
+void PlayerRecords::describe(TypeBuilder<PlayerRecords>& t) {
+    t.field("values", &PlayerRecords::values).field("dates", &PlayerRecords::dates);
+}
+
+std::optional<PlayerRecords::Entry> PlayerRecords::record(const std::string& name) {
+    SettingsStore& store = world().store();
+    if (!store.hasKey(field(name, "Score"))) return std::nullopt;
+    Entry e;
+    e.name = name;
+    std::string bad;
+    auto read = [&](const char* f, int& into, int min) {
+        into = store.getInt(field(name, f), 0);
+        if (into < min && !(into == 0 && min > 0))
+            bad += (bad.empty() ? "" : ", ") + std::string(f) + " " + std::to_string(into);
+    };
+    read("Level", e.level, 0);
+    read("Score", e.score, 0);
+    read("Tenths", e.tenths, 0);
+    read("Seed", e.seed, 0);
+    read("Date", e.date, 19700101);
+    if (!bad.empty()) {
+        // Dropped, not trusted: an emptied record (Date 0) is what the next clear replaces.
+        world().log()("progress record \"Record." + name + "\" is damaged (" + bad + "); dropped");
+        store.setInts({{field(name, "Level"), 0},
+                       {field(name, "Score"), 0},
+                       {field(name, "Tenths"), 0},
+                       {field(name, "Seed"), 0},
+                       {field(name, "Date"), 0}});
+        return std::nullopt;
+    }
+    if (e.date == 0) return std::nullopt;
+    return e;
+}
+
+std::vector<PlayerRecords::Entry> PlayerRecords::entries() {
+    std::vector<Entry> all;
+    for (const auto& [key, value] : world().store().all()) {
+        const std::string prefix = "Record.", suffix = ".Score";
+        if (key.rfind(prefix, 0) != 0 || key.size() <= prefix.size() + suffix.size() ||
+            key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string name =
+            key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+        if (std::optional<Entry> e = record(name)) all.push_back(*e);
+    }
+    return all;
+}
+
+void PlayerRecords::offer(const Entry& candidate, bool lowerIsBetter) {
+    if (const std::optional<Entry> held = record(candidate.name)) {
+        const bool better =
+            lowerIsBetter ? candidate.score < held->score : candidate.score > held->score;
+        if (!better) return;
+    }
+    const std::string& n = candidate.name;
+    world().store().setInts({{field(n, "Level"), candidate.level},
+                             {field(n, "Score"), candidate.score},
+                             {field(n, "Tenths"), candidate.tenths},
+                             {field(n, "Seed"), candidate.seed},
+                             {field(n, "Date"), candidate.date}});
+}
+
+void PlayerRecords::onPlay(const PlayEvent& event) {
+    Entry e;
+    e.level = std::max(0, event.level);
+    e.seed = static_cast<int>(world().seed() & 0x7fffffffu);
+    e.date = dateNumber(localDay(world().calendar()));
+    switch (event.kind) {
+        case PlayEvent::Kind::Merge:
+            run_ = event.value <= 1 ? 1 : run_ + 1;
+            e.name = "Run";
+            e.score = run_;
+            offer(e);
+            break;
+        case PlayEvent::Kind::LevelCleared:
+            if (event.secondsTaken >= 0.0f)
+                e.tenths = static_cast<int>(
+                    std::min(std::lround(event.secondsTaken * 10.0f), static_cast<long>(kMaxInt)));
+            e.name = "Highest";
+            e.score = e.level;
+            offer(e);
+            if (event.secondsTaken >= 0.0f) {
+                e.name = "Fastest." + std::to_string(e.level);
+                e.score = e.tenths;
+                offer(e, true);
+            }
+            break;
+        case PlayEvent::Kind::DiamondsBanked:
+            e.name = "Diamonds";
+            e.score = std::max(0, event.value);
+            offer(e);
+            break;
+        case PlayEvent::Kind::PowerUpUsed:
+            break;
+    }
+}
+
+void PlayerRecords::update() {
+    // The streak is the daily challenges' own count; its best is kept here with the others.
+    const int streak = readStored(world().store(), world().log(), "Daily.Streak", 0, kMaxInt, 0);
+    if (streak > 0) {
+        Entry e;
+        e.name = "Streak";
+        e.score = streak;
+        e.seed = static_cast<int>(world().seed() & 0x7fffffffu);
+        e.date = dateNumber(localDay(world().calendar()));
+        offer(e);
+    }
+    show();
+}
+
+void PlayerRecords::show() {
+    const int level = world().store().getInt("Level", 0);
+    for (size_t i = 0; i < std::size(kShown); ++i) {
+        const std::string name =
+            i == 2 ? "Fastest." + std::to_string(level) : std::string(kShown[i]);
+        const std::optional<Entry> e = record(name);
+        std::string value = "-", date;
+        if (e) {
+            date = dateText(e->date);
+            switch (i) {
+                case 0:
+                    value = "level " + std::to_string(e->score);
+                    break;
+                case 1:
+                    value = std::to_string(e->score) + " on level " + std::to_string(e->level);
+                    break;
+                case 2: {
+                    char b[32];
+                    std::snprintf(b, sizeof b, "%d.%d s", e->score / 10, e->score % 10);
+                    value = b;
+                    break;
+                }
+                case 3:
+                    value = std::to_string(e->score) + " merges";
+                    break;
+                default:
+                    value = std::to_string(e->score) + (e->score == 1 ? " day" : " days");
+            }
+        } else if (i == 2) {
+            value = "level " + std::to_string(level) + ": -";
+        }
+        if (i < values.size()) setText(values[i].get(), value);
+        if (i < dates.size()) setText(dates[i].get(), date);
+    }
+}
+
+}  // namespace th

@@ -1,0 +1,57 @@
+// The player's own bests, shown on the leaderboard panel: the highest level cleared, the most
+// diamonds won in one level, the fastest clear of the level shown on the main menu, the longest
+// run of merges before the multiplier line ran empty, and the longest daily streak. Each is kept
+// in the settings store as one entry an online board could take as it stands, under
+// "Record.<name>.<field>": Level, Score, Tenths (seconds taken, in tenths), Seed (of the run)
+// and Date (yyyymmdd, local). A record is only ever replaced by a better one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/meta/play_events.h"
+#include "platform/scene/scene.h"
+
+namespace th {
+
+class Text;
+
+class PlayerRecords : public ComponentOf<PlayerRecords>, public PlayListener {
+  public:
+    // One record, as stored.
+    struct Entry {
+        std::string name;  // "Highest", "Diamonds", "Fastest.<level>", "Run", "Streak"
+        int level = 0;
+        int score = 0;   // the level, the diamonds, the tenths, the merges, the days
+        int tenths = 0;  // seconds the clear took, in tenths; 0 when it does not apply
+        int seed = 0;
+        int date = 0;
+    };
+
+    // Values and their dates, one each in the order highest level, most diamonds, fastest
+    // clear, longest run, longest streak.
+    std::vector<Ref<Text>> values;
+    std::vector<Ref<Text>> dates;
+
+    static const TypeInfo& Type();
+    static void describe(TypeBuilder<PlayerRecords>& t);
+
+    void update() override;
+    void onPlay(const PlayEvent& event) override;
+
+    // The record named `name`, or none yet. A damaged field is named in the log and the record
+    // dropped.
+    std::optional<Entry> record(const std::string& name);
+    // Every record held, for an online board.
+    std::vector<Entry> entries();
+
+  private:
+    // Keeps `candidate` when there is no record of its name yet or `better` says it beats it.
+    void offer(const Entry& candidate, bool lowerIsBetter = false);
+    void show();
+
+    int run_ = 0;  // merges since the multiplier last paid 1
+};
+
+}  // namespace th

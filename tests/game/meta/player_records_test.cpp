@@ -1,0 +1,93 @@
+#include "game/meta/player_records.h"
+
+#include <gtest/gtest.h>
+
+#include "meta_fixture.h"
+
+namespace th {
+namespace {
+
+using testing::kDay;
+using testing::MetaFixture;
+
+struct Records : MetaFixture {
+    PlayerRecords* records = nullptr;
+    std::vector<Ref<Text>> values = labels("Value", 5), dates = labels("Date", 5);
+
+    Records() {
+        records = &meta->add<PlayerRecords>();
+        records->values = values;
+        records->dates = dates;
+    }
+    int score(const std::string& name) {
+        const auto r = records->record(name);
+        return r ? r->score : -1;
+    }
+    void bank(int level, int diamonds) { tell({PlayEvent::Kind::DiamondsBanked, level, diamonds}); }
+};
+
+TEST(PlayerRecords, RecordsOnlyEverImproveAndKeepTheirDayAndRun) {
+    Records r;
+    r.clear(4, 30.0f, 42.26f);
+    r.bank(4, 9);
+    r.calendar->advance(kDay);
+    r.clear(6, 10.0f, 50.0f);  // higher level, slower elsewhere
+    r.bank(6, 7);              // fewer diamonds than level 4 won
+    r.clear(4, 40.0f, 30.0f);  // level 4 again, faster
+    r.clear(2, 55.0f, 5.0f);   // a lower level: no new highest
+    r.calendar->advance(kDay);
+    r.clear(4, 20.0f, 60.0f);  // level 4 slower: kept as it was
+
+    EXPECT_EQ(r.score("Highest"), 6);
+    EXPECT_EQ(r.records->record("Highest")->date, 20270311);
+    EXPECT_EQ(r.score("Diamonds"), 9);
+    EXPECT_EQ(r.records->record("Diamonds")->level, 4);
+    EXPECT_EQ(r.records->record("Diamonds")->date, 20270310);
+    EXPECT_EQ(r.score("Fastest.4"), 300);
+    EXPECT_EQ(r.records->record("Fastest.4")->date, 20270311);
+    EXPECT_EQ(r.score("Fastest.2"), 50);
+
+    // A run lasts while the multiplier grows: it ends when a merge pays 1 again.
+    for (int m : {1, 2, 3, 4, 1, 2, 1, 2, 3, 4, 5, 6, 7, 7, 1}) r.merge(m);
+    EXPECT_EQ(r.score("Run"), 8);
+
+    // Every record in one form, with the run's seed.
+    const auto all = r.records->entries();
+    EXPECT_EQ(all.size(), 6u);  // Highest, Diamonds, Fastest of 2, 4 and 6, Run
+    for (const auto& e : all) EXPECT_EQ(e.seed, 1) << e.name;
+
+    r.world.store().setInt("Level", 4);
+    r.world.frame(1.0f / 60);
+    EXPECT_EQ(r.values[0]->text, "level 6");
+    EXPECT_EQ(r.values[1]->text, "9 on level 4");
+    EXPECT_EQ(r.values[2]->text, "30.0 s");
+    EXPECT_EQ(r.values[3]->text, "8 merges");
+    EXPECT_EQ(r.values[4]->text, "-");
+    EXPECT_EQ(r.dates[0]->text, "2027-03-11");
+    EXPECT_EQ(r.dates[4]->text, "");
+
+    // The daily streak's best is kept with the others.
+    r.world.store().setInt("Daily.Streak", 3);
+    r.world.frame(1.0f / 60);
+    r.world.store().setInt("Daily.Streak", 1);
+    r.world.frame(1.0f / 60);
+    EXPECT_EQ(r.values[4]->text, "3 days");
+}
+
+TEST(PlayerRecords, ADamagedRecordIsNamedAndDroppedForTheNextClearToReplace) {
+    Records r;
+    r.clear(8, 30.0f, 20.0f);
+    r.world.store().setInt("Record.Highest.Date", -3);
+    EXPECT_FALSE(r.records->record("Highest"));
+    const auto lines = r.world.log().since(0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"Record.Highest\" is damaged (Date -3)"), std::string::npos)
+        << lines[0];
+    EXPECT_FALSE(r.records->record("Highest")) << "dropped once, not named again";
+    EXPECT_EQ(r.world.log().since(0).size(), 1u);
+    r.clear(1, 30.0f, 20.0f);
+    EXPECT_EQ(r.score("Highest"), 1);
+}
+
+}  // namespace
+}  // namespace th
