@@ -10,6 +10,7 @@
 #include "game/meta/level_stars.h"
 #include "game/meta/play_events.h"
 #include "game/panels/on_enable_disable_scale.h"
+#include "game/powerups/power_up_manager.h"
 #include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
@@ -51,15 +52,6 @@ bool activeInHierarchy(ObjectRef o) {
 int saturate(long long v) {
     return static_cast<int>(
         std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// The power-up component is reached by its declared names, so that the flow needs nothing of
-// that subsystem but two operations and one flag.
-Component* powerUpComponent(ObjectRef o) {
-    if (!o) return nullptr;
-    for (Component* c : o->components())
-        if (c->type().name == "PowerUpManager" && !c->destroyRequested()) return c;
-    return nullptr;
 }
 
 // The five chests, indexed by randomChest - 1. The locks follow the power-ups' own: the magnet is
@@ -248,8 +240,8 @@ void UIManager::update() {
         setActive(hardLevelMark, shown && shown->hard);
     }
 
-    PauseCheck();
     WinCheck();
+    PauseCheck();
 }
 
 const LevelSettings::Levels* UIManager::storedLevelDefinition() const {
@@ -316,9 +308,7 @@ void UIManager::HideMainMenu() {
     setActive(blackness, false);
     setActive(loadingMenu, true);
     if (auto* slots = componentOn<SlotManager>(slotManager)) {
-        // By name: the multiplier line belongs to the payout, which declares this operation.
-        if (slots->type().findOperation("killMultiplierMotion"))
-            slots->call("killMultiplierMotion");
+        slots->killMultiplierMotion();
         slots->modelID = 0;
         slots->sumOnce = false;
         // Only the first slot: the others re-detect their content every frame.
@@ -378,12 +368,17 @@ void UIManager::HideLoading() {
     setActive(loadingMenu, false);
 }
 
+bool UIManager::levelWon() const {
+    const Timer* clock = componentOn<Timer>(timer);
+    return !scene().findWithTag("Number") && clock && clock->timeRemaining != 0.0f &&
+           !activeInHierarchy(mainMenu);
+}
+
 void UIManager::WinCheck() {
     const bool piecesLeft = static_cast<bool>(scene().findWithTag("Number"));
     Timer* clock = componentOn<Timer>(timer);
     const bool timeLeft = clock && clock->timeRemaining != 0.0f;
-    if (!piecesLeft && timeLeft && !activeInHierarchy(mainMenu)) {
-        clock->timerIsRunning = false;
+    if (levelWon()) {
         if (!levelClearedShowedOnce) {
             levelClearedShowedOnce = true;
             // Before the bank, which moves the stored level on: the stars, the records and the
@@ -532,33 +527,26 @@ void UIManager::moveToZero() {
     if (auto* settings = componentOn<LevelSettings>(levelSettings)) settings->MoveToZero();
 }
 
-void UIManager::forwardToPowerUps(const char* operation) {
-    if (Component* powerUps = powerUpComponent(powerUpManager)) {
-        powerUps->call(operation);
-        return;
-    }
-    world().log()("UIManager on " + object().path() +
-                  ": field powerUpManager has no PowerUpManager; " + operation + " not used");
+PowerUpManager* UIManager::powerUps(const char* use) const {
+    auto* powerUps = componentOn<PowerUpManager>(powerUpManager);
+    if (powerUps && !powerUps->destroyRequested()) return powerUps;
+    if (use)
+        world().log()("UIManager on " + object().path() +
+                      ": field powerUpManager has no PowerUpManager; " + use + " not used");
+    return nullptr;
 }
 
 void UIManager::UseMagnet() {
-    forwardToPowerUps("Magnet");
+    if (PowerUpManager* p = powerUps("Magnet")) p->Magnet();
 }
 
 void UIManager::UseFreeze() {
-    forwardToPowerUps("Freeze");
+    if (PowerUpManager* p = powerUps("Freeze")) p->Freeze();
 }
 
 bool UIManager::powerUpHoldsClock() const {
-    Component* powerUps = powerUpComponent(powerUpManager);
-    if (!powerUps) return false;
-    const Field* freeze = powerUps->type().findField("freezeIt");
-    if (freeze && freeze->type.kind == FieldKind::Bool &&
-        *static_cast<const bool*>(freeze->address(powerUps)))
-        return true;
-    const Field* magnets = powerUps->type().findField("magnetsShowing");
-    return magnets && magnets->type.kind == FieldKind::Int &&
-           *static_cast<const int*>(magnets->address(powerUps)) > 0;
+    const PowerUpManager* p = powerUps(nullptr);
+    return p && p->holdsClock();
 }
 
 void UIManager::TutorialObjectsSpawn() {
@@ -597,10 +585,7 @@ void UIManager::Tutorial2ObjectsSpawn() {
 void UIManager::PauseCheck() {
     Timer* clock = componentOn<Timer>(timer);
     if (!clock) return;
-    if (activeInHierarchy(pauseMenu))
-        clock->timerIsRunning = false;
-    else if (!powerUpHoldsClock())
-        clock->timerIsRunning = true;
+    clock->timerIsRunning = !activeInHierarchy(pauseMenu) && !powerUpHoldsClock() && !levelWon();
 }
 
 void UIManager::ShowPauseMenu() {

@@ -9,8 +9,9 @@
 // Progress keys of the settings store, every read with default 0: "Level" (the truth for the
 // level number; the labels mirror it), "Coin", "Diamond", "Freeze", "Magnet".
 //
-// Runs late in every frame (executionOrder in ui_manager.cpp): after the power-up step, which
-// also writes the clock's running flag, and before the clock itself.
+// It alone decides, every frame, whether the clock runs (PauseCheck): not while the pause panel
+// is open, a power-up holds it or the level stands won. It runs before the clock (executionOrder
+// in ui_manager.cpp), so that the clock counts down on what was decided for the frame.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,7 @@
 
 namespace th {
 
+class PowerUpManager;
 class Text;
 
 class UIManager : public ComponentOf<UIManager> {
@@ -104,6 +106,7 @@ class UIManager : public ComponentOf<UIManager> {
     void Tutorial2ObjectsSpawn();
 
     // Panels around a level.
+    // Decides whether the clock runs this frame: held by the pause panel, a power-up or a win.
     void PauseCheck();
     void ShowPauseMenu();
     void HidePauseMenu();
@@ -159,9 +162,13 @@ class UIManager : public ComponentOf<UIManager> {
     // `last`: the flight's final item, which lands whatever its coins have left.
     void spawnFlightItem(const Flight& f, bool last);
     void landFlightItem(const Flight& f, bool last);
-    void forwardToPowerUps(const char* operation);
+    // The power-ups' component on powerUpManager, null without one; `use` names what is not
+    // used then.
+    PowerUpManager* powerUps(const char* use) const;
     // The freeze or a magnet's show holds the clock.
     bool powerUpHoldsClock() const;
+    // No piece left, time left and the main menu closed.
+    bool levelWon() const;
     // The two main-menu side panels open over the menu and bring it back when they close.
     void showSidePanel(ObjectRef panel);
     void hideSidePanel(ObjectRef panel);

@@ -14,7 +14,7 @@ namespace th {
 
 namespace {
 
-// After UIManager (100), which holds the clock for the pause panel and the win.
+// After UIManager (100), which decides whether the clock runs this frame.
 constexpr int kExecutionOrder = 110;
 constexpr int kPunchVibrato = 2;
 constexpr float kPunchElasticity = 1.0f;

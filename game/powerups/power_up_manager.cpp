@@ -20,7 +20,8 @@ namespace th {
 
 namespace {
 
-// Before UIManager (100): its pause and win holds of the clock must come after this step's write.
+// Before UIManager (100), which mirrors the level into the labels this step reads: the locks
+// follow the level a frame later.
 constexpr int kExecutionOrder = 90;
 constexpr float kFreezePunchElasticity = 1.0f;
 
@@ -107,8 +108,6 @@ void PowerUpManager::start() {
 }
 
 void PowerUpManager::update() {
-    if (Timer* clock = timer ? timer->get<Timer>() : nullptr)
-        clock->timerIsRunning = !freezeIt && magnetsShowing == 0;
     setActive(frozeEffect, freezeIt);
     LockPowerUps();
     FreezeCheck();
