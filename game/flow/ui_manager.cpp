@@ -6,6 +6,7 @@
 
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
+#include "game/level/progress.h"
 #include "game/level/timer.h"
 #include "game/meta/level_stars.h"
 #include "game/meta/play_events.h"
@@ -61,21 +62,17 @@ struct Chest {
     ObjectRef UIManager::*lock;
     int lockedUpToLevel;
     int coins;
-    const char* powerUp;  // progress key
+    ProgressKey powerUp;
     int count;
 };
 const Chest kChests[] = {
-    {&UIManager::chestMenu1, &UIManager::chestMenu1Lock, 5, 100, "Magnet", 1},
-    {&UIManager::chestMenu2, &UIManager::chestMenu2Lock, 9, 100, "Freeze", 1},
-    {&UIManager::chestMenu3, &UIManager::chestMenu3Lock, 5, 50, "Magnet", 2},
-    {&UIManager::chestMenu4, &UIManager::chestMenu4Lock, 9, 50, "Freeze", 2},
-    {&UIManager::chestMenu5, &UIManager::chestMenu5Lock, 9, 200, "Freeze", 2},
+    {&UIManager::chestMenu1, &UIManager::chestMenu1Lock, 5, 100, ProgressKey::Magnet, 1},
+    {&UIManager::chestMenu2, &UIManager::chestMenu2Lock, 9, 100, ProgressKey::Freeze, 1},
+    {&UIManager::chestMenu3, &UIManager::chestMenu3Lock, 5, 50, ProgressKey::Magnet, 2},
+    {&UIManager::chestMenu4, &UIManager::chestMenu4Lock, 9, 50, ProgressKey::Freeze, 2},
+    {&UIManager::chestMenu5, &UIManager::chestMenu5Lock, 9, 200, ProgressKey::Freeze, 2},
 };
 constexpr int kChestCount = static_cast<int>(std::size(kChests));
-
-void addToKey(SettingsStore& store, const char* key, int amount) {
-    store.setInt(key, saturate(static_cast<long long>(store.getInt(key, 0)) + amount));
-}
 
 }  // namespace
 
@@ -206,16 +203,16 @@ void UIManager::start() {
     if (!missing.empty())
         world().log()("UIManager on " + object().path() + ": fields not set: " + missing);
 
-    SettingsStore& store = world().store();
-    const int level = store.getInt("Level", 0);
+    Progress progress(world().store());
+    const int level = progress.get(ProgressKey::Level);
     setText(mainMenuLevelText.get(), std::to_string(level));
-    store.setInt("Level", level);
+    progress.set(ProgressKey::Level, level);
 }
 
 void UIManager::update() {
-    SettingsStore& store = world().store();
-    int level = store.getInt("Level", 0);
-    store.setInt("Level", level);
+    Progress progress(world().store());
+    int level = progress.get(ProgressKey::Level);
+    progress.set(ProgressKey::Level, level);
     // A banked clear has stored the next level already; the labels keep the one just cleared
     // until NEXT.
     if (banked_) level = banked_->level;
@@ -246,7 +243,7 @@ void UIManager::update() {
 
 const LevelSettings::Levels* UIManager::storedLevelDefinition() const {
     const auto* settings = componentOn<LevelSettings>(levelSettings);
-    return settings ? settings->level(world().store().getInt("Level", 0)) : nullptr;
+    return settings ? settings->level(Progress(world().store()).get(ProgressKey::Level)) : nullptr;
 }
 
 void UIManager::payClearBonus() {
@@ -414,7 +411,7 @@ float UIManager::shareOfTimeLeft() const {
 
 void UIManager::recordWin() {
     payClearBonus();
-    const int level = world().store().getInt("Level", 0);
+    const int level = Progress(world().store()).get(ProgressKey::Level);
     if (auto* stars = componentOn<LevelStars>(levelClearedMenu))
         stars->Award(level, shareOfTimeLeft());
     const Timer* clock = componentOn<Timer>(timer);
@@ -450,7 +447,7 @@ void UIManager::celebrate() {
 }
 
 void UIManager::bankClear(const Ref<Text>& counter, int onTheWay) {
-    SettingsStore& store = world().store();
+    Progress progress(world().store());
     const std::string label = counter ? counter->text : std::string();
     std::optional<int> gained = parseDecimal(label);
     if (!gained) {
@@ -458,11 +455,10 @@ void UIManager::bankClear(const Ref<Text>& counter, int onTheWay) {
                       "\" is not a decimal integer; the clear banks no diamonds");
         gained = 0;
     }
+    const int level = progress.get(ProgressKey::Level);
     const int diamonds =
-        saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained + onTheWay);
-    const int level = store.getInt("Level", 0);
-    store.setInt("Diamond", diamonds);
-    store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
+        progress.add(ProgressKey::Diamond, static_cast<long long>(*gained) + onTheWay);
+    progress.set(ProgressKey::Level, level == kLastLevel ? kLastLevel : saturate(level + 1LL));
     banked_ = Banked{level, diamonds};
     tellMeta(meta, {PlayEvent::Kind::DiamondsBanked, level,
                     saturate(static_cast<long long>(*gained) + onTheWay)});
@@ -504,7 +500,7 @@ void UIManager::LevelUp() {
     const long long next = *level + 1LL;
     if (settings && next < settings->levelCount()) {
         setText(mainMenuLevelText.get(), std::to_string(next));
-        world().store().setInt("Level", static_cast<int>(next));
+        Progress(world().store()).set(ProgressKey::Level, static_cast<int>(next));
     }
 }
 
@@ -515,7 +511,7 @@ void UIManager::LevelDown() {
     const long long next = *level - 1LL;
     if (next >= 0) {
         setText(mainMenuLevelText.get(), std::to_string(next));
-        world().store().setInt("Level", static_cast<int>(next));
+        Progress(world().store()).set(ProgressKey::Level, static_cast<int>(next));
     }
 }
 
@@ -616,7 +612,7 @@ void UIManager::TimesUpAddTime() {
 void UIManager::TimesUpGiveUp() {
     Play(HapticType::Selection);
     clearLevelRoot();
-    const int level = world().store().getInt("Level", 0);
+    const int level = Progress(world().store()).get(ProgressKey::Level);
     world().analytics().gameFinished(false, 0, std::to_string(level));
     setActive(mainMenu, true);
 }
@@ -687,9 +683,9 @@ void UIManager::HideChest() {
     rewards->EmptyChest();
     const Chest& c = kChests[randomChest - 1];
     popOut(this->*c.panel);
-    SettingsStore& store = world().store();
-    addToKey(store, "Coin", c.coins);
-    addToKey(store, c.powerUp, c.count);
+    Progress progress(world().store());
+    progress.add(ProgressKey::Coin, c.coins);
+    progress.add(c.powerUp, c.count);
     rewards->holdCoins(c.coins);
     coinShare_ = (c.coins + kFlightItems - 1) / kFlightItems;
     world().scheduler().start(*this, CoinAnimationMainMenu());

@@ -6,8 +6,8 @@
 // full chest meter opens one of five chests, and diamonds and coins fly to what they filled. A
 // level that loses the focus or goes to the background comes back paused.
 //
-// Progress keys of the settings store, every read with default 0: "Level" (the truth for the
-// level number; the labels mirror it), "Coin", "Diamond", "Freeze", "Magnet".
+// The player's progress is read and written through Progress (game/level/progress.h); the stored
+// level is the truth for the level number, which the labels mirror.
 //
 // It alone decides, every frame, whether the clock runs (PauseCheck): not while the pause panel
 // is open, a power-up holds it or the level stands won. It runs before the clock (executionOrder

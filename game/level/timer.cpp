@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
+#include "game/level/progress.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -143,11 +143,8 @@ void Timer::DisplayTime(float timeToDisplay) {
 }
 
 void Timer::AddTime(int seconds) {
-    SettingsStore& store = world().store();
     // Saturating: a stored count near the int range must not overflow.
-    const long long coins = static_cast<long long>(store.getInt("Coin", 0)) - kAddTimePrice;
-    store.setInt("Coin",
-                 static_cast<int>(std::max<long long>(coins, std::numeric_limits<int>::min())));
+    Progress(world().store()).add(ProgressKey::Coin, -kAddTimePrice);
     timeRemaining = static_cast<float>(seconds);
     timerIsRunning = true;
     if (timesUpUI) {
@@ -160,7 +157,7 @@ void Timer::AddTime(int seconds) {
 }
 
 void Timer::CoinCheck() {
-    const int coins = world().store().getInt("Coin", 0);
+    const int coins = Progress(world().store()).get(ProgressKey::Coin);
     if (timesUpCoinText) setText(timesUpCoinText.get(), std::to_string(coins));
     if (addTimeButtonDeactivate && addTimeButtonDeactivate->activeSelf() != (coins < kAddTimePrice))
         addTimeButtonDeactivate->setActive(coins < kAddTimePrice);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/level/decimal_text.h"
+#include "game/level/progress.h"
 #include "game/level/timer.h"
 #include "game/meta/play_events.h"
 #include "game/pieces/drag_velocity.h"
@@ -132,20 +133,22 @@ void PowerUpManager::LockPowerUps() {
 }
 
 void PowerUpManager::FreezeCheck() {
-    setText(freezeNumberText.get(), std::to_string(world().store().getInt("Freeze", 0)));
+    setText(freezeNumberText.get(),
+            std::to_string(Progress(world().store()).get(ProgressKey::Freeze)));
 }
 
 void PowerUpManager::MagnetCheck() {
-    setText(magnetNumberText.get(), std::to_string(world().store().getInt("Magnet", 0)));
+    setText(magnetNumberText.get(),
+            std::to_string(Progress(world().store()).get(ProgressKey::Magnet)));
 }
 
 void PowerUpManager::Freeze() {
-    SettingsStore& store = world().store();
-    const int count = store.getInt("Freeze", 0);
+    Progress progress(world().store());
+    const int count = progress.get(ProgressKey::Freeze);
     if (!owns(count) || activeInHierarchy(freezeLock)) return;
     world().log()("Freeze");
     world().sounds().play(Sound::Freeze);
-    store.setInt("Freeze", count - 1);
+    progress.set(ProgressKey::Freeze, count - 1);
     tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 1});
     freezeIt = true;
     TweenService& tweens = world().tweens();
@@ -170,8 +173,8 @@ ObjectRef PowerUpManager::firstGroup() const {
 }
 
 void PowerUpManager::Magnet() {
-    SettingsStore& store = world().store();
-    const int count = store.getInt("Magnet", 0);
+    Progress progress(world().store());
+    const int count = progress.get(ProgressKey::Magnet);
     if (!owns(count) || activeInHierarchy(magnetLock)) return;
     // Outside a level there is nothing to take: the magnet is kept.
     if (!firstGroup()) return;
@@ -182,7 +185,7 @@ void PowerUpManager::Magnet() {
     }
     world().log()("Magnet");
     world().sounds().play(Sound::Magnet);
-    store.setInt("Magnet", count - 1);
+    progress.set(ProgressKey::Magnet, count - 1);
     tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 0});
     setActive(blackness, true);
     ++magnetsShowing;

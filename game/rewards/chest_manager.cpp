@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/level/progress.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -25,10 +26,10 @@ void ChestManager::describe(TypeBuilder<ChestManager>& t) {
 }
 
 void ChestManager::start() {
-    SettingsStore& store = world().store();
-    const int diamonds = store.getInt("Diamond", 0);
+    Progress progress(world().store());
+    const int diamonds = progress.get(ProgressKey::Diamond);
     setText(chestText.get(), std::to_string(diamonds));
-    store.setInt("Diamond", diamonds);
+    progress.set(ProgressKey::Diamond, diamonds);
 }
 
 void ChestManager::Play(HapticType vibrationType) {

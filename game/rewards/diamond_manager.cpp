@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/level/decimal_text.h"
+#include "game/level/progress.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -88,9 +89,8 @@ void DiamondManager::describe(TypeBuilder<DiamondManager>& t) {
 }
 
 void DiamondManager::start() {
-    SettingsStore& store = world().store();
-    if (store.getInt("Level", 0) == 0)
-        store.setInt("Coin", addClamped(store.getInt("Coin", 0), kFirstLevelCoins));
+    Progress progress(world().store());
+    if (progress.get(ProgressKey::Level) == 0) progress.add(ProgressKey::Coin, kFirstLevelCoins);
 }
 
 void DiamondManager::update() {
@@ -99,7 +99,7 @@ void DiamondManager::update() {
 }
 
 void DiamondManager::CoinCheck() {
-    const int stored = world().store().getInt("Coin", 0);
+    const int stored = Progress(world().store()).get(ProgressKey::Coin);
     const int shown = coinsInFlight_ > 0 ? std::max(0, stored - coinsInFlight_) : stored;
     setText(coinText.get(), std::to_string(shown));
 }
@@ -200,7 +200,7 @@ void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
 // ---- chest meter
 
 void DiamondManager::ChestCheck() {
-    const int stored = world().store().getInt("Diamond", 0);
+    const int stored = Progress(world().store()).get(ProgressKey::Diamond);
     setText(chestDiamondText.get(), std::to_string(stored));
     Slider* slider = chestDiamondSlider ? chestDiamondSlider->get<Slider>() : nullptr;
     if (!slider) return;
@@ -228,7 +228,7 @@ void DiamondManager::ChestCheck() {
 }
 
 void DiamondManager::EmptyChest() {
-    world().store().setInt("Diamond", 0);
+    Progress(world().store()).set(ProgressKey::Diamond, 0);
     animateSlider(true);
 }
 
