@@ -66,36 +66,16 @@ struct SlotManager::MergePattern {
     int stays;
 };
 
-const SlotManager::MergePattern SlotManager::kMergePatterns[] = {
-    {{true, true, false},
-     "SumAnimationForSlot1Slot2",
-     &SlotManager::SumAnimationForSlot1Slot2,
-     0,
-     1,
-     {1, 2},
-     2},
-    {{false, true, true},
-     "SumAnimationForSlot2Slot3",
-     &SlotManager::SumAnimationForSlot2Slot3,
-     0,
-     3,
-     {3, 2},
-     2},
-    {{true, false, true},
-     "SumAnimationForSlot1Slot3",
-     &SlotManager::SumAnimationForSlot1Slot3,
-     1,
-     3,
-     {1, 2},
-     0},
-    {{true, true, true},
-     "SumAnimationForSlot1Slot2Slot3",
-     &SlotManager::SumAnimationForSlot1Slot2Slot3,
-     1,
-     3,
-     {1, 2},
-     2},
+using S = SlotManager;  // for the table and the type description below
+// clang-format off
+const S::MergePattern S::kMergePatterns[] = {
+    // full                 operation                                                         early last emptied stays
+    {{true, true, false},  "SumAnimationForSlot1Slot2",      &S::SumAnimationForSlot1Slot2,      0,    1,   {1, 2}, 2},
+    {{false, true, true},  "SumAnimationForSlot2Slot3",      &S::SumAnimationForSlot2Slot3,      0,    3,   {3, 2}, 2},
+    {{true, false, true},  "SumAnimationForSlot1Slot3",      &S::SumAnimationForSlot1Slot3,      1,    3,   {1, 2}, 0},
+    {{true, true, true},   "SumAnimationForSlot1Slot2Slot3", &S::SumAnimationForSlot1Slot2Slot3, 1,    3,   {1, 2}, 2},
 };
+// clang-format on
 
 const TypeInfo& SlotManager::Type() {
     static const TypeInfo t = makeTypeInfo<SlotManager>("SlotManager");
@@ -103,7 +83,6 @@ const TypeInfo& SlotManager::Type() {
 }
 
 void SlotManager::describe(TypeBuilder<SlotManager>& t) {
-    using S = SlotManager;
     t.field("pauseMenu", &S::pauseMenu)
         .field("slot1", &S::slot1)
         .field("slot2", &S::slot2)
