@@ -18,6 +18,9 @@ namespace th {
 class SessionRecorder;
 
 inline constexpr int kReplayVersion = 1;  // of the --record file format (docs/replay.md)
+// --verify-levels keeps every run's result until it tables them: --runs and --jobs are bounded.
+inline constexpr int kMaxVerifyRuns = 1000;
+inline constexpr int kMaxVerifyJobs = 256;
 
 struct AppOptions {
     std::filesystem::path scene;  // --scene FILE

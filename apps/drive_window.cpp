@@ -17,6 +17,7 @@
 #include "apps/app.h"
 #include "apps/presenter.h"
 #include "apps/session_record.h"
+#include "apps/stop_signal.h"
 #include "platform/driver/driver.h"
 #include "platform/render/offscreen.h"
 #include "platform/window/window.h"
@@ -144,7 +145,7 @@ int runDriveWindow(World& world, std::FILE* answers, SessionRecorder* recorder,
     if (recorder) driver.onChange([&](std::string_view line) { recorder->request(world, line); });
     LineReader reader;
     bool ended = false;
-    while (!driver.quitRequested() && !closed) {
+    while (!driver.quitRequested() && !closed && !stopRequested()) {
         std::optional<std::string> line = reader.next(ended);
         if (!line) {
             if (ended) break;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "apps/session_record.h"
+#include "apps/stop_signal.h"
 #include "game/bot/bot.h"
 #include "game/flow/ui_manager.h"
 #include "game/level/decimal_text.h"
@@ -52,14 +53,14 @@ class Session {
     }
     void wait(float seconds) {
         const double until = world_.time().time + seconds;
-        while (world_.time().time < until - 1e-9) step();
+        while (world_.time().time < until - 1e-9 && !stopRequested()) step();
     }
     // Taps a button and waits for `done`; false when the button is not there or nothing came.
     template <class Done>
     bool press(const char* operation, Done done) {
         if (!bot_.press(operation)) return false;
         const double until = world_.time().time + kPanelTime;
-        while (world_.time().time < until && !done()) step();
+        while (world_.time().time < until && !done() && !stopRequested()) step();
         return done();
     }
 
@@ -141,7 +142,8 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
         const BotStats before = session.bot().stats();
         const double deadline =
             world.time().time + (clockShown() ? result.startSeconds : kNoClockTime) + kSpareTime;
-        while (world.time().time < deadline && !cleared() && !timeUp()) session.step();
+        while (world.time().time < deadline && !cleared() && !timeUp() && !stopRequested())
+            session.step();
         const BotStats& s = session.bot().stats();
         result.merges = s.merges - before.merges;
         result.bounces = s.bounces - before.bounces;
@@ -159,6 +161,9 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
             session.say("level " + std::to_string(playing) + " cleared" + left + ", " +
                         (ui->levelClearedDiamondText ? ui->levelClearedDiamondText->text : "?") +
                         " diamonds");
+        } else if (stopRequested()) {
+            result.problem = std::string("stopped by ") + stopSignalName();
+            break;
         } else if (timeUp()) {
             result.timeUp = true;
             session.say("time up: " + std::to_string(session.pieceCount()) + " pieces left");
@@ -173,7 +178,8 @@ LevelResult playLevel(World& world, int level, const LevelRunOptions& options) {
         auto panelCount = [&] {
             return ui->levelClearedDiamondText ? ui->levelClearedDiamondText->text : std::string();
         };
-        for (double still = 0.0, waited = 0.0; still < kCountSettled && waited < kCountPatience;) {
+        for (double still = 0.0, waited = 0.0;
+             still < kCountSettled && waited < kCountPatience && !stopRequested();) {
             const std::string seen = panelCount();
             session.wait(kCountLook);
             waited += kCountLook;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "apps/app.h"
@@ -30,6 +31,29 @@ struct Valued {
     std::string flag;
     std::string needs;
 };
+
+// Options that would be silently ignored in the mode asked for; empty when none is.
+std::string clashOf(const CLI::App& app, const AppOptions& o) {
+    const char* modes[] = {"--replay", "--verify-levels", "--play-level", "--drive"};
+    const char* mode = nullptr;
+    for (const char* m : modes)
+        if (app.count(m) > 0) {
+            if (mode) return std::string(mode) + " and " + m + " are two modes; give one";
+            mode = m;
+        }
+    if (app.count("--record") > 0 && o.verify)
+        return "--record does not record --verify-levels (its runs are replayed with "
+               "--play-level N --seed S --record FILE)";
+    if (app.count("--record") > 0 && !o.replay.empty())
+        return "--record does not record a --replay";
+    if (o.playLevel >= 0 && o.paces.size() > 1)
+        return "--play-level plays at one --pace (slow, typical or fast), got " +
+               std::to_string(o.paces.size()) + " of them";
+    for (const char* verifyOnly : {"--runs", "--jobs", "--json", "--svg", "--min-left"})
+        if (app.count(verifyOnly) > 0 && !o.verify)
+            return std::string(verifyOnly) + " is an option of --verify-levels";
+    return {};
+}
 
 }  // namespace
 
@@ -63,14 +87,15 @@ std::optional<AppOptions> parseOptions(int argc, char** argv, std::string& error
             ->type_name("FILE");
     };
     auto count = [&](const std::string& flag, int& into, const std::string& name, int least,
-                     const std::string& help) {
-        const std::string what = least > 0 ? "a positive integer" : "a non-negative integer";
+                     const std::string& help, int most = std::numeric_limits<int>::max()) {
+        std::string what = least > 0 ? "a positive integer" : "a non-negative integer";
+        if (most < std::numeric_limits<int>::max()) what += " up to " + std::to_string(most);
         valued.push_back({flag, what});
         app.add_option_function<std::string>(
                flag,
-               [&into, flag, what, least](const std::string& v) {
+               [&into, flag, what, least, most](const std::string& v) {
                    int n = 0;
-                   if (!parseNumber(v, n) || n < least)
+                   if (!parseNumber(v, n) || n < least || n > most)
                        refuse(flag + " expects " + what + ", got \"" + v + "\"");
                    into = n;
                },
@@ -167,8 +192,13 @@ std::optional<AppOptions> parseOptions(int argc, char** argv, std::string& error
         ->type_name("[FIRST-LAST]");
     count("--runs", o.runs, "K", 1,
           "verify: runs per level and pace, each with its own seed "
-          "(default 5)");
-    count("--jobs", o.jobs, "N", 1, "verify: runs at once (default: the cores)");
+          "(default 5, at most " +
+              std::to_string(kMaxVerifyRuns) + ")",
+          kMaxVerifyRuns);
+    count(
+        "--jobs", o.jobs, "N", 1,
+        "verify: runs at once (default: the cores, at most " + std::to_string(kMaxVerifyJobs) + ")",
+        kMaxVerifyJobs);
     path("--json", o.json, "verify: write the results as JSON");
     path("--svg", o.svg, "verify: draw the difficulty curve as an SVG");
     real("--min-left", o.minLeft, "F", 0.0f, 0.999f, "a fraction from 0 to below 1",
@@ -211,6 +241,10 @@ std::optional<AppOptions> parseOptions(int argc, char** argv, std::string& error
     }
     if (const auto rest = app.remaining(); !rest.empty()) {
         error = "unknown option \"" + rest.front() + "\" (see --help)";
+        return std::nullopt;
+    }
+    if (std::string clash = clashOf(app, o); !clash.empty()) {
+        error = clash;
         return std::nullopt;
     }
     if (o.paces.empty()) o.paces.push_back("typical");

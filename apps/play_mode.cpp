@@ -7,10 +7,21 @@
 #include "apps/app.h"
 #include "apps/level_run.h"
 #include "apps/session_record.h"
+#include "game/level/level_settings.h"
 
 namespace th {
 
 int runPlay(World& world, const AppOptions& options, SessionRecorder* recorder) {
+    // A level the scene does not define is said before any play, not after seconds of it.
+    for (Component* c : world.scene().componentsOfType(LevelSettings::Type()))
+        if (const int count = static_cast<LevelSettings*>(c)->levelCount();
+            options.playLevel >= count) {
+            std::fprintf(stderr,
+                         "tenheap: --play-level: level %d has no definition (the scene defines 0 "
+                         "to %d)\n",
+                         options.playLevel, count - 1);
+            return 2;
+        }
     LevelRunOptions run;
     run.pace = *BotPace::preset(options.paces.front());
     run.seed = options.seed;

@@ -1,14 +1,16 @@
 #include "apps/session_record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
-#include <set>
-#include <sstream>
 
+#include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 
 namespace th {
@@ -32,31 +34,6 @@ struct Fnv {
         bytes(s.data(), s.size());
     }
 };
-
-std::string hex(uint64_t v) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, v);
-    return text;
-}
-
-void digestFile(const std::filesystem::path& file, Fnv& f, std::set<std::filesystem::path>& seen) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(file, ec);
-    if (!seen.insert(canonical).second) return;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    f.text(s);
-    static const std::regex include(R"re("include"\s*:\s*\[([^\]]*)\])re");
-    static const std::regex name(R"re("([^"]+)")re");
-    std::smatch m;
-    if (!std::regex_search(s, m, include)) return;
-    const std::string list = m[1];
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), name);
-         it != std::sregex_iterator(); ++it)
-        digestFile(file.parent_path() / (*it)[1].str(), f, seen);
-}
 
 // One name per kind of input event, as recordings write them.
 constexpr std::pair<InputEvent::Kind, const char*> kEventNames[] = {
@@ -108,17 +85,78 @@ uint64_t stateDigest(World& world) {
     return f.h;
 }
 
-uint64_t sceneFileDigest(const std::filesystem::path& scene) {
+std::string hexDigest(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, v);
+    return text;
+}
+
+std::optional<uint64_t> sceneFileDigest(const std::filesystem::path& scene) {
+    std::vector<SceneFileText> files;
+    std::string error;
+    if (!readSceneFiles(scene, files, error)) return std::nullopt;
     Fnv f;
-    std::set<std::filesystem::path> seen;
-    digestFile(scene, f, seen);
+    for (const SceneFileText& file : files) f.text(file.text);
     return f.h;
+}
+
+namespace {
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+std::optional<FileId> fileId(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+std::filesystem::path canonicalPath(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
+    return ec ? std::filesystem::absolute(p, ec).lexically_normal() : c;
+}
+
+}  // namespace
+
+std::string recordTargetProblem(const std::filesystem::path& record, const AppOptions& options) {
+    std::vector<std::pair<std::filesystem::path, std::string>> used;
+    const std::filesystem::path folder =
+        defaultSaveFolder(options.saveDir.empty() ? nullptr : options.saveDir.c_str());
+    for (const char* name : {"progress.sqlite", "progress.sqlite-wal", "progress.sqlite-shm",
+                             "progress.sqlite-journal", "progress.lock"})
+        used.emplace_back(folder / name, "the progress store");
+    used.emplace_back(folder / "analytics.jsonl", "the analytics log");
+    std::vector<SceneFileText> scenes;
+    std::string error;
+    readSceneFiles(options.scene, scenes, error);
+    used.emplace_back(options.scene, "the scene");
+    for (const SceneFileText& f : scenes) used.emplace_back(f.file, "the scene");
+    if (!options.script.empty()) used.emplace_back(options.script, "the script");
+    if (!options.screenshot.empty()) used.emplace_back(options.screenshot, "the screenshot");
+    const auto id = fileId(record);
+    const std::filesystem::path path = canonicalPath(record);
+    for (const auto& [file, what] : used) {
+        const auto other = fileId(file);
+        if ((id && other && id->dev == other->dev && id->ino == other->ino) ||
+            canonicalPath(file) == path)
+            return "--record: " + record.string() + " is " + what +
+                   (file == record ? std::string() : " (" + file.string() + ")") +
+                   "; recording there would overwrite it";
+    }
+    return {};
+}
+
+SessionRecorder::~SessionRecorder() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool SessionRecorder::open(const std::filesystem::path& file, std::string& error) {
     file_ = file;
-    out_.open(file, std::ios::binary | std::ios::trunc);
-    if (!out_) {
+    fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
         error = "--record: cannot write " + file.string() + ": " + std::strerror(errno);
         return false;
     }
@@ -126,7 +164,23 @@ bool SessionRecorder::open(const std::filesystem::path& file, std::string& error
 }
 
 void SessionRecorder::write(const std::string& line) {
-    out_ << line << '\n';
+    if (failed_ || fd_ < 0) return;
+    const std::string text = line + '\n';
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+            if (world_)
+                world_->log().warn("--record: cannot write " + file_.string() + ": " + why +
+                                       "; the recording ends at frame " +
+                                       std::to_string(world_->time().frameCount),
+                                   "Recording stopped: " + why);
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
 }
 
 void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view mode) {
@@ -144,13 +198,14 @@ void SessionRecorder::begin(World& world, const AppOptions& o, std::string_view 
                    {"mode", mode},
                    {"seed", o.seed},
                    {"scene", std::filesystem::absolute(o.scene).string()},
-                   {"sceneDigest", hex(sceneFileDigest(o.scene))},
+                   {"sceneDigest", hexDigest(sceneFileDigest(o.scene).value_or(0))},
                    {"options", options},
                    {"uiHitTest", world.pointerBlocker() != nullptr},
                    {"screen", {world.screenSize().x, world.screenSize().y}},
                    {"fixedDeltaTime", world.time().fixedDeltaTime},
                    {"startFrame", world.time().frameCount},
                    {"store", store}};
+    world_ = &world;
     write(header.dump());
     begun_ = true;
     lastSecond_ = static_cast<int64_t>(world.time().time);
@@ -181,7 +236,8 @@ void SessionRecorder::frame(World& world) {
     const auto second = static_cast<int64_t>(world.time().time + 1e-9);
     if (second > lastSecond_) {
         lastSecond_ = second;
-        write(json{{"f", f}, {"t", world.time().time}, {"digest", hex(stateDigest(world))}}.dump());
+        write(json{{"f", f}, {"t", world.time().time}, {"digest", hexDigest(stateDigest(world))}}
+                  .dump());
     }
 }
 
@@ -196,14 +252,15 @@ bool SessionRecorder::finish(World& world) {
     if (!begun_) return true;
     write(json{{"f", world.time().frameCount},
                {"t", world.time().time},
-               {"digest", hex(stateDigest(world))},
+               {"digest", hexDigest(stateDigest(world))},
                {"end", true}}
               .dump());
-    out_.flush();
-    if (!out_) {
+    if (failed_ || ::close(fd_) != 0) {
+        fd_ = -1;
         std::fprintf(stderr, "tenheap: --record: could not write all of %s\n", file_.c_str());
         return false;
     }
+    fd_ = -1;
     return true;
 }
 

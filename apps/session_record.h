@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +24,26 @@ uint64_t stateDigest(World& world);
 const char* eventName(InputEvent::Kind kind);
 std::optional<InputEvent::Kind> eventKind(std::string_view name);
 
-// A hash of a scene file and the files it includes, to tell a replay its scene has changed.
-uint64_t sceneFileDigest(const std::filesystem::path& scene);
+// A hash of a scene file and the files it includes, to tell a replay its scene has changed; none
+// when one of them cannot be read (the load then says why).
+std::optional<uint64_t> sceneFileDigest(const std::filesystem::path& scene);
+// 16 hex digits, as recordings write digests.
+std::string hexDigest(uint64_t digest);
 
+// Why `record` may not be written in this session: it is a file the session reads or writes (the
+// progress store and its journals, the analytics log, the scene or one of its includes, the
+// script), compared by device and inode as well as by path. Empty when it may.
+std::string recordTargetProblem(const std::filesystem::path& record, const AppOptions& options);
+
+// Each line reaches the file as it is written, so that a session that is killed or crashes
+// leaves a recording up to its last frame.
 class SessionRecorder {
   public:
+    SessionRecorder() = default;
+    SessionRecorder(const SessionRecorder&) = delete;
+    SessionRecorder& operator=(const SessionRecorder&) = delete;
+    ~SessionRecorder();
+
     // Opens `file` for writing; on failure `error` names the file and why.
     bool open(const std::filesystem::path& file, std::string& error);
 
@@ -46,10 +60,15 @@ class SessionRecorder {
     bool finish(World& world);
 
   private:
+    // A write that fails is a warning of the world's log at once (stderr, the banner, the
+    // driver's info), and the recording stops there: a later line after a lost one would replay
+    // a different session.
     void write(const std::string& line);
 
     std::filesystem::path file_;
-    std::ofstream out_;
+    int fd_ = -1;
+    World* world_ = nullptr;
+    bool failed_ = false;
     bool begun_ = false;
     float lastDt_ = -1.0f;
     int64_t lastSecond_ = 0;

@@ -4,6 +4,7 @@
 
 #include "apps/app.h"
 #include "apps/session_record.h"
+#include "apps/stop_signal.h"
 #include "game/game_world.h"
 
 namespace th {
@@ -55,8 +56,9 @@ int runHeadless(World& world, const AppOptions& options, SessionRecorder* record
                      "(--window to force a window, --help for the options)\n",
                      seconds);
     if (recorder) recorder->begin(world, options, "headless");
-    for (int n = 0;
-         (options.frames < 0 || n < options.frames) && world.time().time < seconds - 1e-9; ++n) {
+    for (int n = 0; (options.frames < 0 || n < options.frames) &&
+                    world.time().time < seconds - 1e-9 && !stopRequested();
+         ++n) {
         world.frame(dt);
         if (recorder) recorder->frame(world);
         if (world.input().quitRequested()) break;
@@ -89,6 +91,12 @@ int main(int argc, char** argv) {
     if (options->verify) return runVerify(*options);
     std::unique_ptr<SessionRecorder> recorder;
     if (!options->record.empty()) {
+        // Before anything is opened: the recorder truncates its file.
+        if (const std::string clash = recordTargetProblem(options->record, *options);
+            !clash.empty()) {
+            std::fprintf(stderr, "tenheap: %s\n", clash.c_str());
+            return 2;
+        }
         recorder = std::make_unique<SessionRecorder>();
         if (!recorder->open(options->record, error)) {
             std::fprintf(stderr, "tenheap: %s\n", error.c_str());
@@ -102,6 +110,8 @@ int main(int argc, char** argv) {
         status = runWindow(*options, recorder.get(), world);
         if (!world) return status;
     } else {
+        // The window turns these signals into a closed window itself.
+        if (recorder) catchStopSignals();
         world = makeWorld(*options);
         if (!world) return 1;
         if (options->drive) {
@@ -113,5 +123,10 @@ int main(int argc, char** argv) {
         }
     }
     if (recorder && !recorder->finish(*world) && status == 0) status = 1;
+    if (stopRequested()) {
+        std::fprintf(stderr, "tenheap: stopped by %s at frame %llu\n", stopSignalName(),
+                     static_cast<unsigned long long>(world->time().frameCount));
+        if (status == 0) status = 128 + stopSignalNumber();
+    }
     return status;
 }

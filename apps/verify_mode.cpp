@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "game/game_world.h"
 #include "game/level/level_settings.h"
 #include "game/rewards/diamond_manager.h"
+#include "platform/core/output_file.h"
 #include "platform/ui/ui.h"
 
 namespace th {
@@ -443,17 +443,15 @@ int runVerify(const AppOptions& options) {
                     {"playSpeedPerThread", speed},
                     {"levels", json::array()}};
         for (const Summary& s : summaries) out["levels"].push_back(toJson(s));
-        std::ofstream(options.json) << out.dump(2) << "\n";
-        if (!std::ofstream(options.json, std::ios::app)) {
-            std::fprintf(stderr, "tenheap: --json: cannot write %s\n", options.json.c_str());
+        if (std::string error; !writeOutputFile(options.json, out.dump(2) + "\n", error)) {
+            std::fprintf(stderr, "tenheap: --json: %s\n", error.c_str());
             return 2;
         }
     }
     if (!options.svg.empty()) {
-        std::ofstream svg(options.svg);
-        svg << curveSvg(summaries, options.paces, options.minLeft);
-        if (!svg) {
-            std::fprintf(stderr, "tenheap: --svg: cannot write %s\n", options.svg.c_str());
+        if (std::string error; !writeOutputFile(
+                options.svg, curveSvg(summaries, options.paces, options.minLeft), error)) {
+            std::fprintf(stderr, "tenheap: --svg: %s\n", error.c_str());
             return 2;
         }
     }

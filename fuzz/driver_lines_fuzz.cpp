@@ -1,45 +1,32 @@
 // Feeds any bytes to the automation driver as request lines, on the test scene. Every line must
 // be answered with one JSON object, without a crash, a leak or undefined behaviour. Frames are
 // budgeted per input so that an "advance" of a million frames does not stall the run.
+//
+// The world is kept between inputs (test_scene_world.h).
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
-#include "game/game_types.h"
+#include "fuzz/test_scene_world.h"
 #include "platform/driver/driver.h"
-#include "platform/scenefile/scene_file.h"
 #include "platform/world/world.h"
 
 namespace {
 
 constexpr int kFramesPerInput = 12;
 constexpr size_t kLinesPerInput = 64;
+constexpr int kInputsPerWorld = 2000;
 
 struct OutOfFrames : std::runtime_error {
     OutOfFrames() : std::runtime_error("out of frames for this input") {}
 };
 
-const std::string& sceneText() {
-    static const std::string text = [] {
-        std::ifstream in(TENHEAP_ASSETS_DIR "/scenes/test_scene.json");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A fresh world per input, so that a crash reproduces from its input alone.
-    th::World world;
-    world.log().capacity = 16;
-    th::registerGameTypes(world.types());
-    if (!th::loadSceneFromString(world, sceneText(), TENHEAP_ASSETS_DIR "/scenes/test_scene.json"))
-        __builtin_trap();
+    th::World& world = th::fuzz::testSceneWorld(kInputsPerWorld);
     int frames = kFramesPerInput;
     th::DriverHooks hooks;
     hooks.frame = [&](float dt) {

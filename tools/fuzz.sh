@@ -5,6 +5,8 @@
 #   driver_lines  the automation driver's request lines on the test scene (fuzz/seeds/driver/)
 #   level_file    the game's levels.json, loaded with the real pieces and panels and played
 #                 (assets/scenes/levels.json is too large to mutate well: fuzz/seeds/levels/)
+#   replay_file   session recordings read by --replay and played on the test scene
+#                 (fuzz/seeds/replay/)
 # A crash leaves its input in build-fuzz/artifacts/<target>- and makes this script fail. Each
 # target's executions are printed at the end.
 #   tools/fuzz.sh [SECONDS]
@@ -14,7 +16,7 @@ seconds=${1:-60}
 case "$seconds" in
   '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS] (a whole number, got '$seconds')" >&2; exit 2 ;;
 esac
-targets="scene_file driver_lines level_file"
+targets="scene_file driver_lines level_file replay_file"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTENHEAP_FUZZ=ON -DTENHEAP_BENCH=OFF >/dev/null
@@ -31,13 +33,18 @@ find assets fuzz/seeds -name '*.json' | while read -r f; do
 done
 cp fuzz/seeds/driver/* "$seeds/driver_lines/"
 cp fuzz/seeds/levels/* "$seeds/level_file/"
+cp fuzz/seeds/replay/* "$seeds/replay_file/"
 
 pids=""
 for t in $targets; do
   dict=""
   [ "$t" = scene_file ] || [ "$t" = level_file ] && dict=-dict=fuzz/scene_file.dict
+  # The fuzzers that keep one world between inputs leave allocations to the next input, and a
+  # leak check after each such input took most of the run: they look for leaks at the end.
+  leaks=""
+  [ "$t" = scene_file ] || leaks=-detect_leaks=0
   build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-    -timeout=10 $dict -artifact_prefix="build-fuzz/artifacts/$t-" -print_final_stats=1 \
+    -timeout=10 $dict $leaks -artifact_prefix="build-fuzz/artifacts/$t-" -print_final_stats=1 \
     "build-fuzz/fuzz-corpus/$t" "$seeds/$t" >"build-fuzz/$t.log" 2>&1 &
   pids="$pids $!"
 done

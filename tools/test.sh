@@ -3,8 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer. The reliability suite (tests/reliability: 50
 # SIGKILLs of the real game during store writes, warnings of the real game) runs in both. Then
 # the web build (tools/web.sh: build-web) runs the headless suites again as WebAssembly under
-# node, its page is played in headless Chromium, and the three fuzzers (scene files, driver
-# request lines, level files) run side by side for a minute.
+# node, its page is played in headless Chromium, and the four fuzzers (scene files, driver
+# request lines, level files, session recordings) run side by side for a minute.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh

@@ -63,11 +63,17 @@ void SettingsPanel::describe(TypeBuilder<SettingsPanel>& t) {
 }
 
 void SettingsPanel::start() {
+    load();
+    apply();
+}
+
+void SettingsPanel::load() {
+    if (loaded_) return;
+    loaded_ = true;
     sound_ = readSwitch(world(), kSoundKey);
     music_ = world().store().hasKey(kMusicKey) ? readSwitch(world(), kMusicKey) : sound_;
     haptics_ = readSwitch(world(), kHapticsKey);
     fps_ = readFrameRate(world());
-    apply();
 }
 
 void SettingsPanel::apply() {
@@ -96,6 +102,7 @@ void SettingsPanel::HideSettings() {
 }
 
 void SettingsPanel::ToggleSound() {
+    load();
     sound_ = !sound_;
     world().store().setInt(kSoundKey, sound_ ? 1 : 0);
     apply();
@@ -108,6 +115,7 @@ void SettingsPanel::ToggleMusic() {
 }
 
 void SettingsPanel::ToggleHaptics() {
+    load();
     haptics_ = !haptics_;
     world().store().setInt(kHapticsKey, haptics_ ? 1 : 0);
     apply();
@@ -115,6 +123,7 @@ void SettingsPanel::ToggleHaptics() {
 }
 
 void SettingsPanel::ToggleFrameRate() {
+    load();
     fps_ = fps_ == kHighFrameRate ? kLowFrameRate : kHighFrameRate;
     world().store().setInt(kFrameRateKey, fps_);
     apply();

@@ -50,8 +50,12 @@ class SettingsPanel : public ComponentOf<SettingsPanel> {
     int frameRate() const { return fps_; }
 
   private:
+    // Reads the stored settings once: at the start, or at a toggle asked for before it (a
+    // driver's call before the first frame), which must change what is stored.
+    void load();
     void apply();
 
+    bool loaded_ = false;
     bool sound_ = true;
     bool music_ = true;
     bool haptics_ = true;

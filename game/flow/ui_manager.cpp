@@ -7,6 +7,7 @@
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/progress.h"
+#include "game/level/stored_count.h"
 #include "game/level/timer.h"
 #include "game/meta/level_stars.h"
 #include "game/meta/play_events.h"
@@ -73,6 +74,14 @@ const Chest kChests[] = {
     {&UIManager::chestMenu5, &UIManager::chestMenu5Lock, 9, 200, ProgressKey::Freeze, 2},
 };
 constexpr int kChestCount = static_cast<int>(std::size(kChests));
+
+// The levels the menu can show: those the level root defines (the game's 0 to 100), and the two
+// tutorials, which need no definition.
+int definedLevels(ObjectRef levelRoot) {
+    const auto* settings = componentOn<LevelSettings>(levelRoot);
+    return std::max(settings ? settings->levelCount() : UIManager::kLastLevel + 1,
+                    kSecondTutorialLevel + 1);
+}
 
 }  // namespace
 
@@ -204,14 +213,14 @@ void UIManager::start() {
         world().log()("UIManager on " + object().path() + ": fields not set: " + missing);
 
     Progress progress(world().store());
-    const int level = progress.get(ProgressKey::Level);
+    const int level = storedLevel(world(), definedLevels(levelSettings));
     setText(mainMenuLevelText.get(), std::to_string(level));
     progress.set(ProgressKey::Level, level);
 }
 
 void UIManager::update() {
     Progress progress(world().store());
-    int level = progress.get(ProgressKey::Level);
+    int level = storedLevel(world(), definedLevels(levelSettings));
     progress.set(ProgressKey::Level, level);
     // A banked clear has stored the next level already; the labels keep the one just cleared
     // until NEXT.

@@ -6,6 +6,7 @@
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
 #include "game/level/progress.h"
+#include "game/level/stored_count.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -157,7 +158,7 @@ void Timer::AddTime(int seconds) {
 }
 
 void Timer::CoinCheck() {
-    const int coins = Progress(world().store()).get(ProgressKey::Coin);
+    const int coins = shownCount(world(), ProgressKey::Coin);
     if (timesUpCoinText) setText(timesUpCoinText.get(), std::to_string(coins));
     if (addTimeButtonDeactivate && addTimeButtonDeactivate->activeSelf() != (coins < kAddTimePrice))
         addTimeButtonDeactivate->setActive(coins < kAddTimePrice);

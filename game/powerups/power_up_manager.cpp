@@ -7,6 +7,7 @@
 
 #include "game/level/decimal_text.h"
 #include "game/level/progress.h"
+#include "game/level/stored_count.h"
 #include "game/level/timer.h"
 #include "game/meta/play_events.h"
 #include "game/pieces/drag_velocity.h"
@@ -133,13 +134,11 @@ void PowerUpManager::LockPowerUps() {
 }
 
 void PowerUpManager::FreezeCheck() {
-    setText(freezeNumberText.get(),
-            std::to_string(Progress(world().store()).get(ProgressKey::Freeze)));
+    setText(freezeNumberText.get(), std::to_string(shownCount(world(), ProgressKey::Freeze)));
 }
 
 void PowerUpManager::MagnetCheck() {
-    setText(magnetNumberText.get(),
-            std::to_string(Progress(world().store()).get(ProgressKey::Magnet)));
+    setText(magnetNumberText.get(), std::to_string(shownCount(world(), ProgressKey::Magnet)));
 }
 
 void PowerUpManager::Freeze() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/level/progress.h"
+#include "game/level/stored_count.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -28,7 +29,7 @@ void ChestManager::describe(TypeBuilder<ChestManager>& t) {
 void ChestManager::start() {
     Progress progress(world().store());
     const int diamonds = progress.get(ProgressKey::Diamond);
-    setText(chestText.get(), std::to_string(diamonds));
+    setText(chestText.get(), std::to_string(shownCount(world(), ProgressKey::Diamond)));
     progress.set(ProgressKey::Diamond, diamonds);
 }
 

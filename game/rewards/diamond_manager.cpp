@@ -6,6 +6,7 @@
 
 #include "game/level/decimal_text.h"
 #include "game/level/progress.h"
+#include "game/level/stored_count.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
 
@@ -99,7 +100,7 @@ void DiamondManager::update() {
 }
 
 void DiamondManager::CoinCheck() {
-    const int stored = Progress(world().store()).get(ProgressKey::Coin);
+    const int stored = shownCount(world(), ProgressKey::Coin);
     const int shown = coinsInFlight_ > 0 ? std::max(0, stored - coinsInFlight_) : stored;
     setText(coinText.get(), std::to_string(shown));
 }
@@ -200,7 +201,7 @@ void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
 // ---- chest meter
 
 void DiamondManager::ChestCheck() {
-    const int stored = Progress(world().store()).get(ProgressKey::Diamond);
+    const int stored = shownCount(world(), ProgressKey::Diamond);
     setText(chestDiamondText.get(), std::to_string(stored));
     Slider* slider = chestDiamondSlider ? chestDiamondSlider->get<Slider>() : nullptr;
     if (!slider) return;

@@ -788,7 +788,9 @@ void serveLines(Driver& driver, std::FILE* in, std::FILE* out) {
             else
                 tooLong = true;
         }
-        if (!any) break;
+        // A read that fails (interrupted by a stop signal) ends the session; a line it cut is
+        // not served.
+        if (!any || (c == EOF && std::ferror(in))) break;
         const std::string answer =
             tooLong ? dumped(json{{"error", "request line longer than " +
                                                 std::to_string(Driver::kMaxLineBytes) +

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/core/output_file.h"
+
 // The only definition of the PNG writer; static so that no other library can clash with it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -122,12 +124,26 @@ std::vector<uint8_t> readPixels(int x, int y, int width, int height) {
     return pixels;
 }
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+              std::string* error) {
+    std::string why;
     if (width <= 0 || height <= 0 ||
         rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-        return false;
+        why = "no image to write";
+    } else {
+        // Encoded in memory first: the encoder's own writes go unchecked.
+        std::string png;
+        const auto append = [](void* to, void* data, int size) {
+            static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                                  static_cast<size_t>(size));
+        };
+        if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4))
+            why = "the PNG could not be encoded";
+        else if (writeOutputFile(path, png, why))
+            return true;
     }
-    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+    if (error) *error = why;
+    return false;
 }
 
 }  // namespace th::gfx

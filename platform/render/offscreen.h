@@ -37,7 +37,9 @@ class OffscreenTarget {
 // Reads the bound read framebuffer: RGBA rows top to bottom.
 std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 
-// `rgba` holds rows top to bottom, width * 4 bytes each.
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+// `rgba` holds rows top to bottom, width * 4 bytes each. The file is replaced whole or left as it
+// was (writeOutputFile); on failure `error`, when given, says why.
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+              std::string* error = nullptr);
 
 }  // namespace th::gfx

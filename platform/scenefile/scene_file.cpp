@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -662,6 +663,38 @@ bool loadScene(World& world, const std::filesystem::path& file) {
     root.name = root.file.generic_string();
     root.identity = identityOf(root.file);
     return load(world, std::move(root), nullptr);
+}
+
+bool readSceneFiles(const fs::path& file, std::vector<SceneFileText>& files, std::string& error) {
+    std::set<fs::path> seen;
+    // Depth first, as the loader follows includes; the seen set bounds the walk.
+    std::function<bool(const fs::path&)> walk = [&](const fs::path& at) {
+        if (!seen.insert(identityOf(at)).second) return true;
+        if (seen.size() > kMaxFiles) {
+            error = at.generic_string() + ": more than " + std::to_string(kMaxFiles) +
+                    " files in one load";
+            return false;
+        }
+        std::string text, why;
+        if (!readFile(at, text, why)) {
+            error = at.generic_string() + ": cannot read the file: " + why;
+            return false;
+        }
+        Json doc;
+        if (!parse(text, doc, why)) {
+            error = at.generic_string() + ": " + why;
+            return false;
+        }
+        files.push_back({at, std::move(text)});
+        const Json* list = doc.is_object() && doc.contains("include") ? &doc["include"] : nullptr;
+        if (!list || !list->is_array()) return true;
+        for (const Json& name : *list)
+            if (name.is_string() &&
+                !walk((at.parent_path() / name.get<std::string>()).lexically_normal()))
+                return false;
+        return true;
+    };
+    return walk(file.lexically_normal());
 }
 
 bool loadSceneFromString(World& world, const std::string& json, const std::string& fileName) {

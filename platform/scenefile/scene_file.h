@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,17 @@ bool loadScene(World& world, const std::filesystem::path& file);
 // The same from text; `fileName` names the text in messages, and includes are relative to its
 // folder.
 bool loadSceneFromString(World& world, const std::string& json, const std::string& fileName);
+
+// The text of a scene file and of every file it includes (each once, in the order a load reads
+// them), read as a load reads them: regular files within the loader's size limit, the include
+// lists taken from the parsed files. False, with `error` naming the file and why, when one cannot
+// be read or parsed.
+struct SceneFileText {
+    std::filesystem::path file;
+    std::string text;
+};
+bool readSceneFiles(const std::filesystem::path& file, std::vector<SceneFileText>& files,
+                    std::string& error);
 
 // Every field of the component as a scene file would write it; references are object paths
 // ("A/B", "template:Piece1/Digit", "A/B:Type" for components) or null.

@@ -61,6 +61,35 @@ struct GameScene {
 
 }  // namespace
 
+// A save may hold what the game never writes (by hand with valid row checks, or the driver's store
+// set): the menu shows the nearest level there is and PLAY starts it; a negative count shows as 0
+// and stays stored. Each is one warning, however many frames read it.
+TEST(GameScene, StoredValuesOutOfRangeShowInRangeWithOneWarningEach) {
+    const struct { int level, shown; } cases[] = {{5000, 100}, {-3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        GameScene g;
+        ASSERT_TRUE(g.ui);
+        g.world.store().setInt("Level", c.level);
+        g.world.store().setInt("Magnet", -5);
+        g.world.run(0.5f);
+        EXPECT_EQ(g.ui->mainMenuLevelText->text, std::to_string(c.shown));
+        EXPECT_EQ(g.world.store().getInt("Level"), c.shown);
+        EXPECT_EQ(g.world.store().getInt("Magnet"), -5);
+        ASSERT_EQ(g.world.log().warningCount(), 2u);
+        EXPECT_EQ(g.world.log().warnings()[0].banner, "Saved level " + std::to_string(c.level) +
+                                                          " does not exist: level " +
+                                                          std::to_string(c.shown));
+        EXPECT_EQ(g.world.log().warnings()[1].banner, "Saved Magnet was -5: shown as 0");
+        ASSERT_TRUE(g.click("HideMainMenu"));
+        g.world.run(1.5f);
+        EXPECT_FALSE(g.world.scene().findAllWithTag("Number").empty()) << "the level started";
+        for (Component* m : g.world.scene().componentsOfType(Text::Type()))
+            EXPECT_NE(static_cast<Text*>(m)->text, "-5") << m->object().path();
+        EXPECT_EQ(g.world.log().warningCount(), 2u);
+    }
+}
+
 TEST(GameScene, StartsAtTheMainMenuOfLevelZero) {
     GameScene g;
     ASSERT_TRUE(g.ui && g.levels);

@@ -138,6 +138,27 @@ TEST_F(SettingsPanelTest, MusicFollowsTheOldSoundSettingUntilItIsSetItself) {
     }
 }
 
+// A toggle asked for before the first frame (a driver's call) starts from what is stored.
+TEST_F(SettingsPanelTest, ATogglePressedBeforeTheFirstFrameChangesTheStoredSetting) {
+    {
+        Log log;
+        SettingsStore store = SettingsStore::open(dir, log);
+        store.setInt(SettingsPanel::kSoundKey, 0);
+    }
+    World world;
+    world.setStore(std::make_unique<SettingsStore>(SettingsStore::open(dir, world.log())));
+    registerGameTypes(world.types());
+    ASSERT_TRUE(loadScene(world, fs::path(TENHEAP_ASSETS_DIR) / "scenes" / "game.json"));
+    auto panels = world.scene().componentsOfType(SettingsPanel::Type());
+    ASSERT_EQ(panels.size(), 1u);
+    auto* settings = static_cast<SettingsPanel*>(panels[0]);
+    settings->ToggleSound();
+    world.run(0.2f, kFrame);
+    EXPECT_TRUE(settings->soundOn());
+    EXPECT_TRUE(world.sounds().enabled());
+    EXPECT_EQ(world.store().getInt(SettingsPanel::kSoundKey), 1);
+}
+
 TEST_F(SettingsPanelTest, BadStoredValuesAreNamedAndLeftAlone) {
     {
         Log log;

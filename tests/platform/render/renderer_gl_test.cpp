@@ -137,6 +137,11 @@ TEST_F(RendererGl, SampleSceneShowsFloorPiecesAndLabels) {
     png.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
     EXPECT_GT(std::filesystem::file_size(path), 10000u);
+
+    // A full disk is a failure, not a cut PNG reported as written.
+    std::string error;
+    EXPECT_FALSE(writePng("/dev/full", kWidth, kHeight, image.rgba, &error));
+    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
 }
 
 // Without multisampling a slanted edge is a staircase of the two colours; the edge filter puts
