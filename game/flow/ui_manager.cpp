@@ -257,11 +257,10 @@ const LevelSettings::Levels* UIManager::storedLevelDefinition() const {
 
 void UIManager::payClearBonus() {
     const LevelSettings::Levels* cleared = storedLevelDefinition();
-    if (!cleared || cleared->clearBonus <= 0 || !diamondText) return;
-    const std::optional<int> won = parseDecimal(diamondText->text);
-    if (!won) return;  // LevelClearedNext names a counter that is no number
-    setText(diamondText.get(),
-            std::to_string(saturate(static_cast<long long>(*won) + cleared->clearBonus)));
+    auto* rewards = componentOn<DiamondManager>(diamondManager);
+    if (!cleared || cleared->clearBonus <= 0 || !rewards) return;
+    rewards->setDiamondsEarned(
+        saturate(static_cast<long long>(rewards->diamondsEarned()) + cleared->clearBonus));
 }
 
 void UIManager::Play(HapticType vibrationType) {
@@ -346,6 +345,7 @@ void UIManager::HideMainMenu() {
         setActive(tutorialObjects, false);
     }
 
+    if (auto* rewards = componentOn<DiamondManager>(diamondManager)) rewards->setDiamondsEarned(0);
     setText(diamondText.get(), "0");
     const Timer* clock = componentOn<Timer>(timer);
     startSeconds_ = clock && activeInHierarchy(timer) ? clock->timeRemaining : 0.0f;
@@ -392,7 +392,7 @@ void UIManager::WinCheck() {
             recordWin();
             // The last merge's diamonds may still be on their way: they are the level's too.
             auto* rewards = componentOn<DiamondManager>(diamondManager);
-            bankClear(diamondText, rewards ? rewards->diamondsOnTheWay() : 0);
+            bankClear(levelDiamonds(), rewards ? rewards->diamondsOnTheWay() : 0);
             if (levelClearedDelay > 0.0f) {
                 celebrate();
                 invoke("LevelEnd", levelClearedDelay);
@@ -404,8 +404,8 @@ void UIManager::WinCheck() {
         setActive(levelClearedMenu, false);
         levelClearedShowedOnce = false;
     }
-    if (levelClearedDiamondText && diamondText)
-        setText(levelClearedDiamondText.get(), diamondText->text);
+    panelDiamonds_ = levelDiamonds();
+    setText(levelClearedDiamondText.get(), std::to_string(panelDiamonds_));
     if (auto* next = componentOn<Button>(levelClearedNextButton)) {
         auto* rewards = componentOn<DiamondManager>(diamondManager);
         next->interactable = !rewards || rewards->diamondsOnTheWay() == 0;
@@ -455,22 +455,20 @@ void UIManager::celebrate() {
     copy->setParent(levelSettings, true);
 }
 
-void UIManager::bankClear(const Ref<Text>& counter, int onTheWay) {
+int UIManager::levelDiamonds() const {
+    const auto* rewards = componentOn<DiamondManager>(diamondManager);
+    return rewards ? rewards->diamondsEarned() : 0;
+}
+
+void UIManager::bankClear(int gained, int onTheWay) {
     Progress progress(world().store());
-    const std::string label = counter ? counter->text : std::string();
-    std::optional<int> gained = parseDecimal(label);
-    if (!gained) {
-        world().log()("UIManager on " + object().path() + ": diamond label \"" + label +
-                      "\" is not a decimal integer; the clear banks no diamonds");
-        gained = 0;
-    }
     const int level = progress.get(ProgressKey::Level);
     const int diamonds =
-        progress.add(ProgressKey::Diamond, static_cast<long long>(*gained) + onTheWay);
+        progress.add(ProgressKey::Diamond, static_cast<long long>(gained) + onTheWay);
     progress.set(ProgressKey::Level, level == kLastLevel ? kLastLevel : saturate(level + 1LL));
     banked_ = Banked{level, diamonds};
     tellMeta(meta, {PlayEvent::Kind::DiamondsBanked, level,
-                    saturate(static_cast<long long>(*gained) + onTheWay)});
+                    saturate(static_cast<long long>(gained) + onTheWay)});
 }
 
 void UIManager::clearLevelRoot() {
@@ -490,7 +488,7 @@ void UIManager::LevelClearedNext() {
 
     // The clear was stored when it was won; without a win (NEXT pressed by other means) it is
     // stored now, from the panel's count.
-    if (!banked_) bankClear(levelClearedDiamondText, 0);
+    if (!banked_) bankClear(panelDiamonds_, 0);
     world().analytics().gameFinished(true, banked_->diamonds, std::to_string(banked_->level));
     banked_.reset();
 

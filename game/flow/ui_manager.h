@@ -152,7 +152,9 @@ class UIManager : public ComponentOf<UIManager> {
     // Stores the clear the moment it is won, so that a game closed on the level-cleared panel
     // keeps it: the level's diamonds (the number on `counter` and `onTheWay` still flying to it)
     // and the next level.
-    void bankClear(const Ref<Text>& counter, int onTheWay);
+    void bankClear(int gained, int onTheWay);
+    // The level's diamonds so far, as the rewards count them (0 without them).
+    int levelDiamonds() const;
     void celebrate();
     void spawnGuide(ObjectRef guide);
     // The level shown on the main menu; when its label is no number, says so with `otherwise`.
@@ -182,6 +184,7 @@ class UIManager : public ComponentOf<UIManager> {
     float startSeconds_ = 0.0f;
     float boughtSeconds_ = 0.0f;
     std::optional<Banked> banked_;  // from the win to NEXT
+    int panelDiamonds_ = 0;         // what the level-cleared panel shows, and NEXT banks
 };
 
 }  // namespace th

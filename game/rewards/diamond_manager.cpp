@@ -4,7 +4,6 @@
 #include <limits>
 #include <memory>
 
-#include "game/level/decimal_text.h"
 #include "game/level/progress.h"
 #include "game/level/stored_count.h"
 #include "platform/ui/ui.h"
@@ -173,6 +172,11 @@ int DiamondManager::diamondsOnTheWay() {
     return count;
 }
 
+void DiamondManager::setDiamondsEarned(int diamonds) {
+    earned_ = diamonds;
+    setText(diamondText.get(), std::to_string(diamonds));
+}
+
 void DiamondManager::fly(ObjectRef diamond, float duration, float waitBetweenTime) {
     world()
         .tweens()
@@ -185,10 +189,7 @@ void DiamondManager::fly(ObjectRef diamond, float duration, float waitBetweenTim
 
 void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
     std::erase(flying_, diamond);
-    if (Text* counter = diamondText.get()) {
-        const int shown = parseDecimal(counter->text).value_or(0);
-        setText(counter, std::to_string(addClamped(shown, 1)));
-    }
+    setDiamondsEarned(addClamped(earned_, 1));
     world().sounds().play(Sound::Diamond);
     if (diamondUI) {
         TweenService& tweens = world().tweens();
