@@ -1,5 +1,7 @@
 #include "platform/window/sdl_audio.h"
 
+#include "platform/window/sdl_startup.h"
+
 namespace th {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr int kMusicFadeMs = 800;
 
 SdlAudio::SdlAudio(const SoundCatalogue& sounds)
     : deck_(static_cast<size_t>(kRate) * kMusicFadeMs / 1000) {
-    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    started_ = startSdlAudio();
     if (!started_) return;
     SDL_AudioSpec want{};
     want.freq = kRate;
