@@ -58,6 +58,9 @@ std::optional<AppOptions> parseOptions(int argc, char** argv, std::string& error
 // Returns null (after printing the log's reason) when the scene cannot be loaded.
 std::unique_ptr<World> makeWorld(const AppOptions& options);
 
+// The window's size as it opens, upright as a phone's screen (pixels, before any resize).
+inline constexpr int kWindowWidth = 720, kWindowHeight = 1280;
+
 // Each mode runs the world to its end; `recorder` (when --record is given) sees every frame.
 int runHeadless(World& world, const AppOptions& options, SessionRecorder* recorder);
 // The window mode makes its world itself (makeWorld, on another thread while the window opens);

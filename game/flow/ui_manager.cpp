@@ -6,11 +6,13 @@
 
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
+#include "game/level/progress.h"
 #include "game/level/stored_count.h"
 #include "game/level/timer.h"
 #include "game/meta/level_stars.h"
 #include "game/meta/play_events.h"
 #include "game/panels/on_enable_disable_scale.h"
+#include "game/powerups/power_up_manager.h"
 #include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
@@ -54,15 +56,6 @@ int saturate(long long v) {
         std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// The power-up component is reached by its declared names, so that the flow needs nothing of
-// that subsystem but two operations and one flag.
-Component* powerUpComponent(ObjectRef o) {
-    if (!o) return nullptr;
-    for (Component* c : o->components())
-        if (c->type().name == "PowerUpManager" && !c->destroyRequested()) return c;
-    return nullptr;
-}
-
 // The five chests, indexed by randomChest - 1. The locks follow the power-ups' own: the magnet is
 // usable from level 6, the freeze from level 10.
 struct Chest {
@@ -70,15 +63,15 @@ struct Chest {
     ObjectRef UIManager::*lock;
     int lockedUpToLevel;
     int coins;
-    const char* powerUp;  // progress key
+    ProgressKey powerUp;
     int count;
 };
 const Chest kChests[] = {
-    {&UIManager::chestMenu1, &UIManager::chestMenu1Lock, 5, 100, "Magnet", 1},
-    {&UIManager::chestMenu2, &UIManager::chestMenu2Lock, 9, 100, "Freeze", 1},
-    {&UIManager::chestMenu3, &UIManager::chestMenu3Lock, 5, 50, "Magnet", 2},
-    {&UIManager::chestMenu4, &UIManager::chestMenu4Lock, 9, 50, "Freeze", 2},
-    {&UIManager::chestMenu5, &UIManager::chestMenu5Lock, 9, 200, "Freeze", 2},
+    {&UIManager::chestMenu1, &UIManager::chestMenu1Lock, 5, 100, ProgressKey::Magnet, 1},
+    {&UIManager::chestMenu2, &UIManager::chestMenu2Lock, 9, 100, ProgressKey::Freeze, 1},
+    {&UIManager::chestMenu3, &UIManager::chestMenu3Lock, 5, 50, ProgressKey::Magnet, 2},
+    {&UIManager::chestMenu4, &UIManager::chestMenu4Lock, 9, 50, ProgressKey::Freeze, 2},
+    {&UIManager::chestMenu5, &UIManager::chestMenu5Lock, 9, 200, ProgressKey::Freeze, 2},
 };
 constexpr int kChestCount = static_cast<int>(std::size(kChests));
 
@@ -88,10 +81,6 @@ int definedLevels(ObjectRef levelRoot) {
     const auto* settings = componentOn<LevelSettings>(levelRoot);
     return std::max(settings ? settings->levelCount() : UIManager::kLastLevel + 1,
                     kSecondTutorialLevel + 1);
-}
-
-void addToKey(SettingsStore& store, const char* key, int amount) {
-    store.setInt(key, saturate(static_cast<long long>(store.getInt(key, 0)) + amount));
 }
 
 }  // namespace
@@ -223,16 +212,16 @@ void UIManager::start() {
     if (!missing.empty())
         world().log()("UIManager on " + object().path() + ": fields not set: " + missing);
 
-    SettingsStore& store = world().store();
+    Progress progress(world().store());
     const int level = storedLevel(world(), definedLevels(levelSettings));
     setText(mainMenuLevelText.get(), std::to_string(level));
-    store.setInt("Level", level);
+    progress.set(ProgressKey::Level, level);
 }
 
 void UIManager::update() {
-    SettingsStore& store = world().store();
+    Progress progress(world().store());
     int level = storedLevel(world(), definedLevels(levelSettings));
-    store.setInt("Level", level);
+    progress.set(ProgressKey::Level, level);
     // A banked clear has stored the next level already; the labels keep the one just cleared
     // until NEXT.
     if (banked_) level = banked_->level;
@@ -257,22 +246,21 @@ void UIManager::update() {
         setActive(hardLevelMark, shown && shown->hard);
     }
 
-    PauseCheck();
     WinCheck();
+    PauseCheck();
 }
 
 const LevelSettings::Levels* UIManager::storedLevelDefinition() const {
     const auto* settings = componentOn<LevelSettings>(levelSettings);
-    return settings ? settings->level(world().store().getInt("Level", 0)) : nullptr;
+    return settings ? settings->level(Progress(world().store()).get(ProgressKey::Level)) : nullptr;
 }
 
 void UIManager::payClearBonus() {
     const LevelSettings::Levels* cleared = storedLevelDefinition();
-    if (!cleared || cleared->clearBonus <= 0 || !diamondText) return;
-    const std::optional<int> won = parseDecimal(diamondText->text);
-    if (!won) return;  // LevelClearedNext names a counter that is no number
-    setText(diamondText.get(),
-            std::to_string(saturate(static_cast<long long>(*won) + cleared->clearBonus)));
+    auto* rewards = componentOn<DiamondManager>(diamondManager);
+    if (!cleared || cleared->clearBonus <= 0 || !rewards) return;
+    rewards->setDiamondsEarned(
+        saturate(static_cast<long long>(rewards->diamondsEarned()) + cleared->clearBonus));
 }
 
 void UIManager::Play(HapticType vibrationType) {
@@ -325,9 +313,7 @@ void UIManager::HideMainMenu() {
     setActive(blackness, false);
     setActive(loadingMenu, true);
     if (auto* slots = componentOn<SlotManager>(slotManager)) {
-        // By name: the multiplier line belongs to the payout, which declares this operation.
-        if (slots->type().findOperation("killMultiplierMotion"))
-            slots->call("killMultiplierMotion");
+        slots->killMultiplierMotion();
         slots->modelID = 0;
         slots->sumOnce = false;
         // Only the first slot: the others re-detect their content every frame.
@@ -359,6 +345,7 @@ void UIManager::HideMainMenu() {
         setActive(tutorialObjects, false);
     }
 
+    if (auto* rewards = componentOn<DiamondManager>(diamondManager)) rewards->setDiamondsEarned(0);
     setText(diamondText.get(), "0");
     const Timer* clock = componentOn<Timer>(timer);
     startSeconds_ = clock && activeInHierarchy(timer) ? clock->timeRemaining : 0.0f;
@@ -387,12 +374,17 @@ void UIManager::HideLoading() {
     setActive(loadingMenu, false);
 }
 
+bool UIManager::levelWon() const {
+    const Timer* clock = componentOn<Timer>(timer);
+    return !scene().findWithTag("Number") && clock && clock->timeRemaining != 0.0f &&
+           !activeInHierarchy(mainMenu);
+}
+
 void UIManager::WinCheck() {
     const bool piecesLeft = static_cast<bool>(scene().findWithTag("Number"));
     Timer* clock = componentOn<Timer>(timer);
     const bool timeLeft = clock && clock->timeRemaining != 0.0f;
-    if (!piecesLeft && timeLeft && !activeInHierarchy(mainMenu)) {
-        clock->timerIsRunning = false;
+    if (levelWon()) {
         if (!levelClearedShowedOnce) {
             levelClearedShowedOnce = true;
             // Before the bank, which moves the stored level on: the stars, the records and the
@@ -400,7 +392,7 @@ void UIManager::WinCheck() {
             recordWin();
             // The last merge's diamonds may still be on their way: they are the level's too.
             auto* rewards = componentOn<DiamondManager>(diamondManager);
-            bankClear(diamondText, rewards ? rewards->diamondsOnTheWay() : 0);
+            bankClear(levelDiamonds(), rewards ? rewards->diamondsOnTheWay() : 0);
             if (levelClearedDelay > 0.0f) {
                 celebrate();
                 invoke("LevelEnd", levelClearedDelay);
@@ -412,8 +404,8 @@ void UIManager::WinCheck() {
         setActive(levelClearedMenu, false);
         levelClearedShowedOnce = false;
     }
-    if (levelClearedDiamondText && diamondText)
-        setText(levelClearedDiamondText.get(), diamondText->text);
+    panelDiamonds_ = levelDiamonds();
+    setText(levelClearedDiamondText.get(), std::to_string(panelDiamonds_));
     if (auto* next = componentOn<Button>(levelClearedNextButton)) {
         auto* rewards = componentOn<DiamondManager>(diamondManager);
         next->interactable = !rewards || rewards->diamondsOnTheWay() == 0;
@@ -428,7 +420,7 @@ float UIManager::shareOfTimeLeft() const {
 
 void UIManager::recordWin() {
     payClearBonus();
-    const int level = world().store().getInt("Level", 0);
+    const int level = Progress(world().store()).get(ProgressKey::Level);
     if (auto* stars = componentOn<LevelStars>(levelClearedMenu))
         stars->Award(level, shareOfTimeLeft());
     const Timer* clock = componentOn<Timer>(timer);
@@ -463,23 +455,20 @@ void UIManager::celebrate() {
     copy->setParent(levelSettings, true);
 }
 
-void UIManager::bankClear(const Ref<Text>& counter, int onTheWay) {
-    SettingsStore& store = world().store();
-    const std::string label = counter ? counter->text : std::string();
-    std::optional<int> gained = parseDecimal(label);
-    if (!gained) {
-        world().log()("UIManager on " + object().path() + ": diamond label \"" + label +
-                      "\" is not a decimal integer; the clear banks no diamonds");
-        gained = 0;
-    }
+int UIManager::levelDiamonds() const {
+    const auto* rewards = componentOn<DiamondManager>(diamondManager);
+    return rewards ? rewards->diamondsEarned() : 0;
+}
+
+void UIManager::bankClear(int gained, int onTheWay) {
+    Progress progress(world().store());
+    const int level = progress.get(ProgressKey::Level);
     const int diamonds =
-        saturate(static_cast<long long>(store.getInt("Diamond", 0)) + *gained + onTheWay);
-    const int level = store.getInt("Level", 0);
-    store.setInt("Diamond", diamonds);
-    store.setInt("Level", level == kLastLevel ? kLastLevel : saturate(level + 1LL));
+        progress.add(ProgressKey::Diamond, static_cast<long long>(gained) + onTheWay);
+    progress.set(ProgressKey::Level, level == kLastLevel ? kLastLevel : saturate(level + 1LL));
     banked_ = Banked{level, diamonds};
     tellMeta(meta, {PlayEvent::Kind::DiamondsBanked, level,
-                    saturate(static_cast<long long>(*gained) + onTheWay)});
+                    saturate(static_cast<long long>(gained) + onTheWay)});
 }
 
 void UIManager::clearLevelRoot() {
@@ -499,7 +488,7 @@ void UIManager::LevelClearedNext() {
 
     // The clear was stored when it was won; without a win (NEXT pressed by other means) it is
     // stored now, from the panel's count.
-    if (!banked_) bankClear(levelClearedDiamondText, 0);
+    if (!banked_) bankClear(panelDiamonds_, 0);
     world().analytics().gameFinished(true, banked_->diamonds, std::to_string(banked_->level));
     banked_.reset();
 
@@ -518,7 +507,7 @@ void UIManager::LevelUp() {
     const long long next = *level + 1LL;
     if (settings && next < settings->levelCount()) {
         setText(mainMenuLevelText.get(), std::to_string(next));
-        world().store().setInt("Level", static_cast<int>(next));
+        Progress(world().store()).set(ProgressKey::Level, static_cast<int>(next));
     }
 }
 
@@ -529,7 +518,7 @@ void UIManager::LevelDown() {
     const long long next = *level - 1LL;
     if (next >= 0) {
         setText(mainMenuLevelText.get(), std::to_string(next));
-        world().store().setInt("Level", static_cast<int>(next));
+        Progress(world().store()).set(ProgressKey::Level, static_cast<int>(next));
     }
 }
 
@@ -541,33 +530,26 @@ void UIManager::moveToZero() {
     if (auto* settings = componentOn<LevelSettings>(levelSettings)) settings->MoveToZero();
 }
 
-void UIManager::forwardToPowerUps(const char* operation) {
-    if (Component* powerUps = powerUpComponent(powerUpManager)) {
-        powerUps->call(operation);
-        return;
-    }
-    world().log()("UIManager on " + object().path() +
-                  ": field powerUpManager has no PowerUpManager; " + operation + " not used");
+PowerUpManager* UIManager::powerUps(const char* use) const {
+    auto* powerUps = componentOn<PowerUpManager>(powerUpManager);
+    if (powerUps && !powerUps->destroyRequested()) return powerUps;
+    if (use)
+        world().log()("UIManager on " + object().path() +
+                      ": field powerUpManager has no PowerUpManager; " + use + " not used");
+    return nullptr;
 }
 
 void UIManager::UseMagnet() {
-    forwardToPowerUps("Magnet");
+    if (PowerUpManager* p = powerUps("Magnet")) p->Magnet();
 }
 
 void UIManager::UseFreeze() {
-    forwardToPowerUps("Freeze");
+    if (PowerUpManager* p = powerUps("Freeze")) p->Freeze();
 }
 
 bool UIManager::powerUpHoldsClock() const {
-    Component* powerUps = powerUpComponent(powerUpManager);
-    if (!powerUps) return false;
-    const Field* freeze = powerUps->type().findField("freezeIt");
-    if (freeze && freeze->type.kind == FieldKind::Bool &&
-        *static_cast<const bool*>(freeze->address(powerUps)))
-        return true;
-    const Field* magnets = powerUps->type().findField("magnetsShowing");
-    return magnets && magnets->type.kind == FieldKind::Int &&
-           *static_cast<const int*>(magnets->address(powerUps)) > 0;
+    const PowerUpManager* p = powerUps(nullptr);
+    return p && p->holdsClock();
 }
 
 void UIManager::TutorialObjectsSpawn() {
@@ -606,10 +588,7 @@ void UIManager::Tutorial2ObjectsSpawn() {
 void UIManager::PauseCheck() {
     Timer* clock = componentOn<Timer>(timer);
     if (!clock) return;
-    if (activeInHierarchy(pauseMenu))
-        clock->timerIsRunning = false;
-    else if (!powerUpHoldsClock())
-        clock->timerIsRunning = true;
+    clock->timerIsRunning = !activeInHierarchy(pauseMenu) && !powerUpHoldsClock() && !levelWon();
 }
 
 void UIManager::ShowPauseMenu() {
@@ -640,7 +619,7 @@ void UIManager::TimesUpAddTime() {
 void UIManager::TimesUpGiveUp() {
     Play(HapticType::Selection);
     clearLevelRoot();
-    const int level = world().store().getInt("Level", 0);
+    const int level = Progress(world().store()).get(ProgressKey::Level);
     world().analytics().gameFinished(false, 0, std::to_string(level));
     setActive(mainMenu, true);
 }
@@ -711,9 +690,9 @@ void UIManager::HideChest() {
     rewards->EmptyChest();
     const Chest& c = kChests[randomChest - 1];
     popOut(this->*c.panel);
-    SettingsStore& store = world().store();
-    addToKey(store, "Coin", c.coins);
-    addToKey(store, c.powerUp, c.count);
+    Progress progress(world().store());
+    progress.add(ProgressKey::Coin, c.coins);
+    progress.add(c.powerUp, c.count);
     rewards->holdCoins(c.coins);
     coinShare_ = (c.coins + kFlightItems - 1) / kFlightItems;
     world().scheduler().start(*this, CoinAnimationMainMenu());

@@ -6,11 +6,12 @@
 // full chest meter opens one of five chests, and diamonds and coins fly to what they filled. A
 // level that loses the focus or goes to the background comes back paused.
 //
-// Progress keys of the settings store, every read with default 0: "Level" (the truth for the
-// level number; the labels mirror it), "Coin", "Diamond", "Freeze", "Magnet".
+// The player's progress is read and written through Progress (game/level/progress.h); the stored
+// level is the truth for the level number, which the labels mirror.
 //
-// Runs late in every frame (executionOrder in ui_manager.cpp): after the power-up step, which
-// also writes the clock's running flag, and before the clock itself.
+// It alone decides, every frame, whether the clock runs (PauseCheck): not while the pause panel
+// is open, a power-up holds it or the level stands won. It runs before the clock (executionOrder
+// in ui_manager.cpp), so that the clock counts down on what was decided for the frame.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,7 @@
 
 namespace th {
 
+class PowerUpManager;
 class Text;
 
 class UIManager : public ComponentOf<UIManager> {
@@ -104,6 +106,7 @@ class UIManager : public ComponentOf<UIManager> {
     void Tutorial2ObjectsSpawn();
 
     // Panels around a level.
+    // Decides whether the clock runs this frame: held by the pause panel, a power-up or a win.
     void PauseCheck();
     void ShowPauseMenu();
     void HidePauseMenu();
@@ -149,7 +152,9 @@ class UIManager : public ComponentOf<UIManager> {
     // Stores the clear the moment it is won, so that a game closed on the level-cleared panel
     // keeps it: the level's diamonds (the number on `counter` and `onTheWay` still flying to it)
     // and the next level.
-    void bankClear(const Ref<Text>& counter, int onTheWay);
+    void bankClear(int gained, int onTheWay);
+    // The level's diamonds so far, as the rewards count them (0 without them).
+    int levelDiamonds() const;
     void celebrate();
     void spawnGuide(ObjectRef guide);
     // The level shown on the main menu; when its label is no number, says so with `otherwise`.
@@ -159,9 +164,13 @@ class UIManager : public ComponentOf<UIManager> {
     // `last`: the flight's final item, which lands whatever its coins have left.
     void spawnFlightItem(const Flight& f, bool last);
     void landFlightItem(const Flight& f, bool last);
-    void forwardToPowerUps(const char* operation);
+    // The power-ups' component on powerUpManager, null without one; `use` names what is not
+    // used then.
+    PowerUpManager* powerUps(const char* use) const;
     // The freeze or a magnet's show holds the clock.
     bool powerUpHoldsClock() const;
+    // No piece left, time left and the main menu closed.
+    bool levelWon() const;
     // The two main-menu side panels open over the menu and bring it back when they close.
     void showSidePanel(ObjectRef panel);
     void hideSidePanel(ObjectRef panel);
@@ -175,6 +184,7 @@ class UIManager : public ComponentOf<UIManager> {
     float startSeconds_ = 0.0f;
     float boughtSeconds_ = 0.0f;
     std::optional<Banked> banked_;  // from the win to NEXT
+    int panelDiamonds_ = 0;         // what the level-cleared panel shows, and NEXT banks
 };
 
 }  // namespace th

@@ -19,8 +19,8 @@ void warnOnce(World& world, const std::string& text, const std::string& banner) 
 }  // namespace
 
 int storedLevel(World& world, int levelCount) {
-    SettingsStore& store = world.store();
-    const int level = store.getInt("Level", 0);
+    Progress progress(world.store());
+    const int level = progress.get(ProgressKey::Level);
     const int last = std::max(levelCount - 1, 0);
     if (level >= 0 && level <= last) return level;
     const int clamped = std::clamp(level, 0, last);
@@ -30,17 +30,18 @@ int storedLevel(World& world, int levelCount) {
                  "); going on at level " + std::to_string(clamped),
              "Saved level " + std::to_string(level) + " does not exist: level " +
                  std::to_string(clamped));
-    store.setInt("Level", clamped);
+    progress.set(ProgressKey::Level, clamped);
     return clamped;
 }
 
-int shownCount(World& world, const char* key) {
-    const int count = world.store().getInt(key, 0);
+int shownCount(World& world, ProgressKey key) {
+    const int count = Progress(world.store()).get(key);
     if (count >= 0) return count;
+    const std::string name = progressKeyName(key);
     warnOnce(world,
-             "progress: the stored " + std::string(key) + " is " + std::to_string(count) +
+             "progress: the stored " + name + " is " + std::to_string(count) +
                  "; expected 0 or more, showing 0",
-             "Saved " + std::string(key) + " was " + std::to_string(count) + ": shown as 0");
+             "Saved " + name + " was " + std::to_string(count) + ": shown as 0");
     return 0;
 }
 

@@ -4,14 +4,16 @@
 // on with the nearest sound value instead of a menu whose PLAY does nothing or a label of "-5".
 #pragma once
 
+#include "game/level/progress.h"
+
 namespace th {
 
 class World;
 
-// The stored "Level" within 0 to `levelCount` - 1; a level outside is written back clamped.
+// The stored level within 0 to `levelCount` - 1; a level outside is written back clamped.
 int storedLevel(World& world, int levelCount);
-// A stored count ("Coin", "Diamond", "Freeze", "Magnet") for a label: a negative one shows as 0 and
+// A stored count (coins, diamonds, freezes, magnets) for a label: a negative one shows as 0 and
 // stays stored as it is.
-int shownCount(World& world, const char* key);
+int shownCount(World& world, ProgressKey key);
 
 }  // namespace th

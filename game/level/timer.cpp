@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "game/level/decimal_text.h"
 #include "game/level/level_settings.h"
+#include "game/level/progress.h"
 #include "game/level/stored_count.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "platform/ui/ui.h"
@@ -15,7 +15,7 @@ namespace th {
 
 namespace {
 
-// After UIManager (100), which holds the clock for the pause panel and the win.
+// After UIManager (100), which decides whether the clock runs this frame.
 constexpr int kExecutionOrder = 110;
 constexpr int kPunchVibrato = 2;
 constexpr float kPunchElasticity = 1.0f;
@@ -144,11 +144,8 @@ void Timer::DisplayTime(float timeToDisplay) {
 }
 
 void Timer::AddTime(int seconds) {
-    SettingsStore& store = world().store();
     // Saturating: a stored count near the int range must not overflow.
-    const long long coins = static_cast<long long>(store.getInt("Coin", 0)) - kAddTimePrice;
-    store.setInt("Coin",
-                 static_cast<int>(std::max<long long>(coins, std::numeric_limits<int>::min())));
+    Progress(world().store()).add(ProgressKey::Coin, -kAddTimePrice);
     timeRemaining = static_cast<float>(seconds);
     timerIsRunning = true;
     if (timesUpUI) {
@@ -161,7 +158,7 @@ void Timer::AddTime(int seconds) {
 }
 
 void Timer::CoinCheck() {
-    const int coins = shownCount(world(), "Coin");
+    const int coins = shownCount(world(), ProgressKey::Coin);
     if (timesUpCoinText) setText(timesUpCoinText.get(), std::to_string(coins));
     if (addTimeButtonDeactivate && addTimeButtonDeactivate->activeSelf() != (coins < kAddTimePrice))
         addTimeButtonDeactivate->setActive(coins < kAddTimePrice);

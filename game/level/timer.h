@@ -3,8 +3,9 @@
 // ten), and at zero opens the times-up panel. It also keeps the times-up panel's coin total and the
 // add-time cover current.
 //
-// Runs after UIManager in every frame (see executionOrder in timer.cpp), so that the pause and
-// win holds written earlier in the frame are what the clock sees.
+// Whether it runs is decided every frame by the flow (UIManager::PauseCheck), before it counts
+// (see executionOrder in timer.cpp); SetTime and AddTime start it and the end stops it until the
+// flow's next decision.
 #pragma once
 
 #include <optional>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/level/progress.h"
 #include "game/meta/stored_value.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -165,7 +166,7 @@ void DailyChallenges::count(int goal, int value) {
 
     // Reached: paid once, with the streak counted for today on the first goal of the day.
     store.setInt(key("Paid", goal), 1);
-    addTo(store, "Coin", g.coins);
+    addTo(store, progressKeyName(ProgressKey::Coin), g.coins);
     if (!g.powerUp.empty()) addTo(store, g.powerUp, g.powerUps);
     const int64_t today = localDay(world().calendar());
     const int64_t last = store.getInt("Daily.LastDay", 0);
@@ -177,7 +178,7 @@ void DailyChallenges::count(int goal, int value) {
     for (int i = 0; i < kGoals; ++i) all = all && paid(i);
     if (all && store.getInt("Daily.Bonus", 0) == 0) {
         store.setInt("Daily.Bonus", 1);
-        addTo(store, "Coin", bonusCoins);
+        addTo(store, progressKeyName(ProgressKey::Coin), bonusCoins);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/level/progress.h"
 #include "game/meta/stored_value.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -143,7 +144,7 @@ void PlayerRecords::update() {
 }
 
 void PlayerRecords::show() {
-    const int level = world().store().getInt("Level", 0);
+    const int level = Progress(world().store()).get(ProgressKey::Level);
     for (size_t i = 0; i < std::size(kShown); ++i) {
         const std::string name =
             i == 2 ? "Fastest." + std::to_string(level) : std::string(kShown[i]);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/level/decimal_text.h"
+#include "game/level/progress.h"
 #include "game/level/stored_count.h"
 #include "game/level/timer.h"
 #include "game/meta/play_events.h"
@@ -21,7 +22,8 @@ namespace th {
 
 namespace {
 
-// Before UIManager (100): its pause and win holds of the clock must come after this step's write.
+// Before UIManager (100), which mirrors the level into the labels this step reads: the locks
+// follow the level a frame later.
 constexpr int kExecutionOrder = 90;
 constexpr float kFreezePunchElasticity = 1.0f;
 
@@ -108,8 +110,6 @@ void PowerUpManager::start() {
 }
 
 void PowerUpManager::update() {
-    if (Timer* clock = timer ? timer->get<Timer>() : nullptr)
-        clock->timerIsRunning = !freezeIt && magnetsShowing == 0;
     setActive(frozeEffect, freezeIt);
     LockPowerUps();
     FreezeCheck();
@@ -134,20 +134,20 @@ void PowerUpManager::LockPowerUps() {
 }
 
 void PowerUpManager::FreezeCheck() {
-    setText(freezeNumberText.get(), std::to_string(shownCount(world(), "Freeze")));
+    setText(freezeNumberText.get(), std::to_string(shownCount(world(), ProgressKey::Freeze)));
 }
 
 void PowerUpManager::MagnetCheck() {
-    setText(magnetNumberText.get(), std::to_string(shownCount(world(), "Magnet")));
+    setText(magnetNumberText.get(), std::to_string(shownCount(world(), ProgressKey::Magnet)));
 }
 
 void PowerUpManager::Freeze() {
-    SettingsStore& store = world().store();
-    const int count = store.getInt("Freeze", 0);
+    Progress progress(world().store());
+    const int count = progress.get(ProgressKey::Freeze);
     if (!owns(count) || activeInHierarchy(freezeLock)) return;
     world().log()("Freeze");
     world().sounds().play(Sound::Freeze);
-    store.setInt("Freeze", count - 1);
+    progress.set(ProgressKey::Freeze, count - 1);
     tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 1});
     freezeIt = true;
     TweenService& tweens = world().tweens();
@@ -172,8 +172,8 @@ ObjectRef PowerUpManager::firstGroup() const {
 }
 
 void PowerUpManager::Magnet() {
-    SettingsStore& store = world().store();
-    const int count = store.getInt("Magnet", 0);
+    Progress progress(world().store());
+    const int count = progress.get(ProgressKey::Magnet);
     if (!owns(count) || activeInHierarchy(magnetLock)) return;
     // Outside a level there is nothing to take: the magnet is kept.
     if (!firstGroup()) return;
@@ -184,7 +184,7 @@ void PowerUpManager::Magnet() {
     }
     world().log()("Magnet");
     world().sounds().play(Sound::Magnet);
-    store.setInt("Magnet", count - 1);
+    progress.set(ProgressKey::Magnet, count - 1);
     tellMeta(meta, {PlayEvent::Kind::PowerUpUsed, 0, 0});
     setActive(blackness, true);
     ++magnetsShowing;

@@ -4,10 +4,9 @@
 // holds the countdown for freezeTime seconds of tween time, with the frost effect shown and a
 // pulse of the clock.
 //
-// Every frame it writes the clock's running flag from the freeze and the magnet's show, shows the
-// frost effect, locks the buttons on early levels and shows the stored counts "Freeze" and
-// "Magnet". It runs before UIManager in every frame (executionOrder in power_up_manager.cpp), whose
-// pause and win holds on the same flag must be the last word.
+// Every frame it shows the frost effect, locks the buttons on early levels and shows the stored
+// counts "Freeze" and "Magnet". The freeze and the magnet's show hold the clock (holdsClock),
+// which the flow reads when it decides whether the clock runs.
 #pragma once
 
 #include <functional>
@@ -76,6 +75,8 @@ class PowerUpManager : public ComponentOf<PowerUpManager> {
 
     // The group a magnet would take now: the first child of objectsParent not being destroyed.
     ObjectRef firstGroup() const;
+    // Whether a power-up holds the countdown now: a freeze, or a magnet on screen.
+    bool holdsClock() const { return freezeIt || magnetsShowing > 0; }
 
   private:
     // The completion of one step of a magnet's show, running `step` for that magnet.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/level/progress.h"
 #include "game/level/stored_count.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -26,10 +27,10 @@ void ChestManager::describe(TypeBuilder<ChestManager>& t) {
 }
 
 void ChestManager::start() {
-    SettingsStore& store = world().store();
-    const int diamonds = store.getInt("Diamond", 0);
-    setText(chestText.get(), std::to_string(shownCount(world(), "Diamond")));
-    store.setInt("Diamond", diamonds);
+    Progress progress(world().store());
+    const int diamonds = progress.get(ProgressKey::Diamond);
+    setText(chestText.get(), std::to_string(shownCount(world(), ProgressKey::Diamond)));
+    progress.set(ProgressKey::Diamond, diamonds);
 }
 
 void ChestManager::Play(HapticType vibrationType) {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "game/level/decimal_text.h"
+#include "game/level/progress.h"
 #include "game/level/stored_count.h"
 #include "platform/ui/ui.h"
 #include "platform/world/world.h"
@@ -89,9 +89,8 @@ void DiamondManager::describe(TypeBuilder<DiamondManager>& t) {
 }
 
 void DiamondManager::start() {
-    SettingsStore& store = world().store();
-    if (store.getInt("Level", 0) == 0)
-        store.setInt("Coin", addClamped(store.getInt("Coin", 0), kFirstLevelCoins));
+    Progress progress(world().store());
+    if (progress.get(ProgressKey::Level) == 0) progress.add(ProgressKey::Coin, kFirstLevelCoins);
 }
 
 void DiamondManager::update() {
@@ -100,7 +99,7 @@ void DiamondManager::update() {
 }
 
 void DiamondManager::CoinCheck() {
-    const int stored = shownCount(world(), "Coin");
+    const int stored = shownCount(world(), ProgressKey::Coin);
     const int shown = coinsInFlight_ > 0 ? std::max(0, stored - coinsInFlight_) : stored;
     setText(coinText.get(), std::to_string(shown));
 }
@@ -173,6 +172,11 @@ int DiamondManager::diamondsOnTheWay() {
     return count;
 }
 
+void DiamondManager::setDiamondsEarned(int diamonds) {
+    earned_ = diamonds;
+    setText(diamondText.get(), std::to_string(diamonds));
+}
+
 void DiamondManager::fly(ObjectRef diamond, float duration, float waitBetweenTime) {
     world()
         .tweens()
@@ -185,10 +189,7 @@ void DiamondManager::fly(ObjectRef diamond, float duration, float waitBetweenTim
 
 void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
     std::erase(flying_, diamond);
-    if (Text* counter = diamondText.get()) {
-        const int shown = parseDecimal(counter->text).value_or(0);
-        setText(counter, std::to_string(addClamped(shown, 1)));
-    }
+    setDiamondsEarned(addClamped(earned_, 1));
     world().sounds().play(Sound::Diamond);
     if (diamondUI) {
         TweenService& tweens = world().tweens();
@@ -201,7 +202,7 @@ void DiamondManager::arrive(ObjectRef diamond, float waitBetweenTime) {
 // ---- chest meter
 
 void DiamondManager::ChestCheck() {
-    const int stored = shownCount(world(), "Diamond");
+    const int stored = shownCount(world(), ProgressKey::Diamond);
     setText(chestDiamondText.get(), std::to_string(stored));
     Slider* slider = chestDiamondSlider ? chestDiamondSlider->get<Slider>() : nullptr;
     if (!slider) return;
@@ -229,7 +230,7 @@ void DiamondManager::ChestCheck() {
 }
 
 void DiamondManager::EmptyChest() {
-    world().store().setInt("Diamond", 0);
+    Progress(world().store()).set(ProgressKey::Diamond, 0);
     animateSlider(true);
 }
 

@@ -63,6 +63,9 @@ class DiamondManager : public ComponentOf<DiamondManager> {
     // Diamonds sent and not yet arrived: still to appear, resting or flying. The level-cleared
     // panel banks the counter, so its next button waits for these.
     int diamondsOnTheWay();
+    // The diamonds the level has won so far; the in-level counter (diamondText) shows them.
+    int diamondsEarned() const { return earned_; }
+    void setDiamondsEarned(int diamonds);
     // Shows the stored coins less those still flying to the counter.
     void CoinCheck();
     // Coins already stored that the counter shows only as they land: held by a flight, then
@@ -89,6 +92,7 @@ class DiamondManager : public ComponentOf<DiamondManager> {
     // ended early (its routine dropped) counts no more.
     std::vector<std::weak_ptr<const int>> toAppear_;
     std::vector<ObjectRef> flying_;  // made and not yet arrived
+    int earned_ = 0;
 };
 
 }  // namespace th

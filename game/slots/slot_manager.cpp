@@ -52,13 +52,37 @@ void TenModelClass::describe(RecordBuilder<TenModelClass>& b) {
     b.field("model", &TenModelClass::model).field("modelRotation", &TenModelClass::modelRotation);
 }
 
+// One slot pattern that merges: which slots are full, the operation that merges them (reached by
+// delayed call by name), and what that merge does: the piece that flies first and is destroyed
+// alone on arrival (0: none), the piece whose arrival ends the flight, the records that arrival
+// empties and the slot-2 piece it destroys where it lies (0: none).
+struct SlotManager::MergePattern {
+    std::array<bool, 3> full;
+    const char* name;
+    void (SlotManager::*operation)();
+    int early;
+    int last;
+    std::array<int, 2> emptiedAtEnd;
+    int stays;
+};
+
+using S = SlotManager;  // for the table and the type description below
+// clang-format off
+const S::MergePattern S::kMergePatterns[] = {
+    // full                 operation                                                         early last emptied stays
+    {{true, true, false},  "SumAnimationForSlot1Slot2",      &S::SumAnimationForSlot1Slot2,      0,    1,   {1, 2}, 2},
+    {{false, true, true},  "SumAnimationForSlot2Slot3",      &S::SumAnimationForSlot2Slot3,      0,    3,   {3, 2}, 2},
+    {{true, false, true},  "SumAnimationForSlot1Slot3",      &S::SumAnimationForSlot1Slot3,      1,    3,   {1, 2}, 0},
+    {{true, true, true},   "SumAnimationForSlot1Slot2Slot3", &S::SumAnimationForSlot1Slot2Slot3, 1,    3,   {1, 2}, 2},
+};
+// clang-format on
+
 const TypeInfo& SlotManager::Type() {
     static const TypeInfo t = makeTypeInfo<SlotManager>("SlotManager");
     return t;
 }
 
 void SlotManager::describe(TypeBuilder<SlotManager>& t) {
-    using S = SlotManager;
     t.field("pauseMenu", &S::pauseMenu)
         .field("slot1", &S::slot1)
         .field("slot2", &S::slot2)
@@ -101,13 +125,9 @@ void SlotManager::describe(TypeBuilder<SlotManager>& t) {
         .field("fullSlots", &S::fullSlots)
         .field("emptySlots", &S::emptySlots)
         .op("modelIDReset", &S::modelIDReset)
-        .op("Not10", &S::Not10)
-        .op("SumAnimationForSlot1Slot2", &S::SumAnimationForSlot1Slot2)
-        .op("SumAnimationForSlot2Slot3", &S::SumAnimationForSlot2Slot3)
-        .op("SumAnimationForSlot1Slot3", &S::SumAnimationForSlot1Slot3)
-        .op("SumAnimationForSlot1Slot2Slot3", &S::SumAnimationForSlot1Slot2Slot3)
-        .op("DoorAnimation", &S::DoorAnimation)
-        .op("killMultiplierMotion", &S::killMultiplierMotion);
+        .op("Not10", &S::Not10);
+    for (const MergePattern& p : kMergePatterns) t.op(p.name, p.operation);
+    t.op("DoorAnimation", &S::DoorAnimation).op("killMultiplierMotion", &S::killMultiplierMotion);
 }
 
 void SlotManager::start() {
@@ -160,46 +180,34 @@ void SlotManager::fixedStep() {
     const Slot* s2 = slot(2);
     const Slot* s3 = slot(3);
     if (!s1 || !s2 || !s3) return;
-    const bool f1 = s1->isFull, f2 = s2->isFull, f3 = s3->isFull;
-    if (f1 && f2 && !f3)
-        sumPair(1, 2, "SumAnimationForSlot1Slot2");
-    else if (!f1 && f2 && f3)
-        sumPair(2, 3, "SumAnimationForSlot2Slot3");
-    else if (f1 && !f2 && f3)
-        sumPair(1, 3, "SumAnimationForSlot1Slot3");
-    else if (f1 && f2 && f3)
-        sumTriple();
-    else
-        sumShown_.clear();  // fewer than two pieces: the next bad set is a new cause
-}
-
-void SlotManager::sumPair(int a, int b, const char* operation) {
-    const Number* na = slottedNumber(*slot(a));
-    const Number* nb = slottedNumber(*slot(b));
-    if (!na || !nb) return;
-    const int sum = na->numberValue + nb->numberValue;
-    if (sum == 10) {
-        if (na->modelID == modelID && nb->modelID == modelID) {
-            world().log()(kPairLine);
-            invoke(operation, kMergeDelay);
+    const std::array<bool, 3> full{s1->isFull, s2->isFull, s3->isFull};
+    for (const MergePattern& p : kMergePatterns)
+        if (p.full == full) {
+            sum(p);
+            return;
         }
-    } else if (sum > 10) {
-        Not10();
-    }
+    sumShown_.clear();  // fewer than two pieces: the next bad set is a new cause
 }
 
-void SlotManager::sumTriple() {
-    const Number* n[3] = {slottedNumber(*slot(1)), slottedNumber(*slot(2)),
-                          slottedNumber(*slot(3))};
-    if (!n[0] || !n[1] || !n[2]) return;
-    const int sum = n[0]->numberValue + n[1]->numberValue + n[2]->numberValue;
-    if (sum != 10) {
-        Not10();
-        return;
+void SlotManager::sum(const MergePattern& pattern) {
+    int pieces = 0, total = 0;
+    bool family = true;
+    for (int n = 1; n <= 3; ++n) {
+        if (!pattern.full[n - 1]) continue;
+        const Number* number = slottedNumber(*slot(n));
+        if (!number) return;
+        ++pieces;
+        total += number->numberValue;
+        family = family && number->modelID == modelID;
     }
-    if (n[0]->modelID == modelID && n[1]->modelID == modelID && n[2]->modelID == modelID) {
-        world().log()(kTripleLine);
-        invoke("SumAnimationForSlot1Slot2Slot3", kMergeDelay);
+    const bool triple = pieces == 3;
+    if (total == 10) {
+        if (family) {
+            world().log()(triple ? kTripleLine : kPairLine);
+            invoke(pattern.name, kMergeDelay);
+        }
+    } else if (triple || total > 10) {  // a pair below ten may still take a third piece
+        Not10();
     }
 }
 
@@ -371,42 +379,29 @@ void SlotManager::showSign(const std::string& message) {
 
 // ---- merge operations
 
-// What one merge operation does: the slot pattern it needs, the piece that flies first and is
-// destroyed alone on arrival (0: none), the piece whose arrival ends the flight, the records that
-// arrival empties and the slot-2 piece it destroys where it lies (0: none).
-struct SlotManager::MergePlan {
-    std::array<bool, 3> pattern;
-    int early;
-    int last;
-    std::array<int, 2> emptiedAtEnd;
-    int stays;
-};
-
-namespace {
-constexpr std::array<bool, 3> kPair12{true, true, false};
-constexpr std::array<bool, 3> kPair23{false, true, true};
-constexpr std::array<bool, 3> kPair13{true, false, true};
-constexpr std::array<bool, 3> kTriple{true, true, true};
-}  // namespace
-
 void SlotManager::SumAnimationForSlot1Slot2() {
-    merge({kPair12, 0, 1, {1, 2}, 2});
+    mergeAs(&SlotManager::SumAnimationForSlot1Slot2);
 }
 void SlotManager::SumAnimationForSlot2Slot3() {
-    merge({kPair23, 0, 3, {3, 2}, 2});
+    mergeAs(&SlotManager::SumAnimationForSlot2Slot3);
 }
 void SlotManager::SumAnimationForSlot1Slot3() {
-    merge({kPair13, 1, 3, {1, 2}, 0});
+    mergeAs(&SlotManager::SumAnimationForSlot1Slot3);
 }
 void SlotManager::SumAnimationForSlot1Slot2Slot3() {
-    merge({kTriple, 1, 3, {1, 2}, 2});
+    mergeAs(&SlotManager::SumAnimationForSlot1Slot2Slot3);
 }
 
-void SlotManager::merge(const MergePlan& plan) {
+void SlotManager::mergeAs(void (SlotManager::*operation)()) {
+    for (const MergePattern& p : kMergePatterns)
+        if (p.operation == operation) merge(p);
+}
+
+void SlotManager::merge(const MergePattern& plan) {
     if (sumOnce) return;
     for (int n = 1; n <= 3; ++n) {
         const Slot* s = slot(n);
-        if (!s || s->isFull != plan.pattern[n - 1]) return;
+        if (!s || s->isFull != plan.full[n - 1]) return;
     }
     auto pieceOf = [this](int n) { return n ? slot(n)->thisSlotsObject : ObjectRef(); };
     const ObjectRef early = pieceOf(plan.early);
@@ -551,8 +546,12 @@ void SlotManager::closeDoors(DoorRun run) {
 // ---- multiplier line and payout
 
 int SlotManager::shownMultiplier() const {
-    const WorldText* label = multiplierText.get();
-    return label ? parseDecimal(label->text).value_or(0) : 0;
+    return multiplierText ? multiplier_ : 0;  // without its label a merge pays nothing
+}
+
+void SlotManager::showMultiplier(int multiplier) {
+    multiplier_ = multiplier;
+    if (WorldText* label = multiplierText.get()) label->text = std::to_string(multiplier);
 }
 
 Tween SlotManager::fillLine(float from, float to, float seconds) {
@@ -574,18 +573,17 @@ void SlotManager::FillMultiplierLine(int multiplier) {
     world().sounds().play(Sound::MultiplierUp);
     // The drain table: the higher the multiplier, the shorter the drain; it shows at most 7.
     const float drain = multiplier <= 2 ? 10.0f : multiplier <= 5 ? 8.0f : 6.0f;
-    fillLine(1.0f, 0.0f, drain).onComplete([label = multiplierText] {
-        if (WorldText* t = label.get()) t->text = "1";
+    fillLine(1.0f, 0.0f, drain).onComplete([self = Ref<SlotManager>(this)] {
+        if (SlotManager* m = self.get()) m->showMultiplier(1);
     });
-    if (WorldText* label = multiplierText.get())
-        label->text = std::to_string(std::min(multiplier + 1, kMaxMultiplier));
+    showMultiplier(std::min(multiplier + 1, kMaxMultiplier));
 }
 
 void SlotManager::killMultiplierMotion() {
     const Image* fill = multiplierFill.get();
     if (fill) world().tweens().kill(fill->objectRef());
     fillLine(fill ? fill->fillAmount : 0.0f, 0.0f, 0.0f);
-    if (WorldText* label = multiplierText.get()) label->text = "1";
+    showMultiplier(1);
 }
 
 void SlotManager::SendDiamonds(int diamondNumber) {

@@ -116,12 +116,19 @@ class SlotManager : public ComponentOf<SlotManager> {
     int merges() const { return merges_; }
 
   private:
-    struct MergePlan;
+    struct MergePattern;
     struct DoorRun;
 
-    void sumPair(int a, int b, const char* operation);
-    void sumTriple();
-    void merge(const MergePlan& plan);
+    // The slot patterns that merge, in one table (slot_manager.cpp): it drives the detection,
+    // the operations' registration and the merges.
+    static const MergePattern kMergePatterns[];
+
+    // Tests the pieces of a pattern the slots show: a ten of the current family schedules its
+    // merge, a set that cannot become ten shows the sign.
+    void sum(const MergePattern& pattern);
+    // The merge of the pattern whose operation is `operation`.
+    void mergeAs(void (SlotManager::*operation)());
+    void merge(const MergePattern& pattern);
     void emptySlot(int n);
     Tween flyToCenter(ObjectRef piece);
     Tween moveDoor(const ObjectRef& door, float x, bool linear);
@@ -129,6 +136,8 @@ class SlotManager : public ComponentOf<SlotManager> {
     void spinAway(DoorRun run);
     void closeDoors(DoorRun run);
     int shownMultiplier() const;
+    // The multiplier as a number, and on its label.
+    void showMultiplier(int multiplier);
     Tween fillLine(float from, float to, float seconds);
     // The face values lying in the slots, left to right, joined as a sum: "4 + 8 = 12".
     std::string slottedSum() const;
@@ -136,6 +145,7 @@ class SlotManager : public ComponentOf<SlotManager> {
     void showSign(const std::string& message);
 
     int merges_ = 0;
+    int multiplier_ = 1;       // what a merge pays now; multiplierText shows it
     std::string signShowing_;  // the message on the sign while it is up
     bool signUp_ = false;
     std::string sumShown_;  // the refused set last told, until the slots hold fewer than two

@@ -2,6 +2,7 @@
 
 #include "platform/audio/music_composer.h"
 #include "platform/audio/synth.h"
+#include "platform/window/sdl_startup.h"
 
 namespace th {
 
@@ -14,7 +15,7 @@ constexpr int kMusicFadeMs = 800;
 }  // namespace
 
 SdlAudio::SdlAudio() : deck_(static_cast<size_t>(kRate) * kMusicFadeMs / 1000) {
-    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    started_ = startSdlAudio();
     if (!started_) return;
     SDL_AudioSpec want{};
     want.freq = kRate;

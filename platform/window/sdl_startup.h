@@ -3,11 +3,19 @@
 // when none is set; a sound server may be spawned), and a child forked beside running threads can
 // freeze on a lock one of them held (the allocator's, under a sanitizer) before it reaches exec.
 // Later starts (Window, SdlAudio, SdlRumble) only take another reference.
+//
+// The audio subsystem starts through startSdlAudio: on a machine without a sound card SDL's ALSA
+// backend would let the library print several lines of its own errors before the game says
+// anything. The game says once that it runs silent instead (SdlAudio::available).
 #pragma once
 
 #include <string>
 
 namespace th {
+
+// SDL_InitSubSystem(SDL_INIT_AUDIO) with the ALSA library's error printing off; false when it did
+// not start (SDL_GetError says why).
+bool startSdlAudio();
 
 class SdlStartup {
   public:

@@ -209,6 +209,24 @@ TEST_F(WindowTest, ScreenshotWithoutADisplayIsOneClearError) {
     EXPECT_FALSE(fs::exists(png));
 }
 
+// A machine without a sound card: the sound library's own errors would come first, several lines
+// of them; the game says once, in a line of its own, that it plays on without sound. A device
+// name that names nothing makes any machine one.
+TEST_F(WindowTest, WithoutASoundDeviceTheGameSaysOnceThatItRunsSilent) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY is not set)";
+    const fs::path err = dir / "stderr.txt";
+    const int status = std::system(("SDL_AUDIODRIVER=alsa AUDIODEV=tenheap_no_such_device " +
+                                    args() + " --window --frames 5 2>'" + err.string() + "'")
+                                       .c_str());
+    const std::string text = readFile(err);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(text.find("ALSA"), std::string::npos) << text;
+    const std::string silent = "tenheap: no sound device; the game runs silent\n";
+    const size_t at = text.find(silent);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(silent, at + 1), std::string::npos) << text;
+}
+
 // The window mode loads the scene on another thread while its window opens: a scene that cannot
 // be loaded must still end the game with the message and status it gets headless (where the
 // scene loads first and alone), before any window, device or missing display has its say.

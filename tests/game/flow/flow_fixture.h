@@ -11,6 +11,7 @@
 #include "game/level/timer.h"
 #include "game/panels/on_enable_disable_scale.h"
 #include "game/pieces/number.h"
+#include "game/rewards/diamond_manager.h"
 #include "game/slots/slot.h"
 #include "game/slots/slot_manager.h"
 #include "platform/ui/ui.h"
@@ -26,6 +27,7 @@ struct FlowFixture {
     Timer* timer = nullptr;
     LevelSettings* settings = nullptr;
     SlotManager* slots = nullptr;
+    DiamondManager* rewards = nullptr;  // only counts the level's diamonds here
     Slot* slot1 = nullptr;
     ObjectRef root, mainMenu, pauseMenu, loading, blackness, cleared, wall, cover, timesUp;
     Text *levelLabel = nullptr, *menuLabel = nullptr, *clearedDiamonds = nullptr,
@@ -97,6 +99,10 @@ struct FlowFixture {
         ui->mainMenuLevelText = Ref<Text>(menuLabel);
         ui->levelClearedDiamondText = Ref<Text>(clearedDiamonds);
         ui->diamondText = Ref<Text>(diamonds);
+        rewards = &s.create("Rewards")->add<DiamondManager>();
+        rewards->diamondText = Ref<Text>(diamonds);
+        rewards->setEnabled(false);
+        ui->diamondManager = rewards->objectRef();
         ui->tutorialObjects = tutorial;
         ui->levelSettings = root;
         ui->levelClearedMenu = cleared;

@@ -63,7 +63,7 @@ TEST(LevelFlow, StartingALevelResetsTheSlotsSpawnsAndDrops) {
     f.slots->sumOnce = true;
     f.slot1->fill(f.mainMenu);
     f.blackness->setActive(true);
-    f.diamonds->text = "7";
+    f.rewards->setDiamondsEarned(7);
     f.startLevel(5);
 
     EXPECT_EQ(f.slots->modelID, 0);
@@ -197,7 +197,7 @@ TEST(LevelFlow, NextBanksTheDiamondsReportsAndAdvancesExceptAtTheLastLevel) {
         f.world.store().setInt("Diamond", 7);
         f.startLevel(c.level);
         f.world.frame(kFrame);
-        f.diamonds->text = "5";  // the counter as the diamond flights left it
+        f.rewards->setDiamondsEarned(5);  // the counter as the diamond flights left it
         f.removeAllPieces();
         f.world.run(0.5f);
         ASSERT_TRUE(f.cleared->activeSelf());
@@ -235,7 +235,7 @@ TEST(LevelFlow, AHardLevelIsMarkedOnTheMenuAndItsBonusIsBankedOnce) {
     f.world.store().setInt("Diamond", 1);
     f.startLevel(5);
     f.world.frame(kFrame);
-    f.diamonds->text = "4";  // what the merges paid
+    f.rewards->setDiamondsEarned(4);  // what the merges paid
     f.removeAllPieces();
     f.world.run(1.0f);
     ASSERT_TRUE(f.cleared->activeSelf());
@@ -410,7 +410,7 @@ TEST(LevelFlow, ProgressKeysSurviveARestart) {
         f.world.store().setInt("Magnet", 1);
         f.startLevel(4);
         f.world.frame(kFrame);
-        f.diamonds->text = "3";
+        f.rewards->setDiamondsEarned(3);
         f.removeAllPieces();
         f.world.run(0.2f);
         f.ui->LevelClearedNext();
