@@ -41,7 +41,10 @@ FACE_UP = [-90, 180, 0]
 
 # A high angular drag: a thin slab that lands on the heap stops turning within a few tenths of a
 # second instead of rolling onto its edge or back, and still falls over an edge it hangs off.
-RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 15}
+# Slick pieces (0.15 against a piece's 0.15 is 0.02; against the floor's 0.6, 0.09): one that lands
+# leaning on another slides off it and lies flat, instead of resting tilted away from the camera
+# with a neighbour on top holding it there, where no righting can free it.
+RIGID_BODY = {"mass": 1, "drag": 0.5, "angularDrag": 15, "friction": 0.15}
 
 # A gain of 500 at a 0.02 s physics step closes a fifth of the gap to the pointer every step
 # (about 0.1 s to follow); maxSpeed keeps a flick from tunnelling through the slot area.

@@ -194,6 +194,11 @@ Params Physics::Impl::paramsOf(BodyEntry& b, const RigidBody& rb, float dt) {
     };
     p.linearDamping = drag(rb.drag, "drag");
     p.angularDamping = drag(rb.angularDrag, "angularDrag");
+    if (std::isfinite(rb.friction) && rb.friction >= 0.0f)
+        p.friction = rb.friction;
+    else
+        problem("friction " + std::to_string(rb.friction) +
+                " must be a number of 0 or more; using " + std::to_string(kFriction));
     p.constraints = rb.constraints();
     if (static_cast<unsigned>(p.constraints) >
         static_cast<unsigned>(RigidbodyConstraints::FreezeAll)) {
@@ -221,7 +226,7 @@ void Physics::Impl::syncBody(BodyEntry& b, float dt, bool query) {
         b.written = b.now;
     }
     btRigidBody& body = *b.body;
-    const ParamInputs inputs{rb.mass,       rb.drag,        rb.angularDrag,   dt,
+    const ParamInputs inputs{rb.mass,       rb.drag,        rb.angularDrag,   rb.friction,  dt,
                              rb.useGravity, rb.isKinematic, rb.constraints(), owner.gravity};
     if (!b.inputsValid || !(inputs == b.inputs)) {
         b.wantedParams = paramsOf(b, rb, dt);
@@ -301,6 +306,7 @@ void Physics::Impl::applyParams(BodyEntry& b, const Params& p) {
     body.setLinearVelocity(body.getLinearVelocity() * linear);
     body.setAngularVelocity(body.getAngularVelocity() * angular);
     body.setDamping(p.linearDamping, p.angularDamping);
+    body.setFriction(p.friction);
     body.setGravity(toBt(p.gravity));
     body.updateInertiaTensor();
     b.applied = p;

@@ -73,7 +73,7 @@ struct ColliderEntry {
 
 // What the motion settings are made from, to work them out again only when it changes.
 struct ParamInputs {
-    float mass = 0, drag = 0, angularDrag = 0, dt = 0;
+    float mass = 0, drag = 0, angularDrag = 0, friction = 0, dt = 0;
     bool useGravity = false, kinematic = false;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     Vec3 gravity{0.0f};
@@ -85,6 +85,7 @@ struct Params {
     float mass = -1.0f;
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;
+    float friction = kFriction;
     bool kinematic = false;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     Vec3 gravity{0.0f};

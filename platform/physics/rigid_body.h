@@ -28,6 +28,8 @@ class RigidBody : public ComponentOf<RigidBody> {
     float mass = 1.0f;
     float drag = 0.0f;  // linear damping, 1/s: each step scales the velocity by 1 / (1 + drag dt)
     float angularDrag = 0.05f;
+    // Coulomb friction, 0 or more; a contact uses the product of its two sides' frictions.
+    float friction = 0.6f;
     bool useGravity = true;
     // Moved only by its transform and movePosition; pushes dynamic bodies, is never pushed.
     bool isKinematic = false;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -97,6 +99,26 @@ TEST(RigidBody, ImpulseChangesVelocityAtOnceAndMovesTheLighterBodyFaster) {
     steps(w, 50);
     EXPECT_NEAR(light->position().x, 4.0f, 0.01f);
     EXPECT_NEAR(heavy->position().x, 0.5f, 0.01f);
+}
+
+TEST(RigidBody, FrictionSlowsABodySlidingOnTheFloor) {
+    World w;
+    addFloor(w);
+    const float frictions[] = {0.0f, 0.15f, 1.0f};
+    std::vector<ObjectRef> boxes;
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(addBox(w, "box" + std::to_string(i), {0, 0.5f, 3.0f * i}));
+        body(boxes.back()).friction = frictions[i];
+    }
+    steps(w, 10);
+    for (ObjectRef b : boxes) body(b).setVelocity({3, 0, 0});
+    steps(w, 50);
+    // Without friction it keeps its speed; the floor's 0.6 times the body's slows it at g times
+    // their product, so a slicker body slides farther.
+    EXPECT_NEAR(boxes[0]->position().x, 3.0f, 0.05f);
+    EXPECT_GT(boxes[0]->position().x, boxes[1]->position().x + 0.1f);
+    EXPECT_GT(boxes[1]->position().x, boxes[2]->position().x + 0.5f);
+    EXPECT_GT(boxes[2]->position().x, 0.3f);
 }
 
 TEST(RigidBody, KinematicMovePushesDynamicBodiesAndIsNotPushed) {
@@ -248,6 +270,8 @@ TEST(TransformSync, BadAuthoredValuesAreReportedOnceAndDoNotStopTheWorld) {
     const Case cases[] = {
         {"RigidBody on 'heap/bad': mass -2", [](RigidBody& rb, Collider&) { rb.mass = -2; }},
         {"RigidBody on 'heap/bad': drag nan", [](RigidBody& rb, Collider&) { rb.drag = NAN; }},
+        {"RigidBody on 'heap/bad': friction -1",
+         [](RigidBody& rb, Collider&) { rb.friction = -1; }},
         {"Collider on 'heap/bad': size (-1, 1, 1) must not be negative",
          [](RigidBody&, Collider& c) {
              c.size = {-1, 1, 1};
