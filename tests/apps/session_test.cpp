@@ -48,9 +48,9 @@ class App : public ::testing::Test {
 
     // Runs tenheap with `args` (shell words) and standard input from `input` when given.
     Outcome tenheap(const std::string& args, const std::string& input = "") {
-        std::string command = th::test::kGameTimeout + std::string("'") + kBinary.string() + "' " +
-                              args + " >'" + (dir / "out").string() + "' 2>'" +
-                              (dir / "err").string() + "'";
+        std::string command = th::test::kGameTimeout + "'" + kBinary.string() + "' " + args +
+                              " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() +
+                              "'";
         if (!input.empty()) {
             std::ofstream(dir / "in") << input;
             command += " <'" + (dir / "in").string() + "'";

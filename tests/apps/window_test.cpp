@@ -46,8 +46,8 @@ constexpr float kDt = 1.0f / 60.0f;
 // check (closing the window unloads the OpenGL driver, after which the leak checker can no longer
 // name, nor so suppress, what the driver keeps to the end; leaks of our own code are checked
 // in-process by the renderer's and the scene's tests).
-const std::string kLaunch = std::string(test::kGameTimeout) +
-                            "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
+const std::string kLaunch =
+    test::kGameTimeout + "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
 
 bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");

@@ -3,9 +3,12 @@
 // test that starts the game begins with this prefix. SIGTERM at the limit, SIGKILL 10 s later.
 #pragma once
 
+#include <string>
+
 namespace th::test {
 
-inline constexpr const char* kGameTimeout = "timeout -k 10 180 ";
 inline constexpr unsigned kGameTimeoutSeconds = 180;
+inline const std::string kGameTimeout =
+    "timeout -k 10 " + std::to_string(kGameTimeoutSeconds) + " ";
 
 }  // namespace th::test
