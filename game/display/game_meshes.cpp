@@ -1,5 +1,6 @@
 #include "game/display/game_meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/pieces/glyph_meshes.h"
@@ -16,6 +17,8 @@ namespace {
 
 // The pole tips of a magnet: the bare metal of a horseshoe magnet.
 constexpr Vec3 kMagnetTipColor{0.86f, 0.87f, 0.9f};
+// The brass of the merge box's handles, hinges and corner plates.
+constexpr Vec3 kDoorMetalColor{0.86f, 0.68f, 0.3f};
 
 const Profile& magnetProfile(Detail detail) {
     static const Profile full = roundedRectProfile(0.22f, 0.22f, 0.05f, 3);
@@ -72,20 +75,54 @@ MeshData makeDiamond() {
     return m;
 }
 
-MeshData makeDoor() {
-    const MeshData box = makeBox();
+namespace {
+
+// The lid wing's parts, in its own units (see makeDoor).
+constexpr float kWingReach = 0.98f;  // short of 1: the two wings leave a seam where they meet
+constexpr float kSlabTop = 0.05f, kFrameTop = 0.09f, kFrameWidth = 0.1f, kBevel = 0.02f;
+
+// A bevelled block between two corners.
+void addBlock(MeshData& m, Vec3 lo, Vec3 hi, Detail detail) {
+    const Vec3 size = hi - lo;
+    const float r = std::min(kBevel, 0.5f * std::min({size.x, size.y, size.z}));
+    append(m, makeRoundedBox(size, r, detail == Detail::Full ? 3 : 1),
+           glm::translate(Mat4(1.0f), (lo + hi) * 0.5f));
+}
+
+}  // namespace
+
+MeshData makeDoor(Detail detail) {
     MeshData m;
-    constexpr float kW = 0.5f, kFrame = 0.07f, kDepth = 0.1f;
-    // Stiles and rails frame two recessed panels; a knob on each side.
-    append(m, box, placed({kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
-    append(m, box, placed({kW - kFrame * 0.5f, 0, 0}, {kFrame, 1.0f, kDepth}));
-    for (float y : {-0.5f + kFrame * 0.5f, 0.0f, 0.5f - kFrame * 0.5f}) {
-        append(m, box, placed({kW * 0.5f, y, 0}, {kW - 2 * kFrame, kFrame, kDepth}));
-    }
-    append(m, box, placed({kW * 0.5f, 0, 0}, {kW - 2 * kFrame, 1.0f - 2 * kFrame, kDepth * 0.5f}));
-    const MeshData knob = makeSphere();
+    // A thin slab, framed by raised stiles and rails with a rail across the middle: two sunken
+    // panels that catch the light at their edges.
+    addBlock(m, {0, 0, -0.5f}, {kWingReach, kSlabTop, 0.5f}, detail);
+    const float top = kFrameTop, w = kFrameWidth;
+    addBlock(m, {0, kSlabTop, -0.5f}, {w, top, 0.5f}, detail);
+    addBlock(m, {kWingReach - w, kSlabTop, -0.5f}, {kWingReach, top, 0.5f}, detail);
+    addBlock(m, {w, kSlabTop, -0.5f}, {kWingReach - w, top, -0.5f + w}, detail);
+    addBlock(m, {w, kSlabTop, 0.5f - w}, {kWingReach - w, top, 0.5f}, detail);
+    addBlock(m, {w, kSlabTop, -0.04f}, {kWingReach - w, top, 0.04f}, detail);
+    return m;
+}
+
+MeshData makeDoorMetal(Detail detail) {
+    MeshData m;
+    // A pull handle near the seam: a bar on two posts.
+    constexpr float hx0 = 0.74f, hx1 = 0.8f;
+    addBlock(m, {hx0, 0.13f, -0.2f}, {hx1, 0.17f, 0.2f}, detail);
     for (float z : {-1.0f, 1.0f}) {
-        append(m, knob, placed({kW - 0.1f, 0.0f, z * kDepth * 0.55f}, Vec3(0.07f)));
+        addBlock(m, {hx0, kFrameTop - 0.01f, z * 0.2f - 0.03f}, {hx1, 0.14f, z * 0.2f + 0.03f},
+                 detail);
+    }
+    // Corner plates and hinge knuckles along the outer edge.
+    for (float z : {-1.0f, 1.0f}) {
+        const float z0 = z < 0 ? -0.5f : 0.32f, z1 = z < 0 ? -0.32f : 0.5f;
+        addBlock(m, {0.0f, kFrameTop - 0.005f, z0}, {0.18f, kFrameTop + 0.012f, z1}, detail);
+        // A cylinder's axis is y: turned onto z, along the edge.
+        const Mat4 knuckle = glm::translate(Mat4(1.0f), {0.0f, 0.045f, z * 0.3f}) *
+                             glm::rotate(Mat4(1.0f), 0.5f * kPi, Vec3(1, 0, 0)) *
+                             glm::scale(Mat4(1.0f), {0.09f, 0.16f, 0.09f});
+        append(m, makeCylinder(), knuckle);
     }
     return m;
 }
@@ -101,10 +138,14 @@ void registerGameMeshes(MeshCatalogue& meshes) {
     magnet.overlayColor = kMagnetTipColor;
     meshes.add(std::move(magnet));
     meshes.add({"MagnetTips", 0, [](int, Detail d) { return makeMagnetTips(d); }});
-    meshes.add({"Door", 0, [](int, Detail) { return makeDoor(); }});
+    MeshEntry door{"Door", 0, [](int, Detail d) { return makeDoor(d); }};
+    door.overlay = "DoorMetal";
+    door.overlayColor = kDoorMetalColor;
+    meshes.add(std::move(door));
     MeshEntry digit{"Digit", 9, [](int variant, Detail d) { return makeDigit(variant, d); }};
     digit.glyph = true;
     meshes.add(std::move(digit));
+    meshes.add({"DoorMetal", 0, [](int, Detail d) { return makeDoorMetal(d); }});
 }
 
 }  // namespace th

@@ -14,7 +14,10 @@ gfx::MeshData makeDiamond();  // girdle diameter 1 at y = 0.1, table up, culet a
 // Horseshoe in the x-y plane, opening down (-y): 0.76 wide, 0.93 high, 0.22 deep.
 gfx::MeshData makeMagnet(gfx::Detail detail = gfx::Detail::Full);
 gfx::MeshData makeMagnetTips(gfx::Detail detail = gfx::Detail::Full);  // below Magnet's legs
-// Hinged on its left edge: x from 0 (hinge) to 0.5, y from -0.5 to 0.5, 0.1 deep, knobs to 0.18.
-gfx::MeshData makeDoor();
+// One wing of the merge box's lid, lying flat: x from 0 (its hinged outer edge) to 0.98 (the edge
+// that meets the other wing, short of 1 for the seam), z from -0.5 to 0.5, y from 0 (underside)
+// to 0.09 (its framed top). The handle, hinges and corner plates are DoorMetal, drawn over it.
+gfx::MeshData makeDoor(gfx::Detail detail = gfx::Detail::Full);
+gfx::MeshData makeDoorMetal(gfx::Detail detail = gfx::Detail::Full);
 
 }  // namespace th

@@ -146,6 +146,7 @@ void SceneRenderer::add3D(World& world, gfx::RenderList& out) {
         m.color = r.color;
         m.pattern = toGfx(r.pattern);
         m.castsShadow = r.castShadows;
+        m.emissive = r.emissive;
         out.meshes.push_back(m);
         if (const std::optional<MeshId> overlay = meshes.overlayOf(*id)) {
             m.mesh = *overlay;

@@ -16,7 +16,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("digit", &MeshRenderer::digit)
         .field("color", &MeshRenderer::color)
         .field("pattern", &MeshRenderer::pattern)
-        .field("castShadows", &MeshRenderer::castShadows);
+        .field("castShadows", &MeshRenderer::castShadows)
+        .field("emissive", &MeshRenderer::emissive);
 }
 
 }  // namespace th

@@ -21,6 +21,8 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
     Vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
     SurfacePattern pattern = SurfacePattern::Plain;
     bool castShadows = true;
+    // 0 lit as usual .. 1 its flat colour whatever the light: a glow that shadows do not dim.
+    float emissive = 0.0f;
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<MeshRenderer>& t);

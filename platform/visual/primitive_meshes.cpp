@@ -24,32 +24,50 @@ MeshData makeBox() {
 }
 
 MeshData makeRoundedBox() {
-    constexpr float kRadius = 0.12f, kInner = 0.5f - kRadius;
-    constexpr int kCorner = 4;
-    // Face coordinates: flat middle plus corner samples spaced for even angles on the rounding.
-    std::vector<float> coords;
-    for (int k = kCorner; k >= 0; --k) {
-        coords.push_back(-kInner - kRadius * std::tan(45.0f * kDegToRad * k / kCorner));
+    return makeRoundedBox(Vec3(1.0f), 0.12f);
+}
+
+MeshData makeRoundedBox(Vec3 size, float radius, int cornerSegments) {
+    const Vec3 half = size * 0.5f;
+    const float r = std::clamp(radius, 0.0f, std::min({half.x, half.y, half.z}));
+    const Vec3 inner = half - r;
+    const int k = std::max(cornerSegments, 1);
+    // Coordinates along each axis: the flat middle plus corner samples spaced for even angles on
+    // the rounding.
+    // A side no longer than the rounding has no flat middle: its two middle samples would make
+    // slivers, so samples closer than a hair are one.
+    std::array<std::vector<float>, 3> coords;
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<float>& c = coords[static_cast<size_t>(axis)];
+        auto add = [&c](float x) {
+            if (c.empty() || x - c.back() > 1e-5f) c.push_back(x);
+        };
+        for (int i = k; i >= 0; --i)
+            add(-inner[axis] - r * std::tan(45.0f * kDegToRad * static_cast<float>(i) / k));
+        for (int i = 0; i <= k; ++i)
+            add(inner[axis] + r * std::tan(45.0f * kDegToRad * static_cast<float>(i) / k));
     }
-    for (int k = 0; k <= kCorner; ++k) {
-        coords.push_back(kInner + kRadius * std::tan(45.0f * kDegToRad * k / kCorner));
-    }
-    const auto count = static_cast<uint32_t>(coords.size());
+    auto axisOf = [](Vec3 a) { return a.x != 0.0f ? 0 : (a.y != 0.0f ? 1 : 2); };
     MeshData m;
     for (const Face& f : kFaces) {
         const auto base = static_cast<uint32_t>(m.vertices.size());
-        for (float s : coords) {
-            for (float t : coords) {
-                const Vec3 p = f.n * 0.5f + f.u * s + f.v * t;
-                const Vec3 q = glm::clamp(p, Vec3(-kInner), Vec3(kInner));
-                const Vec3 d = glm::normalize(p - q);
-                addVertex(m, q + d * kRadius, d);
+        const std::vector<float>& us = coords[static_cast<size_t>(axisOf(f.u))];
+        const std::vector<float>& vs = coords[static_cast<size_t>(axisOf(f.v))];
+        for (float s : us) {
+            for (float t : vs) {
+                const Vec3 p = f.n * half + f.u * s + f.v * t;
+                const Vec3 q = glm::clamp(p, -inner, inner);
+                const Vec3 d = p - q;
+                // Without rounding the offset vanishes: the face's own normal then.
+                const Vec3 n = glm::length(d) > 1e-6f ? glm::normalize(d) : f.n;
+                addVertex(m, q + n * r, n);
             }
         }
-        for (uint32_t i = 0; i + 1 < count; ++i) {
-            for (uint32_t j = 0; j + 1 < count; ++j) {
-                const uint32_t a = base + i * count + j;
-                addQuad(m, a, a + count, a + count + 1, a + 1);
+        const auto nu = static_cast<uint32_t>(us.size()), nv = static_cast<uint32_t>(vs.size());
+        for (uint32_t i = 0; i + 1 < nu; ++i) {
+            for (uint32_t j = 0; j + 1 < nv; ++j) {
+                const uint32_t a = base + i * nv + j;
+                addQuad(m, a, a + nv, a + nv + 1, a + 1);
             }
         }
     }

@@ -7,10 +7,13 @@ namespace th::gfx {
 
 MeshData makeBox();         // unit cube
 MeshData makeRoundedBox();  // unit cube, edges rounded with radius 0.12
-MeshData makeSphere();      // diameter 1
-MeshData makeCylinder();    // diameter 1, y from -0.5 to 0.5
-MeshData makeCone();        // base diameter 1 at y = -0.5, apex at y = 0.5
-MeshData makeTorus();       // in the x-z plane; outer diameter 1, tube diameter 0.3
-MeshData makePlane();       // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
+// A box of `size` whose edges are rounded with `radius` (at most half its thinnest side), each
+// rounding in `cornerSegments` steps: bevelled parts that catch the light along their edges.
+MeshData makeRoundedBox(Vec3 size, float radius, int cornerSegments = 4);
+MeshData makeSphere();    // diameter 1
+MeshData makeCylinder();  // diameter 1, y from -0.5 to 0.5
+MeshData makeCone();      // base diameter 1 at y = -0.5, apex at y = 0.5
+MeshData makeTorus();     // in the x-z plane; outer diameter 1, tube diameter 0.3
+MeshData makePlane();     // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
 
 }  // namespace th::gfx

@@ -17,10 +17,12 @@ TEST(GameMeshes, EveryEntryAndVariantIsAValidClosedMeshAtBothDetails) {
     MeshCatalogue meshes;
     const size_t platform = meshes.size();
     registerGameMeshes(meshes);
-    for (const char* name : {"Digit", "Ten", "Diamond", "Magnet", "MagnetTips", "Door"})
+    for (const char* name :
+         {"Digit", "Ten", "Diamond", "Magnet", "MagnetTips", "Door", "DoorMetal"})
         EXPECT_TRUE(meshes.find(name)) << name;
     EXPECT_EQ(meshes.at(*meshes.find("Digit")).variants, 9);
     EXPECT_EQ(meshes.overlayOf(*meshes.find("Magnet")), meshes.find("MagnetTips"));
+    EXPECT_EQ(meshes.overlayOf(*meshes.find("Door")), meshes.find("DoorMetal"));
     for (MeshId id = static_cast<MeshId>(platform); id < meshes.size(); ++id) {
         const MeshEntry& e = meshes.at(id);
         for (int v = e.variants ? 1 : 0; v <= e.variants; ++v) {
@@ -42,7 +44,7 @@ TEST(GameMeshes, HaveTheirDocumentedSizes) {
     };
     const Case cases[] = {
         {"diamond", makeDiamond(), Vec3(0, -0.04f, 0), Vec3(0.5f, 0.46f, 0.5f), 0.01f},
-        {"door", makeDoor(), Vec3(0.25f, 0, 0), Vec3(0.25f, 0.5f, 0.09f), 0.01f},
+        {"door", makeDoor(), Vec3(0.49f, 0.045f, 0), Vec3(0.49f, 0.045f, 0.5f), 1e-4f},
         {"ten", makeTen(), Vec3(0), Vec3(0.6f, 0.5f, 0.15f), 0.03f},
     };
     for (const Case& c : cases) {

@@ -21,6 +21,10 @@ TEST(PrimitiveMeshes, AreValidAndHaveTheirDocumentedSizes) {
     const Case cases[] = {
         {"box", makeBox(), Vec3(0.5f), 1e-6f},
         {"rounded box", makeRoundedBox(), Vec3(0.5f), 1e-5f},
+        {"rounded slab", makeRoundedBox({2.0f, 0.1f, 0.6f}, 0.08f, 2), Vec3(1.0f, 0.05f, 0.3f),
+         1e-5f},
+        {"square-edged box", makeRoundedBox({0.4f, 0.2f, 0.3f}, 0.0f), Vec3(0.2f, 0.1f, 0.15f),
+         1e-6f},
         {"sphere", makeSphere(), Vec3(0.5f), 1e-3f},
         {"cylinder", makeCylinder(), Vec3(0.5f), 1e-3f},
         {"cone", makeCone(), Vec3(0.5f), 1e-3f},
