@@ -19,6 +19,12 @@ std::string field(const std::string& name, const char* f) {
     return "Record." + name + "." + f;
 }
 
+std::string secondsText(int tenths) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%d.%d s", tenths / 10, tenths % 10);
+    return b;
+}
+
 std::string dateText(int date) {
     char b[16];
     std::snprintf(b, sizeof b, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
@@ -33,7 +39,12 @@ const TypeInfo& PlayerRecords::Type() {
 }
 
 void PlayerRecords::describe(TypeBuilder<PlayerRecords>& t) {
-    t.field("values", &PlayerRecords::values).field("dates", &PlayerRecords::dates);
+    t.field("values", &PlayerRecords::values)
+        .field("dates", &PlayerRecords::dates)
+        .field("clearTimeRow", &PlayerRecords::clearTimeRow)
+        .field("clearTime", &PlayerRecords::clearTime)
+        .field("newBest", &PlayerRecords::newBest)
+        .field("bestTime", &PlayerRecords::bestTime);
 }
 
 std::optional<PlayerRecords::Entry> PlayerRecords::record(const std::string& name) {
@@ -80,11 +91,11 @@ std::vector<PlayerRecords::Entry> PlayerRecords::entries() {
     return all;
 }
 
-void PlayerRecords::offer(const Entry& candidate, bool lowerIsBetter) {
+bool PlayerRecords::offer(const Entry& candidate, bool lowerIsBetter) {
     if (const std::optional<Entry> held = record(candidate.name)) {
         const bool better =
             lowerIsBetter ? candidate.score < held->score : candidate.score > held->score;
-        if (!better) return;
+        if (!better) return false;
     }
     const std::string& n = candidate.name;
     world().store().setInts({{field(n, "Level"), candidate.level},
@@ -92,6 +103,19 @@ void PlayerRecords::offer(const Entry& candidate, bool lowerIsBetter) {
                              {field(n, "Tenths"), candidate.tenths},
                              {field(n, "Seed"), candidate.seed},
                              {field(n, "Date"), candidate.date}});
+    return true;
+}
+
+void PlayerRecords::showClear(int level, std::optional<int> tenths, bool best) {
+    if (clearTimeRow) clearTimeRow->setActive(tenths.has_value());
+    if (!tenths) return;
+    setText(clearTime.get(), secondsText(*tenths));
+    if (newBest) newBest->setActive(best);
+    if (Text* held = bestTime.get()) {
+        held->object().setActive(!best);
+        if (const std::optional<Entry> e = record("Fastest." + std::to_string(level)))
+            setText(held, "BEST " + secondsText(e->score));
+    }
 }
 
 void PlayerRecords::onPlay(const PlayEvent& event) {
@@ -116,7 +140,9 @@ void PlayerRecords::onPlay(const PlayEvent& event) {
             if (event.secondsTaken >= 0.0f) {
                 e.name = "Fastest." + std::to_string(e.level);
                 e.score = e.tenths;
-                offer(e, true);
+                showClear(e.level, e.tenths, offer(e, true));
+            } else {
+                showClear(e.level, std::nullopt, false);
             }
             break;
         case PlayEvent::Kind::DiamondsBanked:
@@ -143,6 +169,14 @@ void PlayerRecords::update() {
     show();
 }
 
+namespace {
+
+std::string counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
 void PlayerRecords::show() {
     const int level = Progress(world().store()).get(ProgressKey::Level);
     for (size_t i = 0; i < std::size(kShown); ++i) {
@@ -159,17 +193,14 @@ void PlayerRecords::show() {
                 case 1:
                     value = std::to_string(e->score) + " on level " + std::to_string(e->level);
                     break;
-                case 2: {
-                    char b[32];
-                    std::snprintf(b, sizeof b, "%d.%d s", e->score / 10, e->score % 10);
-                    value = b;
+                case 2:
+                    value = secondsText(e->score);
                     break;
-                }
                 case 3:
-                    value = std::to_string(e->score) + " merges";
+                    value = counted(e->score, "merge", "merges");
                     break;
                 default:
-                    value = std::to_string(e->score) + (e->score == 1 ? " day" : " days");
+                    value = counted(e->score, "day", "days");
             }
         } else if (i == 2) {
             value = "level " + std::to_string(level) + ": -";

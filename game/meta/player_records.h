@@ -33,6 +33,12 @@ class PlayerRecords : public ComponentOf<PlayerRecords>, public PlayListener {
     // clear, longest run, longest streak.
     std::vector<Ref<Text>> values;
     std::vector<Ref<Text>> dates;
+    // On the level-cleared panel, written at each clear: the time it took (`clearTimeRow` shows
+    // only for a level on the clock), and either the mark of a new best or the best that stands.
+    ObjectRef clearTimeRow;
+    Ref<Text> clearTime;
+    ObjectRef newBest;
+    Ref<Text> bestTime;
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<PlayerRecords>& t);
@@ -47,9 +53,11 @@ class PlayerRecords : public ComponentOf<PlayerRecords>, public PlayListener {
     std::vector<Entry> entries();
 
   private:
-    // Keeps `candidate` when there is no record of its name yet or `better` says it beats it.
-    void offer(const Entry& candidate, bool lowerIsBetter = false);
+    // Keeps `candidate` when there is no record of its name yet or it beats the one held; true
+    // when it was kept.
+    bool offer(const Entry& candidate, bool lowerIsBetter = false);
     void show();
+    void showClear(int level, std::optional<int> tenths, bool best);
 
     int run_ = 0;  // merges since the multiplier last paid 1
 };

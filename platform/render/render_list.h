@@ -72,6 +72,13 @@ struct UiQuad {
     Fill fillDirection = Fill::Horizontal;
     float cornerRadius = 0.0f;  // pixels; for "" and "rounded"
     float rotation = 0.0f;      // degrees counter-clockwise about the centre
+    // For "" and "rounded": lighter at the top and darker at the bottom by this share of the
+    // colour; an edge this many pixels wide inside the shape; an outline blurred over this many
+    // pixels (a drop shadow) instead of one pixel.
+    float shade = 0.0f;
+    float border = 0.0f;
+    Vec4 borderColor{1.0f};
+    float softness = 0.0f;
 
     bool operator==(const UiQuad&) const = default;
 };

@@ -261,6 +261,28 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
             }
             if (image->fillMethod != FillMethod::None) q.fill = unit(image->fillAmount);
             q.rotation = rotation;
+            q.cornerRadius = std::max(image->cornerRadius, 0.0f);
+            q.shade = std::clamp(image->shade, 0.0f, 1.0f);
+            q.border = std::max(image->border, 0.0f);
+            q.borderColor = image->borderColor;
+            if (image->shadow > 0.0f && image->shadowColor.a > 0.0f &&
+                (q.sprite.empty() || q.sprite == "rounded")) {
+                // Its quad reaches half the blur beyond the shape: it fades in from there to half
+                // the blur inside.
+                gfx::UiQuad shadow = q;
+                const float s = image->shadow;
+                shadow.min += Vec2(-0.5f * s, -1.5f * s);
+                shadow.max += Vec2(0.5f * s, -0.5f * s);
+                shadow.color = image->shadowColor * Vec4(1, 1, 1, q.color.a);
+                shadow.cornerRadius =
+                    (q.cornerRadius > 0.0f   ? q.cornerRadius
+                     : q.sprite == "rounded" ? 0.25f * std::min(rect.size().x, rect.size().y)
+                                             : 0.0f) +
+                    0.5f * s;
+                shadow.shade = shadow.border = 0.0f;
+                shadow.softness = s;
+                out.ui.push_back(shadow);
+            }
             if (live && &o != pressed && image->color.a > 0.0f) {
                 gfx::UiQuad shade = q;
                 shade.min.y -= kButtonDepth;

@@ -169,6 +169,7 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aOutline;
 layout(location = 5) in vec4 aParams;
 layout(location = 6) in vec4 aParams2;
+layout(location = 7) in vec4 aParams3;
 uniform mat4 uMatrix;
 out vec2 vLocal;
 out vec2 vUv;
@@ -176,6 +177,7 @@ flat out vec4 vColor;
 flat out vec4 vOutline;
 flat out vec4 vParams;
 flat out vec4 vParams2;
+flat out vec4 vParams3;
 void main() {
     vLocal = aLocal;
     vUv = aUv;
@@ -183,6 +185,7 @@ void main() {
     vOutline = aOutline;
     vParams = aParams;
     vParams2 = aParams2;
+    vParams3 = aParams3;
     gl_Position = uMatrix * vec4(aPos, 1.0);
 }
 )";
@@ -196,6 +199,7 @@ flat in vec4 vColor;
 flat in vec4 vOutline;
 flat in vec4 vParams;   // mode, fill, fill direction, corner radius (pixels)
 flat in vec4 vParams2;  // size (pixels), outline (atlas texels)
+flat in vec4 vParams3;  // rectangles: border (pixels), shade, softness (pixels)
 uniform sampler2D uAtlas;  // sprites or glyphs
 uniform float uSdfUnits;
 out vec4 fragColor;
@@ -223,7 +227,14 @@ void main() {
     float r = min(vParams.w, 0.5 * min(size.x, size.y));
     vec2 q = abs(p) - 0.5 * size + r;
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+    // Lighter at the top, darker at the bottom; the edge inside the outline in its own colour.
+    vec3 rgb = vColor.rgb * (1.0 + vParams3.y * (2.0 * vLocal.y - 1.0));
+    float border = vParams3.x;
+    if (border > 0.0) rgb = mix(rgb, vOutline.rgb, clamp(d + border + 0.5, 0.0, 1.0) * vOutline.a);
+    // A soft shape fades in from its quad's edge over `soft` pixels (a blurred shadow is given
+    // a quad as much larger); a crisp one over the pixel at its outline.
+    float soft = max(vParams3.z, 1.0);
+    fragColor = vec4(rgb, vColor.a * clamp((0.5 - d) / soft, 0.0, 1.0));
 #elif UI_MODE == 1
     float d = (length((vLocal - 0.5) * 2.0) - 1.0) * 0.5 * min(size.x, size.y);
     fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));

@@ -53,6 +53,7 @@ bool UiPass::init(std::string& error, Font font, SpriteAtlas sprites) {
     setFloatAttribute(4, 4, kStride, offsetof(Vertex, outline));
     setFloatAttribute(5, 4, kStride, offsetof(Vertex, params));
     setFloatAttribute(6, 4, kStride, offsetof(Vertex, params2));
+    setFloatAttribute(7, 4, kStride, offsetof(Vertex, params3));
     glBindVertexArray(0);
 
     fontTexture_ = makeR8Texture(font_.atlasWidth(), font_.atlasHeight(), font_.atlas().data());
@@ -144,6 +145,8 @@ void UiPass::addUiQuad(const UiQuad& q) {
     style.params = {0.0f, std::min(q.fill, 1.0f), static_cast<float>(q.fillDirection),
                     q.cornerRadius};
     style.params2 = {size.x, size.y, 0.0f, 0.0f};
+    style.outline = q.borderColor;
+    style.params3 = {std::max(q.border, 0.0f), q.shade, std::max(q.softness, 0.0f), 0.0f};
     std::array<Vec2, 4> uvs{};
     if (q.sprite == "rounded") {
         if (q.cornerRadius <= 0.0f) style.params.w = 0.25f * std::min(size.x, size.y);

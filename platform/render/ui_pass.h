@@ -41,6 +41,7 @@ class UiPass {
         Vec4 outline;
         Vec4 params;   // mode, fill, fill direction, corner radius (pixels)
         Vec4 params2;  // quad size (pixels), outline width (atlas texels)
+        Vec4 params3;  // rectangles: border (pixels), shade, softness (pixels)
     };
 
     void addQuad(const std::array<Vec3, 4>& corners, const std::array<Vec2, 4>& uvs,

@@ -58,7 +58,13 @@ void Image::describe(TypeBuilder<Image>& t) {
         .field("sprite", &Image::sprite)
         .field("fillMethod", &Image::fillMethod)
         .field("fillAmount", &Image::fillAmount)
-        .field("raycastTarget", &Image::raycastTarget);
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("cornerRadius", &Image::cornerRadius)
+        .field("shade", &Image::shade)
+        .field("border", &Image::border)
+        .field("borderColor", &Image::borderColor)
+        .field("shadow", &Image::shadow)
+        .field("shadowColor", &Image::shadowColor);
 }
 
 const TypeInfo& Slider::Type() {

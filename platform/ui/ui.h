@@ -128,6 +128,17 @@ class Image : public ComponentOf<Image> {
     std::string sprite;
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.0f;
+    // The look of a plain or "rounded" shape (a panel, a row): its corner radius in pixels (0:
+    // the sprite's own, a quarter of the shorter side for "rounded"); a vertical shade, lighter
+    // toward the top and darker toward the bottom by this share of the colour; an edge of
+    // `border` pixels inside the shape in `borderColor`; a soft drop shadow `shadow` pixels below,
+    // blurred as wide, in `shadowColor`.
+    float cornerRadius = 0.0f;
+    float shade = 0.0f;
+    float border = 0.0f;
+    Vec4 borderColor{1.0f};
+    float shadow = 0.0f;
+    Vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.4f};
     // A press target (see UiHitTester): on by default, so that a panel's backdrop or a full-screen
     // overlay keeps presses from what is drawn below it. Off for decorations that must let a press
     // through to the widget or piece below (labels, icons, a blocker over a button).

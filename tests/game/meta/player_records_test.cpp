@@ -74,6 +74,49 @@ TEST(PlayerRecords, RecordsOnlyEverImproveAndKeepTheirDayAndRun) {
     EXPECT_EQ(r.values[4]->text, "3 days");
 }
 
+// The level-cleared panel: the clear's time, and a new best marked or the best that stands; a
+// level without a clock hides the row.
+TEST(PlayerRecords, AClearShowsItsTimeAndWhetherItIsTheLevelsBest) {
+    Records r;
+    const std::vector<Ref<Text>> shown = r.labels("Clear", 2);
+    ObjectRef row = r.world.scene().create("TimeRow"), mark = r.world.scene().create("NewBest");
+    r.records->clearTimeRow = row;
+    r.records->clearTime = shown[0];
+    r.records->newBest = mark;
+    r.records->bestTime = shown[1];
+    struct Case {
+        int level;
+        float taken;  // seconds, -1 without a clock
+        bool row, newBest;
+        const char* time;
+        const char* best;  // the best label's text while shown
+    } const cases[] = {
+        {5, 42.26f, true, true, "42.3 s", nullptr},  // the first clear is a best
+        {5, 50.0f, true, false, "50.0 s", "BEST 42.3 s"}, {5, 30.0f, true, true, "30.0 s", nullptr},
+        {6, 60.0f, true, true, "60.0 s", nullptr},  // each level keeps its own
+        {0, -1.0f, false, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        r.clear(c.level, 10.0f, c.taken);
+        EXPECT_EQ(row->activeSelf(), c.row);
+        if (!c.row) continue;
+        EXPECT_EQ(shown[0]->text, c.time);
+        EXPECT_EQ(mark->activeSelf(), c.newBest);
+        EXPECT_EQ(shown[1]->object().activeSelf(), !c.newBest);
+        if (c.best) EXPECT_EQ(shown[1]->text, c.best);
+    }
+}
+
+TEST(PlayerRecords, OneOfACountIsSingular) {
+    Records r;
+    r.merge(1);
+    r.world.store().setInt("Daily.Streak", 1);
+    r.world.frame(1.0f / 60);
+    EXPECT_EQ(r.values[3]->text, "1 merge");
+    EXPECT_EQ(r.values[4]->text, "1 day");
+}
+
 TEST(PlayerRecords, ADamagedRecordIsNamedAndDroppedForTheNextClearToReplace) {
     Records r;
     r.clear(8, 30.0f, 20.0f);

@@ -343,6 +343,41 @@ TEST_F(RendererGl, UiItemsDrawInOrderWithFillsSpritesAndText) {
     EXPECT_GT(magenta, 400);
 }
 
+// A panel's look: lighter at its top than at its bottom, an edge in its own colour, and a soft
+// shadow that fades out over its width instead of stopping at one pixel.
+TEST_F(RendererGl, RectanglesHaveAShadeABorderAndSoftEdges) {
+    RenderList list;
+    list.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    UiQuad panel;
+    panel.min = {100, 100};
+    panel.max = {400, 500};
+    panel.color = {0.4f, 0.4f, 0.8f, 1.0f};
+    panel.cornerRadius = 20.0f;
+    panel.shade = 0.2f;
+    panel.border = 6.0f;
+    panel.borderColor = {1, 1, 0, 1};
+    list.ui.push_back(panel);
+    UiQuad soft;
+    soft.min = {450, 100};
+    soft.max = {650, 300};
+    soft.softness = 40.0f;
+    list.ui.push_back(soft);
+
+    const Image image = render(list);
+    const Rgb top = image.at(250, 480), bottom = image.at(250, 120);
+    EXPECT_GT(top.b, bottom.b + 40) << str(top) << " over " << str(bottom);
+    EXPECT_LE(distance(image.at(250, 497), Rgb(255, 255, 0)), 3) << "the border";
+    EXPECT_LE(distance(image.at(103, 300), Rgb(255, 255, 0)), 3);
+    EXPECT_GT(image.at(250, 490).b, image.at(250, 490).r + 40) << "no wider than its width";
+    // The soft quad: full inside, fading in over 40 pixels from its edge.
+    EXPECT_LE(distance(image.at(550, 200), Rgb(255)), 3);
+    const int g1 = image.at(455, 200).r, g2 = image.at(465, 200).r, g3 = image.at(475, 200).r;
+    EXPECT_GT(g1, 0);
+    EXPECT_GT(g2, g1 + 30);
+    EXPECT_GT(g3, g2 + 30);
+    EXPECT_LT(g3, 220);
+}
+
 TEST_F(RendererGl, PatternsTellFamiliesApartWithoutColour) {
     RenderList list;
     list.camera.position = {0.0f, 12.0f, 0.0f};

@@ -215,6 +215,34 @@ TEST_F(SceneRendererTest, WidgetsAreDrawnInSceneOrderInsideTheirRects) {
     EXPECT_EQ(ui<gfx::UiText>(2).position, Vec2(260, 640));
 }
 
+// A panel's authored look reaches the renderer, and its drop shadow is drawn first, below it,
+// as wide beyond it as it is blurred.
+TEST_F(SceneRendererTest, APanelHasItsShadeBorderAndDropShadow) {
+    load(R"({"name": "Canvas", "components": {"UiRect": {"stretch": true}}, "children": [
+        {"name": "Panel", "components": {"UiRect": {"anchor": [0.5, 0.5], "size": [400, 200]},
+            "Image": {"color": [0, 0, 1, 1], "sprite": "rounded", "cornerRadius": 24, "shade": 0.1,
+                      "border": 3, "borderColor": [1, 1, 1, 0.2], "shadow": 10,
+                      "shadowColor": [0, 0, 0, 0.5]}}},
+        {"name": "Dot", "components": {"UiRect": {"size": [40, 40]},
+            "Image": {"sprite": "circle", "shadow": 10}}}]})");
+    w.setScreenSize({720, 1280});
+    build();
+    ASSERT_EQ(list.ui.size(), 3u) << "a shadow under the panel, none under the circle";
+    const auto& shadow = ui<gfx::UiQuad>(0);
+    const auto& panel = ui<gfx::UiQuad>(1);
+    EXPECT_EQ(panel.cornerRadius, 24.0f);
+    EXPECT_EQ(panel.shade, 0.1f);
+    EXPECT_EQ(panel.border, 3.0f);
+    EXPECT_EQ(panel.borderColor, Vec4(1, 1, 1, 0.2f));
+    EXPECT_EQ(panel.softness, 0.0f);
+    EXPECT_EQ(shadow.min, panel.min + Vec2(-5, -15));
+    EXPECT_EQ(shadow.max, panel.max + Vec2(5, -5));
+    EXPECT_EQ(shadow.softness, 10.0f);
+    EXPECT_EQ(shadow.cornerRadius, 29.0f);
+    EXPECT_EQ(shadow.color, Vec4(0, 0, 0, 0.5f));
+    EXPECT_EQ(shadow.border, 0.0f);
+}
+
 // A live button stands on a darker copy of its shape; held, it sinks onto it with its label.
 TEST_F(SceneRendererTest, AButtonHasDepthAndSinksWhileHeld) {
     UiHitTester hits(w);
