@@ -63,7 +63,7 @@ enum class Fill : uint8_t {
 // by `color`: "" (plain; rounded by cornerRadius), "rounded" (corner radius a quarter of the
 // shorter side unless cornerRadius is set), "circle", "ring", "diamond", "star", "heart", "lock",
 // "chest", "magnet", "snowflake", "coin", "clock", "check", "cross", "pause", "play", "gear",
-// "arrow", "hand". Unknown names draw the plain rectangle.
+// "arrow", "hand", "chevron". Unknown names draw the plain rectangle.
 struct UiQuad {
     Vec2 min{0.0f}, max{0.0f};
     Vec4 color{1.0f};

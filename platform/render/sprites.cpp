@@ -218,6 +218,12 @@ const std::vector<Sprite>& sprites() {
              return unite(box(p, {-0.3f, 0}, {0.5f, 0.16f}, 0.04f),
                           polygon(p, {{0.05f, 0.62f}, {0.05f, -0.62f}, {0.9f, 0.0f}}));
          }},
+        // Points right; turned, any way.
+        {"chevron",
+         [](Vec2 p) {
+             return unite(segment(p, {-0.22f, 0.55f}, {0.3f, 0.0f}, 0.17f),
+                          segment(p, {0.3f, 0.0f}, {-0.22f, -0.55f}, 0.17f));
+         }},
         // A pointing hand, the index finger's tip at the top of the cell.
         {"hand",
          [](Vec2 p) {

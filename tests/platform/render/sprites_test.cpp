@@ -24,7 +24,7 @@ TEST(Sprites, EveryNamedSpriteIsADistinctShapeInsideItsCell) {
     ASSERT_EQ(atlas.texels.size(), static_cast<size_t>(atlas.width * atlas.height));
     for (const char* name :
          {"ring", "diamond", "star", "heart", "lock", "chest", "magnet", "snowflake", "coin",
-          "clock", "check", "cross", "pause", "play", "gear", "arrow", "hand"}) {
+          "clock", "check", "cross", "pause", "play", "gear", "arrow", "hand", "chevron"}) {
         EXPECT_GE(spriteIndex(name), 0) << name;
     }
     EXPECT_EQ(spriteIndex("no such sprite"), -1);
