@@ -199,6 +199,14 @@ TEST(GameScene, AClearEarnsStarsAndRecords) {
                         ->activeSelf());
     EXPECT_EQ(g.world.store().getInt("Record.Highest.Score"), 1);
     EXPECT_EQ(g.world.store().getInt("Record.Highest.Date"), 20270101);
+    // The panel says how long the clear took, and that it is the level's first best.
+    const Scene& s = g.world.scene();
+    EXPECT_TRUE(s.findByPath("Canvas/LevelCleared/Time")->activeSelf());
+    EXPECT_EQ(s.findByPath("Canvas/LevelCleared/Time/Value")->get<Text>()->text,
+              std::to_string(g.world.store().getInt("Record.Fastest.1.Score") / 10) + "." +
+                  std::to_string(g.world.store().getInt("Record.Fastest.1.Score") % 10) + " s");
+    EXPECT_TRUE(s.findByPath("Canvas/LevelCleared/Time/NewBest")->activeSelf());
+    EXPECT_FALSE(s.findByPath("Canvas/LevelCleared/Time/Best")->activeSelf());
     for (int i = 1; i <= 3; ++i) {
         const ObjectRef goal = g.world.scene().findByPath("Canvas/DailyChallenges/Panel/Goal" +
                                                           std::to_string(i) + "/Goal");
