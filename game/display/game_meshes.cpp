@@ -81,27 +81,32 @@ namespace {
 constexpr float kWingReach = 0.98f;  // short of 1: the two wings leave a seam where they meet
 constexpr float kSlabTop = 0.05f, kFrameTop = 0.09f, kFrameWidth = 0.1f, kBevel = 0.02f;
 
-// A bevelled block between two corners.
-void addBlock(MeshData& m, Vec3 lo, Vec3 hi, Detail detail) {
+// A bevelled block between two corners: one chamfer along each edge catches the light at a
+// fraction of a rounding's triangles.
+void addBlock(MeshData& m, Vec3 lo, Vec3 hi) {
     const Vec3 size = hi - lo;
     const float r = std::min(kBevel, 0.5f * std::min({size.x, size.y, size.z}));
-    append(m, makeRoundedBox(size, r, detail == Detail::Full ? 3 : 1),
-           glm::translate(Mat4(1.0f), (lo + hi) * 0.5f));
+    append(m, makeRoundedBox(size, r, 1), glm::translate(Mat4(1.0f), (lo + hi) * 0.5f));
 }
 
 }  // namespace
 
 MeshData makeDoor(Detail detail) {
     MeshData m;
+    // The shadow map needs the outline only.
+    if (detail == Detail::Coarse) {
+        addBlock(m, {0, 0, -0.5f}, {kWingReach, kFrameTop, 0.5f});
+        return m;
+    }
     // A thin slab, framed by raised stiles and rails with a rail across the middle: two sunken
     // panels that catch the light at their edges.
-    addBlock(m, {0, 0, -0.5f}, {kWingReach, kSlabTop, 0.5f}, detail);
+    addBlock(m, {0, 0, -0.5f}, {kWingReach, kSlabTop, 0.5f});
     const float top = kFrameTop, w = kFrameWidth;
-    addBlock(m, {0, kSlabTop, -0.5f}, {w, top, 0.5f}, detail);
-    addBlock(m, {kWingReach - w, kSlabTop, -0.5f}, {kWingReach, top, 0.5f}, detail);
-    addBlock(m, {w, kSlabTop, -0.5f}, {kWingReach - w, top, -0.5f + w}, detail);
-    addBlock(m, {w, kSlabTop, 0.5f - w}, {kWingReach - w, top, 0.5f}, detail);
-    addBlock(m, {w, kSlabTop, -0.04f}, {kWingReach - w, top, 0.04f}, detail);
+    addBlock(m, {0, kSlabTop, -0.5f}, {w, top, 0.5f});
+    addBlock(m, {kWingReach - w, kSlabTop, -0.5f}, {kWingReach, top, 0.5f});
+    addBlock(m, {w, kSlabTop, -0.5f}, {kWingReach - w, top, -0.5f + w});
+    addBlock(m, {w, kSlabTop, 0.5f - w}, {kWingReach - w, top, 0.5f});
+    addBlock(m, {w, kSlabTop, -0.04f}, {kWingReach - w, top, 0.04f});
     return m;
 }
 
@@ -109,15 +114,18 @@ MeshData makeDoorMetal(Detail detail) {
     MeshData m;
     // A pull handle near the seam: a bar on two posts.
     constexpr float hx0 = 0.74f, hx1 = 0.8f;
-    addBlock(m, {hx0, 0.13f, -0.2f}, {hx1, 0.17f, 0.2f}, detail);
+    addBlock(m, {hx0, 0.13f, -0.2f}, {hx1, 0.17f, 0.2f});
     for (float z : {-1.0f, 1.0f}) {
-        addBlock(m, {hx0, kFrameTop - 0.01f, z * 0.2f - 0.03f}, {hx1, 0.14f, z * 0.2f + 0.03f},
-                 detail);
+        addBlock(m, {hx0, kFrameTop - 0.01f, z * 0.2f - 0.03f}, {hx1, 0.14f, z * 0.2f + 0.03f});
     }
-    // Corner plates and hinge knuckles along the outer edge.
+    // Corner plates and hinge knuckles along the outer edge (blocks in the shadow map).
     for (float z : {-1.0f, 1.0f}) {
         const float z0 = z < 0 ? -0.5f : 0.32f, z1 = z < 0 ? -0.32f : 0.5f;
-        addBlock(m, {0.0f, kFrameTop - 0.005f, z0}, {0.18f, kFrameTop + 0.012f, z1}, detail);
+        addBlock(m, {0.0f, kFrameTop - 0.005f, z0}, {0.18f, kFrameTop + 0.012f, z1});
+        if (detail == Detail::Coarse) {
+            addBlock(m, {-0.045f, 0.0f, z * 0.3f - 0.08f}, {0.045f, 0.09f, z * 0.3f + 0.08f});
+            continue;
+        }
         // A cylinder's axis is y: turned onto z, along the edge.
         const Mat4 knuckle = glm::translate(Mat4(1.0f), {0.0f, 0.045f, z * 0.3f}) *
                              glm::rotate(Mat4(1.0f), 0.5f * kPi, Vec3(1, 0, 0)) *

@@ -135,7 +135,10 @@ void main() {
     vec3 v = normalize(uCameraPos - vWorld);
     float ndl = dot(n, uToLight);
     float diffuse = clamp((ndl + 0.4) / 1.4, 0.0, 1.0);
-    float shadow = shadowFactor();
+    // A face turned away from the light is what the map holds (it draws the casters' far
+    // sides): looked up there, the map speckles it in stripes. Its light is the soft wrap
+    // alone, which no shadow dims; the map's shadow comes in as the face turns to the light.
+    float shadow = mix(1.0, shadowFactor(), smoothstep(0.0, 0.15, ndl));
     vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
     vec3 h = normalize(uToLight + v);
     float highlight = pow48(max(dot(n, h), 0.0)) * 0.3 * shadow * step(0.0, ndl);
