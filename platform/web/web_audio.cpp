@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,12 +20,14 @@ constexpr int kMusicFadeMs = 800;
 // once (cutting a playing one short would click) over the music loop heard, which crossfades to
 // the next one chosen; the sum kept within -1..1. It allocates nothing once it runs: the worklet's
 // process() is called every 128 samples on the audio thread, where a collection pause is a gap.
-EM_JS(int, th_audio_open, (int open, int fadeMs), {
+// `started(self)` is called once, when the audio first runs and the mixer is set up.
+EM_JS(int, th_audio_open, (int open, int fadeMs, int started, void* self), {
     const gestures = ["pointerup", "touchend", "click", "keydown", "mousedown"];
     const old = Module.thAudio;
     if (old) {
         for (const type of gestures) window.removeEventListener(type, old.resume, true);
         document.removeEventListener("visibilitychange", old.visibility);
+        old.context.removeEventListener("statechange", old.begin);
         old.context.close();
         Module.thAudio = null;
     }
@@ -31,9 +35,10 @@ EM_JS(int, th_audio_open, (int open, int fadeMs), {
     if (!open || !Context) return 0;
     const mixer = String.raw`
         class Mixer {
-            constructor(clips, loops, fade) {
+            constructor(clips, fade) {
                 this.clips = clips;
-                this.loops = loops;
+                this.loops = [];
+                this.wanted = 0;
                 this.clip = new Int32Array(12).fill(-1);
                 this.at = new Int32Array(12);
                 this.step = 1 / Math.max(1, fade);
@@ -45,14 +50,20 @@ EM_JS(int, th_audio_open, (int open, int fadeMs), {
                 const free = this.clip.indexOf(-1);
                 if (free >= 0) { this.clip[free] = i; this.at[free] = 0; }
             }
-            // The loop heard (0: none); a loop fading out that is chosen again fades back in.
+            // The loop heard (0: none, or one not made yet); a loop fading out that is chosen again
+            // fades back in.
             music(id) {
+                this.wanted = id;
                 const loop = this.loops[id] && this.loops[id].length ? this.loops[id] : null;
                 const c = this.current, p = this.previous;
                 if (loop == c.loop) return;
                 if (loop && loop == p.loop) { this.current = p; this.previous = c; return; }
                 if (c.loop) { p.loop = c.loop; p.at = c.at; p.gain = c.gain; }
                 c.loop = loop; c.at = 0; c.gain = 0;
+            }
+            addLoop(id, samples) {
+                this.loops[id] = samples;
+                if (id == this.wanted) this.music(id);
             }
             fade(v, out, step) {
                 const loop = v.loop, n = out.length;
@@ -82,23 +93,24 @@ EM_JS(int, th_audio_open, (int open, int fadeMs), {
         }`;
     const context = new Context();
     const fade = Math.round(context.sampleRate * fadeMs / 1000);
-    const audio = Module.thAudio = {context: context, clips: [], loops: [], music: 0, node: null,
-                                    play: null, hear: null, wasRunning: false};
-    // The worklet receives the clips and loops once (moved, not copied: the loops are megabytes),
-    // then the index of each effect to start and each change of the music heard.
+    const audio = Module.thAudio = {context: context, clips: [], music: 0, node: null, play: null,
+                                    hear: null, addLoop: null, begun: false, wasRunning: false};
+    // The worklet receives the clips once, then the index of each effect to start, each change of
+    // the music heard and each loop as it is made (moved, not copied: a loop is megabytes).
     const worklet = function() {
         const code = mixer + `
             registerProcessor("tenheap-mixer", class extends AudioWorkletProcessor {
                 constructor(options) {
                     super();
                     const o = options.processorOptions;
-                    this.mixer = new Mixer([], [], o.fade);
+                    this.mixer = new Mixer([], o.fade);
                     this.port.onmessage = (e) => {
                         const d = e.data;
                         if (d.clips) {
                             this.mixer.clips = d.clips;
-                            this.mixer.loops = d.loops;
                             this.mixer.music(d.music);
+                        } else if (d.samples) {
+                            this.mixer.addLoop(d.loop, d.samples);
                         } else if (d.music !== undefined) {
                             this.mixer.music(d.music);
                         } else {
@@ -117,13 +129,16 @@ EM_JS(int, th_audio_open, (int open, int fadeMs), {
             audio.node = node;
             audio.play = function(i) { node.port.postMessage({start: i}); };
             audio.hear = function(id) { node.port.postMessage({music: id}); };
-            const moved = audio.clips.concat(audio.loops).map((a) => a.buffer);
-            node.port.postMessage({clips: audio.clips, loops: audio.loops, music: audio.music}, moved);
-            audio.clips = audio.loops = null;
+            const moved = audio.clips.map((a) => a.buffer);
+            node.port.postMessage({clips: audio.clips, music: audio.music}, moved);
+            audio.clips = null;
+            audio.addLoop = function(id, samples) {
+                node.port.postMessage({loop: id, samples: samples}, [samples.buffer]);
+            };
         });
     };
     const processor = function() {
-        const mix = new (new Function(mixer + "; return Mixer;")())(audio.clips, audio.loops, fade);
+        const mix = new (new Function(mixer + "; return Mixer;")())(audio.clips, fade);
         mix.music(audio.music);
         const node = context.createScriptProcessor(1024, 0, 1);
         node.onaudioprocess = function(event) { mix.mix(event.outputBuffer.getChannelData(0)); };
@@ -131,9 +146,15 @@ EM_JS(int, th_audio_open, (int open, int fadeMs), {
         audio.node = node;
         audio.play = function(i) { mix.start(i); };
         audio.hear = function(id) { mix.music(id); };
+        audio.addLoop = function(id, samples) { mix.addLoop(id, samples); };
+    };
+    audio.begin = function() {
+        if (audio.begun || !audio.addLoop || context.state != "running") return;
+        audio.begun = true;
+        wasmTable.get(started)(self);
     };
     audio.ready = function() {
-        (context.audioWorklet ? worklet() : Promise.reject()).catch(processor);
+        (context.audioWorklet ? worklet() : Promise.reject()).catch(processor).then(audio.begin);
     };
     audio.resume = function() {
         if (context.state != "running" && !document.hidden) context.resume();
@@ -148,12 +169,18 @@ EM_JS(int, th_audio_open, (int open, int fadeMs), {
     };
     for (const type of gestures) window.addEventListener(type, audio.resume, true);
     document.addEventListener("visibilitychange", audio.visibility);
+    context.addEventListener("statechange", audio.begin);
     return context.sampleRate | 0;
 });
 
-EM_JS(void, th_audio_clip, (const float* samples, int count, int loop), {
+EM_JS(void, th_audio_clip, (const float* samples, int count), {
+    Module.thAudio.clips.push(HEAPF32.slice(samples >> 2, (samples >> 2) + count));
+});
+
+// Only once the audio has begun (the mixer is set up then).
+EM_JS(void, th_audio_loop, (int music, const float* samples, int count), {
     const audio = Module.thAudio;
-    (loop ? audio.loops : audio.clips).push(HEAPF32.slice(samples >> 2, (samples >> 2) + count));
+    if (audio && audio.addLoop) audio.addLoop(music, HEAPF32.slice(samples >> 2, (samples >> 2) + count));
 });
 
 EM_JS(void, th_audio_ready, (), {
@@ -176,33 +203,74 @@ EM_JS(void, th_audio_music, (int music), {
 });
 // clang-format on
 
-// What the game wants heard goes to the page's mixer as it changes, never per frame.
-class WebMusic final : public th::MusicPlayer {
-  protected:
-    void changed(th::MusicId heard) override { th_audio_music(static_cast<int>(heard)); }
-};
-
 }  // namespace
 
 namespace th {
 
-WebAudio::WebAudio(const SoundCatalogue& sounds) {
-    rate_ = th_audio_open(1, kMusicFadeMs);
+// The music loops are made at the page's rate only once the page's audio runs (nothing can be
+// heard before the first tap), and each only when it is first heard: a loop takes tens of
+// milliseconds to make, which the first frame should not wait for, nor one later frame for all.
+struct WebAudio::Loops {
+    SoundCatalogue sounds;
+    int rate = 0;
+    std::vector<bool> made;
+    bool running = false;
+    MusicId heard = kNoMusic;
+
+    void hear(MusicId music) {
+        heard = music;
+        make(music);
+        th_audio_music(static_cast<int>(music));
+    }
+    void make(MusicId music) {
+        if (!running || music >= made.size() || made[music]) return;
+        made[music] = true;
+        const std::vector<float> loop = sounds.makeLoop(music, rate);
+        if (!loop.empty())
+            th_audio_loop(static_cast<int>(music), loop.data(), static_cast<int>(loop.size()));
+    }
+    static void started(void* self) {
+        auto* loops = static_cast<Loops*>(self);
+        loops->running = true;
+        loops->make(loops->heard);
+    }
+};
+
+namespace {
+
+// What the game wants heard goes to the page's mixer as it changes, never per frame.
+class WebMusic final : public MusicPlayer {
+  public:
+    explicit WebMusic(std::shared_ptr<WebAudio::Loops> loops) : loops_(std::move(loops)) {}
+
+  protected:
+    void changed(MusicId heard) override { loops_->hear(heard); }
+
+  private:
+    std::shared_ptr<WebAudio::Loops> loops_;
+};
+
+}  // namespace
+
+WebAudio::WebAudio(const SoundCatalogue& sounds) : loops_(std::make_shared<Loops>()) {
+    const auto started = reinterpret_cast<intptr_t>(&Loops::started);
+    rate_ = th_audio_open(1, kMusicFadeMs, static_cast<int>(started), loops_.get());
     if (rate_ <= 0) return;
     for (SoundId i = 0; i < sounds.size(); ++i) {
         const std::vector<float> clip = sounds.make(i, rate_);
-        th_audio_clip(clip.data(), static_cast<int>(clip.size()), 0);
+        th_audio_clip(clip.data(), static_cast<int>(clip.size()));
     }
-    for (MusicId i = 0; i < sounds.loopCount(); ++i) {
-        const std::vector<float> loop = sounds.makeLoop(i, rate_);
-        th_audio_clip(loop.data(), static_cast<int>(loop.size()), 1);
-    }
+    loops_->sounds = sounds;
+    loops_->rate = rate_;
+    loops_->made.assign(sounds.loopCount(), false);
     th_audio_ready();
     started_.assign(sounds.size(), -kMinGapMs);
 }
 
 WebAudio::~WebAudio() {
-    th_audio_open(0, 0);
+    // The music player may outlive the device: it must make no more loops.
+    loops_->running = false;
+    th_audio_open(0, 0, 0, nullptr);
 }
 
 void WebAudio::emit(SoundId sound) {
@@ -215,7 +283,7 @@ void WebAudio::emit(SoundId sound) {
 }
 
 std::unique_ptr<MusicPlayer> WebAudio::music() const {
-    return std::make_unique<WebMusic>();
+    return std::make_unique<WebMusic>(loops_);
 }
 
 }  // namespace th
