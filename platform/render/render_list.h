@@ -7,6 +7,7 @@
 // Colours are sRGB in 0..1 with straight (not premultiplied) alpha.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -82,6 +83,13 @@ struct UiQuad {
 
     bool operator==(const UiQuad&) const = default;
 };
+
+// The corner radius a "" or "rounded" quad is drawn with, in pixels.
+inline float cornerRadiusOf(const UiQuad& q) {
+    if (q.sprite == "rounded" && q.cornerRadius <= 0.0f)
+        return 0.25f * std::min(q.max.x - q.min.x, q.max.y - q.min.y);
+    return q.cornerRadius;
+}
 
 struct UiText {
     std::string text;  // UTF-8; '\n' starts a new line

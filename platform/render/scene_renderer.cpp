@@ -70,6 +70,11 @@ float unit(float v) {
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
 }
 
+// Pixels: what is not above 0 (NaN too) is none.
+float pixels(float v) {
+    return v > 0.0f ? v : 0.0f;
+}
+
 // The scale a widget's content is drawn at: its own and its UI ancestors' local scale, as the
 // layout of ui.h applies it to the rect.
 Vec2 uiScale(const Object& o) {
@@ -261,11 +266,11 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
             }
             if (image->fillMethod != FillMethod::None) q.fill = unit(image->fillAmount);
             q.rotation = rotation;
-            q.cornerRadius = std::max(image->cornerRadius, 0.0f);
-            q.shade = std::clamp(image->shade, 0.0f, 1.0f);
-            q.border = std::max(image->border, 0.0f);
+            q.cornerRadius = pixels(image->cornerRadius);
+            q.shade = unit(image->shade);
+            q.border = pixels(image->border);
             q.borderColor = image->borderColor;
-            if (image->shadow > 0.0f && image->shadowColor.a > 0.0f &&
+            if (pixels(image->shadow) > 0.0f && image->shadowColor.a > 0.0f &&
                 (q.sprite.empty() || q.sprite == "rounded")) {
                 // Its quad reaches half the blur beyond the shape: it fades in from there to half
                 // the blur inside.
@@ -274,11 +279,7 @@ void SceneRenderer::addUi(World& world, gfx::RenderList& out) {
                 shadow.min += Vec2(-0.5f * s, -1.5f * s);
                 shadow.max += Vec2(0.5f * s, -0.5f * s);
                 shadow.color = image->shadowColor * Vec4(1, 1, 1, q.color.a);
-                shadow.cornerRadius =
-                    (q.cornerRadius > 0.0f   ? q.cornerRadius
-                     : q.sprite == "rounded" ? 0.25f * std::min(rect.size().x, rect.size().y)
-                                             : 0.0f) +
-                    0.5f * s;
+                shadow.cornerRadius = gfx::cornerRadiusOf(q) + 0.5f * s;
                 shadow.shade = shadow.border = 0.0f;
                 shadow.softness = s;
                 out.ui.push_back(shadow);

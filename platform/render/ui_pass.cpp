@@ -148,11 +148,10 @@ void UiPass::addUiQuad(const UiQuad& q) {
     style.outline = q.borderColor;
     style.params3 = {std::max(q.border, 0.0f), q.shade, std::max(q.softness, 0.0f), 0.0f};
     std::array<Vec2, 4> uvs{};
-    if (q.sprite == "rounded") {
-        if (q.cornerRadius <= 0.0f) style.params.w = 0.25f * std::min(size.x, size.y);
-    } else if (q.sprite == "circle") {
+    style.params.w = cornerRadiusOf(q);
+    if (q.sprite == "circle") {
         style.params.x = 1.0f;
-    } else if (!q.sprite.empty()) {
+    } else if (!q.sprite.empty() && q.sprite != "rounded") {
         const int index = spriteIndex(q.sprite);
         if (index >= 0) {
             const Vec4 uv = spriteUv(sprites_, index);
