@@ -138,7 +138,7 @@ void main() {
     // A face turned away from the light is what the map holds (it draws the casters' far
     // sides): looked up there, the map speckles it in stripes. Its light is the soft wrap
     // alone, which no shadow dims; the map's shadow comes in as the face turns to the light.
-    float shadow = mix(1.0, shadowFactor(), smoothstep(0.0, 0.15, ndl));
+    float shadow = mix(1.0, shadowFactor(), clamp(ndl * 8.0, 0.0, 1.0));
     vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
     vec3 h = normalize(uToLight + v);
     float highlight = pow48(max(dot(n, h), 0.0)) * 0.3 * shadow * step(0.0, ndl);
@@ -193,8 +193,9 @@ void main() {
 }
 )";
 
-// UI_MODE (0 rounded rectangle, 1 ellipse, 2 sprite, 3 text) is defined in front of the
-// source: one program per mode, as a software rasteriser runs every branch of a per-pixel choice.
+// UI_MODE (0 rounded rectangle, 1 ellipse, 2 sprite, 3 text, 4 rounded rectangle with a shade,
+// a border or a soft edge) is defined in front of the source: one program per mode, as a
+// software rasteriser runs every branch of a per-pixel choice.
 const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
@@ -207,7 +208,7 @@ uniform sampler2D uAtlas;  // sprites or glyphs
 uniform float uSdfUnits;
 out vec4 fragColor;
 void main() {
-#if UI_MODE >= 2
+#if UI_MODE == 2 || UI_MODE == 3
     // Derivatives first: they are undefined after a discard.
     vec2 footprint = fwidth(vUv * vec2(textureSize(uAtlas, 0)));
     float perPixel = max(0.5 * (footprint.x + footprint.y), 1e-3);
@@ -225,19 +226,22 @@ void main() {
         }
     }
     vec2 size = vParams2.xy;
-#if UI_MODE == 0
+#if UI_MODE == 0 || UI_MODE == 4
     vec2 p = (vLocal - 0.5) * size;
     float r = min(vParams.w, 0.5 * min(size.x, size.y));
     vec2 q = abs(p) - 0.5 * size + r;
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+#if UI_MODE == 0
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+#else
     // Lighter at the top, darker at the bottom; the edge inside the outline in its own colour.
     vec3 rgb = vColor.rgb * (1.0 + vParams3.y * (2.0 * vLocal.y - 1.0));
-    float border = vParams3.x;
-    if (border > 0.0) rgb = mix(rgb, vOutline.rgb, clamp(d + border + 0.5, 0.0, 1.0) * vOutline.a);
+    rgb = mix(rgb, vOutline.rgb, clamp(d + vParams3.x + 0.5, 0.0, 1.0) * vOutline.a);
     // A soft shape fades in from its quad's edge over `soft` pixels (a blurred shadow is given
     // a quad as much larger); a crisp one over the pixel at its outline.
     float soft = max(vParams3.z, 1.0);
     fragColor = vec4(rgb, vColor.a * clamp((0.5 - d) / soft, 0.0, 1.0));
+#endif
 #elif UI_MODE == 1
     float d = (length((vLocal - 0.5) * 2.0) - 1.0) * 0.5 * min(size.x, size.y);
     fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));

@@ -13,9 +13,11 @@ namespace th::gfx {
 
 namespace {
 
-// The frustum is fitted tightly around the heap: 1024 texels across it are still finer than
-// the screen's pixels over it, at a quarter of the fill a software rasteriser pays for 2048.
-constexpr int kShadowSize = 1024;
+// The frustum is fitted tightly around the casters (the mat's frame, the heap, the merge box;
+// the table and the mat receive but cast nothing): 768 texels across it are about a pixel and a
+// half of the screen, which the two bilinear lookups smooth, at little more than half the fill
+// and the copy that 1024 cost a software rasteriser.
+constexpr int kShadowSize = 768;
 
 // Resting bodies tremble by a few millionths from step to step: far below a texel of the map
 // (about a hundredth of a unit), so such a frame keeps the map. Drift adds up against the

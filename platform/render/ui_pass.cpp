@@ -146,7 +146,10 @@ void UiPass::addUiQuad(const UiQuad& q) {
                     q.cornerRadius};
     style.params2 = {size.x, size.y, 0.0f, 0.0f};
     style.outline = q.borderColor;
+    // Without a border the edge takes none of its colour.
+    if (q.border <= 0.0f) style.outline.a = 0.0f;
     style.params3 = {std::max(q.border, 0.0f), q.shade, std::max(q.softness, 0.0f), 0.0f};
+    if (q.shade != 0.0f || q.border > 0.0f || q.softness > 0.0f) style.params.x = 4.0f;
     std::array<Vec2, 4> uvs{};
     style.params.w = cornerRadiusOf(q);
     if (q.sprite == "circle") {

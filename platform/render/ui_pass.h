@@ -51,7 +51,9 @@ class UiPass {
                  const Mat4& transform, Vec4 color, Vec4 outlineColor, float outlineTexels);
     void drawVertices(const Mat4& matrix, RenderStats& stats);
 
-    static constexpr int kModeCount = 4;  // rounded rectangle, ellipse, sprite, text
+    // Rounded rectangle, ellipse, sprite, text, and a rounded rectangle with a look (shade,
+    // border, soft edge) that plain rectangles do not pay for.
+    static constexpr int kModeCount = 5;
     struct Program {
         GLuint id = 0;
         GLint matrix = -1, atlas = -1, sdfUnits = -1;
