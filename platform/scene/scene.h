@@ -99,6 +99,7 @@ class Component {
   private:
     friend class Scene;
     friend class ComponentRef;
+    friend class SceneSnapshot;
     Object* object_ = nullptr;
     Scene* scene_ = nullptr;
     uint32_t slot_ = 0;
@@ -199,6 +200,7 @@ class Object {
 
   private:
     friend class Scene;
+    friend class SceneSnapshot;
     explicit Object(Scene* scene) : scene_(scene) {}
 
     Scene* scene_;
@@ -279,6 +281,7 @@ class Scene {
   private:
     friend class Object;
     friend class Component;
+    friend class SceneSnapshot;
     struct ObjectSlot {
         std::unique_ptr<Object> object;
         uint32_t generation = 1;
