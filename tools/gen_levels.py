@@ -30,7 +30,7 @@ PIECES = ROOT / "assets/scenes/pieces.json"
 LAST_LEVEL = 100
 TUTORIAL_LEVELS = (0, 3)
 # The first level of each family (pieces.json); a family's first levels lead with it.
-FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35}
+FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35, 6: 55}
 NEW_FAMILY_LEVELS = 4  # levels that lead with a family after it joins
 MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 DIFFERENT_FROM = 11  # from here on no level spawns the heap of the level before it
@@ -148,13 +148,15 @@ def spawn_box_of(level, groups):
     return ([round(v, 2) for v in box_lo], [round(v - 1, 2) for v in box_hi])
 
 
-# Level 3, the second tutorial, is not given a clock of its own: it runs on what level 2 leaves.
-# Level 2 therefore holds time for both, so that a slow player starts level 3 with a minute or
-# more for its six pieces.
-CARRIED_CLOCK = {2: 120}
 # A clock that holds no time when level 3 starts (the last level was lost and given up) would
-# lose it at once: then it gets these seconds, a minute for its six pieces.
+# lose it at once: then it gets these seconds, a minute for its nine pieces.
 TUTORIAL_SECONDS = {3: 60}
+# Level 3, the second tutorial, is not given a clock of its own: it runs on what level 2 leaves.
+# Level 2's clock therefore holds its own seconds by the rule below and, on top, the minute of
+# the tutorial after it: a player who takes level 2 at level 1's pace still starts level 3 with
+# a minute for its nine pieces (game.json, UIManager.level2Objects).
+CARRIES_INTO = {2: 3}
+TUTORIAL_PIECE_COUNT = {3: 9}
 
 
 def difficulty_of(level):
@@ -178,7 +180,7 @@ def level_entry(level):
     spawn_min, spawn_max = spawn_box_of(level, groups)
     return {
         "levelDifficulty": f"{difficulty_of(level)}, {role}",
-        "timer": CARRIED_CLOCK.get(level, seconds_of(level, groups)),
+        "timer": seconds_of(level, groups) + TUTORIAL_SECONDS.get(CARRIES_INTO.get(level), 0),
         "modelGroups": [{"modelGroupName": f"Family {f}", "numberOfCombinations": n,
                          "models": models(f)} for f, n in groups],
         "spawnMin": spawn_min,
@@ -194,6 +196,19 @@ def alike(a, b):
         return sorted((g["models"][1], g["numberOfCombinations"]) for g in e["modelGroups"])
     return (heap(a) == heap(b) and a.get("spawnMin") == b.get("spawnMin")
             and a.get("spawnMax") == b.get("spawnMax"))
+
+
+def check_clocks(entries):
+    """No level is easier on time than the first: the seconds per piece a clock holds (level 2's
+    covers the tutorial after it too) are never more than level 1's."""
+    def per_piece(n):
+        covered = most_pieces(groups_of(n)) + TUTORIAL_PIECE_COUNT.get(CARRIES_INTO.get(n), 0)
+        return entries[n]["timer"] / covered
+    first = per_piece(1)
+    for n in range(2, len(entries)):
+        if n not in TUTORIAL_LEVELS and per_piece(n) > first:
+            raise SystemExit(f"level {n} gives {per_piece(n):.1f} s per piece, more than level 1's "
+                             f"{first:.1f} s: change the rules")
 
 
 def check_neighbours(entries):
@@ -245,6 +260,7 @@ def dump(value, indent):
 def main():
     entries = Levels(level_entry(n) for n in range(LAST_LEVEL + 1))
     check_neighbours(entries)
+    check_clocks(entries)
     root = {
         "name": "LevelRoot",
         "components": {
