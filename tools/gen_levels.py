@@ -156,7 +156,6 @@ TUTORIAL_SECONDS = {3: 60}
 # the tutorial after it: a player who takes level 2 at level 1's pace still starts level 3 with
 # a minute for its nine pieces (game.json, UIManager.level2Objects).
 CARRIES_INTO = {2: 3}
-TUTORIAL_PIECE_COUNT = {3: 9}
 
 
 def difficulty_of(level):
@@ -199,11 +198,11 @@ def alike(a, b):
 
 
 def check_clocks(entries):
-    """No level is easier on time than the first: the seconds per piece a clock holds (level 2's
-    covers the tutorial after it too) are never more than level 1's."""
+    """No level is easier on time than the first: a clock gives no more seconds per piece than
+    level 1's (level 2's without the seconds it holds for the tutorial after it)."""
     def per_piece(n):
-        covered = most_pieces(groups_of(n)) + TUTORIAL_PIECE_COUNT.get(CARRIES_INTO.get(n), 0)
-        return entries[n]["timer"] / covered
+        held = TUTORIAL_SECONDS.get(CARRIES_INTO.get(n), 0)
+        return (entries[n]["timer"] - held) / most_pieces(groups_of(n))
     first = per_piece(1)
     for n in range(2, len(entries)):
         if n not in TUTORIAL_LEVELS and per_piece(n) > first:

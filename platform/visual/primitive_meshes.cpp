@@ -171,6 +171,10 @@ std::vector<Vec2> slabOutline(const SlabShape& shape, int cornerSteps) {
     std::vector<Vec2> outline;
     for (int c = 0; c < n; ++c) {
         const float at = 90.0f + 360.0f * static_cast<float>(c) / static_cast<float>(n);
+        if (r <= 0.0f) {  // a sharp corner is one point
+            outline.push_back(polar(at) * shape.radius);
+            continue;
+        }
         for (int k = 0; k <= cornerSteps; ++k) {
             const float a = at - half + 2.0f * half * static_cast<float>(k) / cornerSteps;
             outline.push_back(polar(at) * centre + polar(a) * r);
