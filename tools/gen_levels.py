@@ -30,7 +30,7 @@ PIECES = ROOT / "assets/scenes/pieces.json"
 LAST_LEVEL = 100
 TUTORIAL_LEVELS = (0, 3)
 # The first level of each family (pieces.json); a family's first levels lead with it.
-FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35, 6: 55}
+FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35, 6: 56}
 NEW_FAMILY_LEVELS = 4  # levels that lead with a family after it joins
 MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 DIFFERENT_FROM = 11  # from here on no level spawns the heap of the level before it
