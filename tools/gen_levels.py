@@ -13,7 +13,9 @@ every tenth harder still (both marked on the main menu and paying a clear bonus)
 each is a breather, and the levels between climb. Under the rhythm the heap grows with the level
 number, new families join every few dozen levels (FAMILY_FROM), and the spawn box follows the
 heap's size and a shape that changes from level to level. After level 10 no level spawns the same
-heap as its neighbour (checked here and by tenheap --verify-levels). Levels 0 and 3 are the
+heap as its neighbour (checked here and by tenheap --verify-levels), and no level's clock gives
+more seconds per piece than level 1's (checked here and by tests/apps/level_content_test.cpp).
+Levels 0 and 3 are the
 tutorials; their entries are placeholders that keep the numbering aligned (level 3's also holds
 the seconds it gets when it starts on an empty clock).
 """

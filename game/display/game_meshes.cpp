@@ -108,7 +108,7 @@ void registerGameMeshes(MeshCatalogue& meshes) {
     digit.glyph = true;
     meshes.add(std::move(digit));
     // A tiled piece: the tile in its family's look, the raised digit over it in light ivory,
-    // which stands apart from every tile colour for every kind of colour vision.
+    // far lighter than the copper tile, so that it reads for every kind of colour vision.
     MeshEntry tile{"Tile", 0, [](int, Detail d) { return makeTile(d); }};
     tile.overlay = "TileDigit";
     tile.overlayColor = kTileDigitColor;
