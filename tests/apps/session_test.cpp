@@ -394,6 +394,18 @@ TEST_F(App, ARecordingWriteFailureIsAWarningAtOnce) {
         << r.err;
 }
 
+// Level 3 runs on what level 2's clock leaves, so level 2's clock holds level 3's minute on top
+// of its own 40 s: its row counts the clock without that minute.
+TEST_F(App, VerifyLevelsMeasuresLevelTwoWithoutTheMinuteItHoldsForTheTutorial) {
+    const Outcome r =
+        tenheap("--verify-levels 2 --runs 1 --jobs 1 --json '" + (dir / "v.json").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The clock has run a frame when play begins.
+    EXPECT_TRUE(std::regex_search(readFile(dir / "v.json"),
+                                  std::regex(R"("levelSeconds": (39\.9|40\.0)[0-9]*,)")))
+        << readFile(dir / "v.json");
+}
+
 TEST_F(App, VerifyLevelsFailsOnALevelMadeTooShortAndNamesIt) {
     const fs::path scenes = copyScenes();
     const fs::path levels = scenes / "levels.json";
