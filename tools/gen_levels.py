@@ -15,9 +15,8 @@ number, new families join every few dozen levels (FAMILY_FROM), and the spawn bo
 heap's size and a shape that changes from level to level. After level 10 no level spawns the same
 heap as its neighbour (checked here and by tenheap --verify-levels), and no level's clock gives
 more seconds per piece than level 1's (checked here and by tests/apps/level_content_test.cpp).
-Levels 0 and 3 are the
-tutorials; their entries are placeholders that keep the numbering aligned (level 3's also holds
-the seconds it gets when it starts on an empty clock).
+Levels 0 and 3 are the tutorials; their entries are placeholders that keep the numbering aligned
+(level 3's also holds the seconds it gets when it starts on an empty clock).
 """
 
 import json
@@ -155,8 +154,8 @@ def spawn_box_of(level, groups):
 TUTORIAL_SECONDS = {3: 60}
 # Level 3, the second tutorial, is not given a clock of its own: it runs on what level 2 leaves.
 # Level 2's clock therefore holds its own seconds by the rule below and, on top, the minute of
-# the tutorial after it: a player who takes level 2 at level 1's pace still starts level 3 with
-# a minute for its nine pieces (game.json, UIManager.level2Objects).
+# the tutorial after it: a player who takes all of level 2's own seconds still starts level 3
+# with a minute for its nine pieces (game.json, UIManager.level2Objects).
 CARRIES_INTO = {2: 3}
 
 

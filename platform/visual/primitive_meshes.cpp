@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/visual/mesh_building.h"
 
@@ -162,6 +163,9 @@ MeshData makePlane() {
     return m;
 }
 
+namespace {
+
+// The outline of a slab at its widest, counter-clockwise, `cornerSteps` + 1 points a corner.
 std::vector<Vec2> slabOutline(const SlabShape& shape, int cornerSteps) {
     const int n = std::max(3, shape.sides);
     const float half = 180.0f / static_cast<float>(n);
@@ -182,6 +186,8 @@ std::vector<Vec2> slabOutline(const SlabShape& shape, int cornerSteps) {
     }
     return outline;
 }
+
+}  // namespace
 
 MeshData makeSlab(const SlabShape& shape, Detail detail) {
     const int cornerSteps = detail == Detail::Full ? 4 : 2;

@@ -1,8 +1,6 @@
 // The platform's own shapes, each about one unit big and centred on the origin.
 #pragma once
 
-#include <vector>
-
 #include "platform/visual/mesh_data.h"
 
 namespace th::gfx {
@@ -24,7 +22,5 @@ struct SlabShape {
     float edgeRadius = 0.05f;    // rounds the rim between the faces and the sides
 };
 MeshData makeSlab(const SlabShape& shape, Detail detail = Detail::Full);
-// The outline of the slab at its widest, counter-clockwise, `cornerSteps` + 1 points a corner.
-std::vector<Vec2> slabOutline(const SlabShape& shape, int cornerSteps);
 
 }  // namespace th::gfx
