@@ -74,6 +74,39 @@ TEST(PlayerRecords, RecordsOnlyEverImproveAndKeepTheirDayAndRun) {
     EXPECT_EQ(r.values[4]->text, "3 days");
 }
 
+// A record keeps the digest of the play that set it, under a key of its own: the same play
+// gives the same digest and another press or level another; what follows the clear (the bank at
+// NEXT) leaves it as it was.
+TEST(PlayerRecords, ARecordKeepsTheDigestOfThePlayThatSetIt) {
+    auto press = [](InputEvent::Kind kind, float x, float y) {
+        InputEvent e;
+        e.kind = kind;
+        e.position = {x, y};
+        return e;
+    };
+    auto play = [&](int level, float x) {
+        Records r;
+        r.tell({PlayEvent::Kind::LevelStarted, level});
+        r.world.input().push(press(InputEvent::Kind::PointerDown, x, 200.0f));
+        r.world.frame(1.0f / 60);
+        r.world.input().push(press(InputEvent::Kind::PointerUp, x, 300.0f));
+        r.world.frame(1.0f / 60);
+        r.clear(level, 30.0f, 10.0f);
+        const int digest = r.records->record("Highest")->digest;
+        EXPECT_EQ(r.world.store().getInt("Record.Highest.Digest"), digest);
+        r.world.input().push(press(InputEvent::Kind::PointerDown, 5.0f, 5.0f));
+        r.world.frame(1.0f / 60);
+        r.bank(level, 4);
+        EXPECT_EQ(r.records->record("Diamonds")->digest, digest);
+        return digest;
+    };
+    const int once = play(4, 100.0f);
+    EXPECT_NE(once, 0);
+    EXPECT_EQ(play(4, 100.0f), once);
+    EXPECT_NE(play(4, 101.0f), once);
+    EXPECT_NE(play(5, 100.0f), once);
+}
+
 TEST(PlayerRecords, ADamagedRecordIsNamedAndDroppedForTheNextClearToReplace) {
     Records r;
     r.clear(8, 30.0f, 20.0f);
