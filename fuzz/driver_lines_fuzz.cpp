@@ -5,9 +5,9 @@
 // Every input starts from the world as loaded (test_scene_world.h).
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "fuzz/test_scene_world.h"
 #include "platform/driver/driver.h"
@@ -22,40 +22,40 @@ struct OutOfFrames : std::runtime_error {
     OutOfFrames() : std::runtime_error("out of frames for this input") {}
 };
 
-// Whether `answer` is one JSON object with exactly one of "ok" and "error" among its keys. Read
-// without building it: building each answer took a tenth of the run.
-bool oneAnswer(const std::string& answer) {
-    struct Keys : nlohmann::json_sax<nlohmann::json> {
-        int depth = 0, ok = 0, error = 0;
-        bool objectAtTop = false;
-        bool start_object(size_t) override {
-            objectAtTop = objectAtTop || depth == 0;
-            ++depth;
-            return true;
-        }
-        bool end_object() override { return --depth, true; }
-        bool start_array(size_t) override { return depth > 0 && ++depth; }
-        bool end_array() override { return --depth, true; }
-        bool key(string_t& k) override {
-            if (depth == 1) {
-                ok += k == "ok";
-                error += k == "error";
+// Whether `answer` is one JSON object with exactly one of "ok" and "error" among its own keys.
+// Scanned, not parsed: the driver's answers come from a JSON writer, and parsing each one took a
+// tenth of the run.
+bool oneAnswer(std::string_view a) {
+    if (a.size() < 2 || a.front() != '{') return false;
+    int depth = 0, found = 0;
+    bool inString = false, keyNext = false;
+    size_t keyStart = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+                if (keyNext) {
+                    const std::string_view key = a.substr(keyStart, i - keyStart);
+                    found += key == "ok" || key == "error";
+                    keyNext = false;
+                }
             }
-            return true;
+        } else if (c == '"') {
+            inString = true;
+            keyStart = i + 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            keyNext = depth == 1;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0 && i + 1 != a.size()) return false;  // more after the object
+        } else if (c == ',') {
+            keyNext = depth == 1;
         }
-        bool null() override { return depth > 0; }
-        bool boolean(bool) override { return depth > 0; }
-        bool number_integer(number_integer_t) override { return depth > 0; }
-        bool number_unsigned(number_unsigned_t) override { return depth > 0; }
-        bool number_float(number_float_t, const string_t&) override { return depth > 0; }
-        bool string(string_t&) override { return depth > 0; }
-        bool binary(binary_t&) override { return false; }
-        bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) override {
-            return false;
-        }
-    } keys;
-    return nlohmann::json::sax_parse(answer, &keys) && keys.objectAtTop &&
-           keys.ok + keys.error == 1;
+    }
+    return depth == 0 && !inString && found == 1;
 }
 
 }  // namespace
