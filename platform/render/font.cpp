@@ -61,12 +61,12 @@ class RowCrossings {
             } else if (v.type == STBTT_vcurve) {
                 const int x0 = verts[i - 1].x, y0 = verts[i - 1].y;
                 const int x1 = v.cx, y1 = v.cy, x2 = v.x, y2 = v.y;
-                const int ay = std::min({y0, y1, y2}), by = std::max({y0, y1, y2});
+                const int ay = std::min(y0, std::min(y1, y2)), by = std::max(y0, std::max(y1, y2));
                 if (!(y > static_cast<float>(ay) && y < static_cast<float>(by))) continue;
                 if ((x0 == x1 && y0 == y1) || (x1 == x2 && y1 == y2)) {
                     addLine(y, x0, y0, x2, y2);
                 } else {
-                    addCurve(y, std::min({x0, x1, x2}), static_cast<float>(x0),
+                    addCurve(y, std::min(x0, std::min(x1, x2)), static_cast<float>(x0),
                              static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1),
                              static_cast<float>(x2), static_cast<float>(y2));
                 }
@@ -195,7 +195,8 @@ unsigned char* glyphDistances(const stbtt_fontinfo* info, float scale, int glyph
             if (v.type != STBTT_vline && v.type != STBTT_vcurve) continue;
             const float y0 = v.y * syScale, y1 = verts[i - 1].y * syScale;
             const float yc = v.type == STBTT_vcurve ? v.cy * syScale : y0;
-            if (std::min({y0, y1, yc}) < rowY + far && std::max({y0, y1, yc}) > rowY - far)
+            if (std::min(y0, std::min(y1, yc)) < rowY + far &&
+                std::max(y0, std::max(y1, yc)) > rowY - far)
                 near.push_back(i);
         }
         for (int x = ix0; x < ix1; ++x) {
@@ -225,8 +226,10 @@ unsigned char* glyphDistances(const stbtt_fontinfo* info, float scale, int glyph
                 } else if (verts[i].type == STBTT_vcurve) {
                     const float x2 = verts[i - 1].x * sxScale, y2 = verts[i - 1].y * syScale;
                     const float x1 = verts[i].cx * sxScale, y1 = verts[i].cy * syScale;
-                    const float bx0 = std::min({x0, x1, x2}), by0 = std::min({y0, y1, y2});
-                    const float bx1 = std::max({x0, x1, x2}), by1 = std::max({y0, y1, y2});
+                    const float bx0 = std::min(x0, std::min(x1, x2)),
+                                by0 = std::min(y0, std::min(y1, y2));
+                    const float bx1 = std::max(x0, std::max(x1, x2)),
+                                by1 = std::max(y0, std::max(y1, y2));
                     if (!(sx > bx0 - minDist && sx < bx1 + minDist && sy > by0 - minDist &&
                           sy < by1 + minDist)) {
                         continue;
