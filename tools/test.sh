@@ -9,6 +9,14 @@ set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
+# A clean run writes about 8 GB of builds; say so up front rather than stop on a compiler's
+# "No space left on device" minutes in.
+for dir in . "${TMPDIR:-/tmp}"; do
+  free_kb=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
+  if [ "$free_kb" -lt 10000000 ]; then
+    echo "test.sh: only $((free_kb / 1000000)) GB free on $(cd "$dir" && pwd); a run from a clean checkout needs about 10 GB" >&2
+  fi
+done
 # The window and screenshot tests need a display: every test run gets a virtual one.
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -164,7 +164,9 @@ class WebApp {
         world_->setScreenSize(Vec2(size));
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
-        world_->setSounds(std::make_unique<WebAudio>(world_->soundCatalogue()));
+        auto audio = std::make_unique<WebAudio>(world_->soundCatalogue());
+        world_->setMusic(audio->music());
+        world_->setSounds(std::move(audio));
         // A page cannot read the display's rate; animation frames most often come at 60 Hz.
         world_->frameRate().refreshRate = 60;
         presenter_.showDebugLines(false);

@@ -59,6 +59,40 @@ float hz(int midi) {
     return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f);
 }
 
+// A sine wave sample by sample, by turning a unit vector a fixed angle each time: a multiply-add
+// in place of a sin() call (the loops take millions of samples, made while the game opens), and
+// exact in phase over a note's length, unlike a float sine of a growing angle.
+class Sine {
+  public:
+    Sine(float hz, float rate)
+        : cos_(std::cos(kTwoPi * hz / rate)), sin_(std::sin(kTwoPi * hz / rate)) {}
+    float next() {
+        const double y = y_;
+        const double x = x_ * cos_ - y_ * sin_;
+        y_ = y_ * cos_ + x_ * sin_;
+        x_ = x;
+        return static_cast<float>(y);
+    }
+
+  private:
+    double cos_, sin_, x_ = 1.0, y_ = 0.0;
+};
+
+// exp(-perSecond * t) sample by sample.
+class Decay {
+  public:
+    Decay(float perSecond, float rate)
+        : factor_(std::exp(-static_cast<double>(perSecond) / rate)) {}
+    float next() {
+        const double v = value_;
+        value_ *= factor_;
+        return static_cast<float>(v);
+    }
+
+  private:
+    double factor_, value_ = 1.0;
+};
+
 // Adds into the loop with wrap-around, so that a tail past the end sounds at the start.
 class Loop {
   public:
@@ -66,51 +100,55 @@ class Loop {
 
     // A soft pad: two slightly detuned sines, slow in and slow out.
     void pad(float at, float seconds, int midi, float gain) {
-        const float f = hz(midi);
+        Sine a(hz(midi), rate_), b(hz(midi) * 1.003f, rate_);
         each(at, seconds + 0.6f, [&](float t) {
             const float in = std::min(1.0f, t / 0.35f);
             const float out = t < seconds ? 1.0f : std::max(0.0f, 1.0f - (t - seconds) / 0.6f);
-            const float v = std::sin(kTwoPi * f * t) + 0.6f * std::sin(kTwoPi * f * 1.003f * t);
-            return gain * in * out * v;
+            return gain * in * out * (a.next() + 0.6f * b.next());
         });
     }
     // A plucked note: quick attack, exponential ring; a touch of the octave for brightness.
     void pluck(float at, float ring, int midi, float gain) {
-        const float f = hz(midi);
+        Sine a(hz(midi), rate_), octave(2.0f * hz(midi), rate_);
+        Decay decay(4.0f / ring, rate_);
         each(at, ring, [&](float t) {
-            const float env = std::min(1.0f, t / 0.006f) * std::exp(-4.0f * t / ring) *
-                              std::min(1.0f, (ring - t) / 0.02f);
-            const float v = std::sin(kTwoPi * f * t) + 0.25f * std::sin(kTwoPi * 2.0f * f * t);
-            return gain * env * v;
+            const float env =
+                std::min(1.0f, t / 0.006f) * decay.next() * std::min(1.0f, (ring - t) / 0.02f);
+            return gain * env * (a.next() + 0.25f * octave.next());
         });
     }
     // A round bass note.
     void bass(float at, float seconds, int midi, float gain) {
-        const float f = hz(midi);
+        Sine a(hz(midi), rate_);
+        Decay decay(1.5f / seconds, rate_);
         each(at, seconds, [&](float t) {
-            const float env = std::min(1.0f, t / 0.02f) * std::exp(-1.5f * t / seconds) *
-                              std::min(1.0f, (seconds - t) / 0.05f);
-            return gain * env * std::sin(kTwoPi * f * t);
+            const float env =
+                std::min(1.0f, t / 0.02f) * decay.next() * std::min(1.0f, (seconds - t) / 0.05f);
+            return gain * env * a.next();
         });
     }
     // A short breath of noise on the off-beat.
     void shaker(float at, float gain, uint32_t& noise) {
+        Decay decay(60.0f, rate_);
         each(at, 0.05f, [&](float t) {
             noise = noise * 1664525u + 1013904223u;
             const float n = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-            return gain * std::min(1.0f, t / 0.004f) * std::exp(-60.0f * t) * n;
+            return gain * std::min(1.0f, t / 0.004f) * decay.next() * n;
         });
     }
 
     std::vector<float> take() { return std::move(out_); }
 
   private:
+    // Calls `sample` with each sample's time in order, from the first on.
     template <typename F>
     void each(float at, float seconds, F&& sample) {
-        const size_t first = static_cast<size_t>(at * rate_);
         const size_t count = static_cast<size_t>(seconds * rate_);
-        for (size_t k = 0; k < count; ++k)
-            out_[(first + k) % out_.size()] += sample(static_cast<float>(k) / rate_);
+        size_t i = static_cast<size_t>(at * rate_) % out_.size();
+        for (size_t k = 0; k < count; ++k) {
+            out_[i] += sample(static_cast<float>(k) / rate_);
+            if (++i == out_.size()) i = 0;
+        }
     }
 
     std::vector<float> out_;

@@ -346,6 +346,7 @@ void UIManager::HideMainMenu() {
         setActive(tutorialObjects, false);
     }
 
+    tellMeta(meta, {PlayEvent::Kind::LevelStarted, level});
     if (auto* rewards = componentOn<DiamondManager>(diamondManager)) rewards->setDiamondsEarned(0);
     setText(diamondText.get(), "0");
     const Timer* clock = componentOn<Timer>(timer);
@@ -568,18 +569,17 @@ void UIManager::spawnGuide(ObjectRef guide) {
 }
 
 void UIManager::Tutorial2ObjectsSpawn() {
-    if (!levelSettings) return;
+    // The lesson's pieces lie as the level's do (face up where the scene says so), so that they
+    // are not seen turning over as they settle.
+    auto* settings = componentOn<LevelSettings>(levelSettings);
+    if (!settings) return;
     Random& random = world().random();
     for (const ObjectRef& piece : level2Objects) {
         const float x = random.range(minXPosition, maxXPosition + 1.0f);
         const float y = random.range(minYPosition, maxYPosition + 1.0f);
         const float z = random.range(minZPosition, maxZPosition + 1.0f);
-        const int a = random.range(0, 361);
-        const int b = random.range(0, 361);
-        const int c = random.range(0, 361);
+        const Quat rotation = settings->randomTurn();
         if (!piece) continue;
-        const Quat rotation =
-            eulerToQuat(Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
         ObjectRef copy = scene().instantiate(piece, Vec3(x, y, z), rotation);
         copy->setParent(levelSettings, true);
     }

@@ -139,6 +139,18 @@ bool LevelSettings::InstantiateWithSettings(int levelNum) {
     return true;
 }
 
+Quat LevelSettings::randomTurn() {
+    Random& random = world().random();
+    auto angle = [&](float lo, float hi) {
+        return static_cast<float>(
+            random.range(static_cast<int>(std::lround(lo)), static_cast<int>(std::lround(hi)) + 1));
+    };
+    const float a = angle(minRotation.x, maxRotation.x);
+    const float b = angle(minRotation.y, maxRotation.y);
+    const float c = angle(minRotation.z, maxRotation.z);
+    return eulerToQuat(Vec3(a, b, c));
+}
+
 void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup,
                                       int combinationNum) {
     const std::span<const CombinationRow> rows = combinationRows(combinationNum);
@@ -153,15 +165,7 @@ void LevelSettings::CombinationSpawns(const std::vector<ObjectRef>& modelGroup,
     for (int k = 0; k < n; ++k) at[k].x = random.range(boxMin.x, boxMax.x + 1.0f);
     for (int k = 0; k < n; ++k) at[k].y = random.range(boxMin.y, boxMax.y + 1.0f);
     for (int k = 0; k < n; ++k) at[k].z = random.range(boxMin.z, boxMax.z + 1.0f);
-    auto angle = [&](float lo, float hi) {
-        return random.range(static_cast<int>(std::lround(lo)),
-                            static_cast<int>(std::lround(hi)) + 1);
-    };
-    const int a = angle(minRotation.x, maxRotation.x);
-    const int b = angle(minRotation.y, maxRotation.y);
-    const int c = angle(minRotation.z, maxRotation.z);
-    const Quat rotation =
-        eulerToQuat(Vec3(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)));
+    const Quat rotation = randomTurn();
     const CombinationRow& row = rows[random.range(1, static_cast<int>(rows.size()) + 1) - 1];
 
     for (int s = 0; s < row.tenSetCount; ++s)

@@ -70,6 +70,8 @@ class LevelSettings : public ComponentOf<LevelSettings> {
     void MoveToZero();
     void Play(HapticType vibrationType);
 
+    // One draw of the turn a set of pieces lies in, within minRotation to maxRotation.
+    Quat randomTurn();
     // The box the level's pieces are scattered in: its own, or the root's.
     void spawnBox(int levelNum, Vec3& min, Vec3& max) const;
     // The level's definition, or none for a number without one.

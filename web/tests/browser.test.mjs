@@ -64,6 +64,27 @@ async function pictureStats(page, png) {
 
 const audioState = (page) => page.evaluate(() => Module.thAudio && Module.thAudio.context.state);
 
+// The music loop the page's mixer is told to play: 0 none, 1 the menu's, 2 the level's.
+const musicHeard = (page) => page.evaluate(() => Module.thAudio.music);
+
+// The loudest sample the page's mixer puts out over `ms`, read by an analyser on its output.
+const loudest = (page, ms = 1000) =>
+  page.evaluate(async (ms) => {
+    const { context, node } = Module.thAudio;
+    const analyser = context.createAnalyser();
+    analyser.fftSize = 4096;
+    node.connect(analyser);
+    const samples = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    for (const end = performance.now() + ms; performance.now() < end; ) {
+      await new Promise((done) => setTimeout(done, 25));
+      analyser.getFloatTimeDomainData(samples);
+      for (const x of samples) peak = Math.max(peak, Math.abs(x));
+    }
+    node.disconnect(analyser);
+    return peak;
+  }, ms);
+
 // Taps Play (unless `tapped` says a finger has done so), waits for the heap and carries a piece
 // onto a slot; resolves to the piece's path.
 async function playAPiece(page, lines, { tapped = false } = {}) {
@@ -107,6 +128,7 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   // start is not. (Headless Chromium starts audio at once, so the page's audio is held as a
   // phone's would be until the first tap, on Play.)
   await page.evaluate(() => Module.thAudio.context.suspend());
+  assert.equal(await musicHeard(page), 1, "the menu's music waits for the first tap");
   const play = (await objects(page, { path: "Canvas/MainMenu/PlayButton" }))[0];
   const at = await toPage(page, play.screen);
   const finger = await page.context().newCDPSession(page);
@@ -163,6 +185,19 @@ test("a touch drag carries a piece onto a slot, the page shows the heap, progres
   await setHidden(false);
   assert.equal(await until(() => active(page, "Canvas/PauseMenu")), true, "the level paused while the page was hidden");
   assert.equal(await until(async () => (await audioState(page)) === "running"), true, "the sound is back");
+
+  // The level's music plays under the pause panel, where no effect sounds; with the music setting
+  // off, after its fade, the page is silent.
+  assert.equal(await musicHeard(page), 2, "the level's music in a level");
+  const withMusic = await loudest(page);
+  assert.ok(withMusic > 0.003, `the music is heard: peak ${withMusic}`);
+  const toggleMusic = () => request(page, "call", { object: "Canvas/Options", op: "ToggleMusic" });
+  await toggleMusic();
+  assert.equal(await musicHeard(page), 0, "the music setting is off");
+  await new Promise((done) => setTimeout(done, 1000));
+  assert.equal(await loudest(page), 0, "silent with the music off and no effect playing");
+  await toggleMusic();
+  assert.equal(await musicHeard(page), 2);
 
   // Progress written through the store reaches IndexedDB and is read back after a reload.
   const stored = await request(page, "store", { set: { Level: 7 }, key: "Level" });

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "flow_fixture.h"
@@ -103,12 +104,17 @@ TEST(LevelFlow, TutorialLevelsSpawnTheirSetsAndLeaveTheClockAsItWas) {
     {
         FlowFixture f;
         f.timer->timeRemaining = 50.0f;
+        // The lesson's pieces take the level's authored turn (here face up, none about the
+        // vertical), not any turn at all.
+        f.settings->minRotation = f.settings->maxRotation = Vec3(-90.0f, 180.0f, 0.0f);
         f.startLevel(3);
         EXPECT_TRUE(f.timer->object().activeSelf());
         ASSERT_EQ(f.root->childCount(), 2u);  // the two level2Objects, directly under the root
+        const Quat faceUp = eulerToQuat(Vec3(-90.0f, 180.0f, 0.0f));
         for (const ObjectRef& p : f.root->children()) {
             EXPECT_GE(p->position().y, 1.0f);
             EXPECT_LE(p->position().y, 2.0f);
+            EXPECT_NEAR(std::abs(glm::dot(p->rotation(), faceUp)), 1.0f, 1e-4f);
         }
         f.world.run(1.0f);
         EXPECT_NEAR(f.timer->timeRemaining, 49.0f, 0.05f);  // not re-armed: runs on from 50
