@@ -107,10 +107,12 @@ void PlayerRecords::onPlay(const PlayEvent& event) {
     switch (event.kind) {
         case PlayEvent::Kind::LevelStarted:
             digest_.begin(world().seed(), event.level);
+            level_ = e.level;
             break;
         case PlayEvent::Kind::Merge:
             run_ = event.value <= 1 ? 1 : run_ + 1;
             e.name = "Run";
+            e.level = level_;
             e.score = run_;
             offer(e);
             break;

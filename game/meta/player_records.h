@@ -54,7 +54,8 @@ class PlayerRecords : public ComponentOf<PlayerRecords>, public PlayListener {
     void offer(const Entry& candidate, bool lowerIsBetter = false);
     void show();
 
-    int run_ = 0;  // merges since the multiplier last paid 1
+    int run_ = 0;    // merges since the multiplier last paid 1
+    int level_ = 0;  // the level being played, which a merge's event does not carry
     PlayDigest digest_;
 };
 

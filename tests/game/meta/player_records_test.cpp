@@ -48,8 +48,11 @@ TEST(PlayerRecords, RecordsOnlyEverImproveAndKeepTheirDayAndRun) {
     EXPECT_EQ(r.score("Fastest.2"), 50);
 
     // A run lasts while the multiplier grows: it ends when a merge pays 1 again.
+    // It is kept with the level it was made on, which a merge does not say.
+    r.tell({PlayEvent::Kind::LevelStarted, 7});
     for (int m : {1, 2, 3, 4, 1, 2, 1, 2, 3, 4, 5, 6, 7, 7, 1}) r.merge(m);
     EXPECT_EQ(r.score("Run"), 8);
+    EXPECT_EQ(r.records->record("Run")->level, 7);
 
     // Every record in one form, with the run's seed.
     const auto all = r.records->entries();
