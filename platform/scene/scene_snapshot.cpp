@@ -12,20 +12,7 @@ std::optional<SceneSnapshot> SceneSnapshot::take(const Scene& scene) {
     s.scene_ = &scene;
     copySlots(scene.objects_, scene.components_, const_cast<Scene*>(&scene), s.objects_,
               s.components_);
-    s.freeObjects_ = scene.freeObjects_;
-    s.freeComponents_ = scene.freeComponents_;
-    s.roots_ = scene.roots_;
-    s.ordered_ = scene.ordered_;
-    s.orderDirty_ = scene.orderDirty_;
-    s.pendingObjects_ = scene.pendingObjects_;
-    s.pendingComponents_ = scene.pendingComponents_;
-    s.pendingStart_ = scene.pendingStart_;
-    s.pendingEnable_ = scene.pendingEnable_;
-    s.tagged_ = scene.tagged_;
-    s.byType_ = scene.byType_;
-    s.nextSerial_ = scene.nextSerial_;
-    s.liveObjects_ = scene.liveObjects_;
-    s.changes_ = scene.changes_;
+    s.books_ = scene.books_;
     return s;
 }
 
@@ -35,21 +22,10 @@ void SceneSnapshot::restore(Scene& scene) const {
     scene.objects_.clear();
     scene.components_.clear();
     copySlots(objects_, components_, &scene, scene.objects_, scene.components_);
-    scene.freeObjects_ = freeObjects_;
-    scene.freeComponents_ = freeComponents_;
-    scene.roots_ = roots_;
-    scene.ordered_ = ordered_;
-    scene.orderDirty_ = orderDirty_;
-    scene.pendingObjects_ = pendingObjects_;
-    scene.pendingComponents_ = pendingComponents_;
-    scene.pendingStart_ = pendingStart_;
-    scene.pendingEnable_ = pendingEnable_;
-    scene.tagged_ = tagged_;
-    scene.byType_ = byType_;
-    scene.nextSerial_ = nextSerial_;
-    scene.liveObjects_ = liveObjects_;
+    const uint64_t changes = scene.books_.changes;
+    scene.books_ = books_;
     // Later than any count seen before the restore, so that a watcher of changeCount() sees one.
-    scene.changes_ = std::max(scene.changes_, changes_) + 1;
+    scene.books_.changes = std::max(changes, books_.changes) + 1;
 }
 
 void SceneSnapshot::copySlots(const std::vector<Scene::ObjectSlot>& fromObjects,

@@ -9,11 +9,8 @@
 // not what a component sets up once in play.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/scene/scene.h"
@@ -31,8 +28,6 @@ class SceneSnapshot {
     // pools) must be reset with it: WorldSnapshot does.
     void restore(Scene& scene) const;
 
-    size_t objectCount() const { return liveObjects_; }
-
   private:
     SceneSnapshot() = default;
     // Copies of the slots, each object and component in its own slot and generation; the copied
@@ -45,20 +40,7 @@ class SceneSnapshot {
     const Scene* scene_ = nullptr;
     std::vector<Scene::ObjectSlot> objects_;
     std::vector<Scene::ComponentSlot> components_;
-    std::vector<uint32_t> freeObjects_;
-    std::vector<uint32_t> freeComponents_;
-    std::vector<ObjectRef> roots_;
-    std::vector<ComponentRef> ordered_;
-    bool orderDirty_ = false;
-    std::vector<ObjectRef> pendingObjects_;
-    std::vector<ComponentRef> pendingComponents_;
-    std::vector<ComponentRef> pendingStart_;
-    std::vector<ComponentRef> pendingEnable_;
-    std::unordered_map<std::string, std::vector<ObjectRef>> tagged_;
-    std::unordered_map<const TypeInfo*, std::vector<ComponentRef>> byType_;
-    uint64_t nextSerial_ = 1;
-    size_t liveObjects_ = 0;
-    uint64_t changes_ = 0;
+    Scene::Books books_;
 };
 
 }  // namespace th
