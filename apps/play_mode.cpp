@@ -3,6 +3,9 @@
 // payout, and the end (cleared with the seconds left, or the time up). After the win it presses
 // "next". The player's saved progress and the analytics log are left alone.
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "apps/app.h"
 #include "apps/level_run.h"
@@ -32,6 +35,7 @@ int runPlay(World& world, const AppOptions& options, SessionRecorder* recorder) 
         std::fflush(stdout);
     };
     preparePlay(world, options.playLevel);
+    const std::vector<std::pair<std::string, int>> before = world.store().all();
     if (recorder) recorder->begin(world, options, "play-level");
     std::printf("the bot plays at the %s pace: %.1f pieces per second, %.2f s reaction\n",
                 run.pace.name.c_str(), run.pace.piecesPerSecond, run.pace.reactionDelay);
@@ -40,6 +44,7 @@ int runPlay(World& world, const AppOptions& options, SessionRecorder* recorder) 
         std::printf("%7.2f s  stopped: %s\n", world.time().time, r.problem.c_str());
         return 1;
     }
+    for (const std::string& line : recordsSet(world, before)) std::printf("%s\n", line.c_str());
     return 0;
 }
 

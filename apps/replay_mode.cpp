@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/app.h"
 #include "apps/presenter.h"
@@ -117,6 +119,8 @@ int runReplay(const AppOptions& options) {
     std::fprintf(stderr,
                  "tenheap: replayed %llu frames (%.2f s of game time): all %d digests match\n",
                  static_cast<unsigned long long>(out.frames), world.time().time, out.checked);
+    for (const std::string& line : recordsSet(world, h.store))
+        std::fprintf(stderr, "tenheap: replay: %s\n", line.c_str());
     if (!recording->ended) {
         std::fprintf(stderr,
                      "tenheap: replay: the recording is cut short at frame %llu: it has no end "

@@ -8,7 +8,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
@@ -120,6 +122,33 @@ std::filesystem::path canonicalPath(const std::filesystem::path& p) {
 }
 
 }  // namespace
+
+std::vector<std::string> recordsSet(World& world,
+                                    const std::vector<std::pair<std::string, int>>& before) {
+    const std::map<std::string, int> was(before.begin(), before.end());
+    std::map<std::string, std::map<std::string, int>> fields;
+    std::set<std::string> changed;
+    const std::string prefix = "Record.";
+    for (const auto& [key, value] : world.store().all()) {
+        const size_t dot = key.rfind('.');
+        if (key.rfind(prefix, 0) != 0 || dot <= prefix.size()) continue;
+        const std::string name = key.substr(prefix.size(), dot - prefix.size());
+        fields[name][key.substr(dot + 1)] = value;
+        const auto it = was.find(key);
+        if (it == was.end() || it->second != value) changed.insert(name);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& name : changed) {
+        auto& f = fields[name];
+        char digest[16];
+        std::snprintf(digest, sizeof digest, "%08x", static_cast<unsigned>(f["Digest"]));
+        lines.push_back("record " + name + ": level " + std::to_string(f["Level"]) + ", score " +
+                        std::to_string(f["Score"]) + ", tenths " + std::to_string(f["Tenths"]) +
+                        ", seed " + std::to_string(f["Seed"]) + ", date " +
+                        std::to_string(f["Date"]) + ", digest " + digest);
+    }
+    return lines;
+}
 
 std::string recordTargetProblem(const std::filesystem::path& record, const AppOptions& options) {
     std::vector<std::pair<std::filesystem::path, std::string>> used;

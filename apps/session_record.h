@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "apps/app.h"
 #include "platform/world/world.h"
@@ -29,6 +31,12 @@ std::optional<InputEvent::Kind> eventKind(std::string_view name);
 std::optional<uint64_t> sceneFileDigest(const std::filesystem::path& scene);
 // 16 hex digits, as recordings write digests.
 std::string hexDigest(uint64_t digest);
+
+// The records (keys "Record.<name>.<field>") that the session changed since its store held
+// `before`, one line each: "record NAME: level L, score S, tenths T, seed X, date D, digest HEX",
+// what a board that is sent a record and its recording compares (docs/replay.md).
+std::vector<std::string> recordsSet(World& world,
+                                    const std::vector<std::pair<std::string, int>>& before);
 
 // Why `record` may not be written in this session: it is a file the session reads or writes (the
 // progress store and its journals, the analytics log, the scene or one of its includes, the

@@ -115,7 +115,17 @@ Done runOne(const AppOptions& options, const Job& job) {
     return done;
 }
 
-Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft) {
+// The seconds a level's clock holds for the level after it: level 3, the second tutorial, runs
+// on what level 2 leaves, so level 2's clock holds level 3's own seconds on top of its own.
+float heldForNext(const SceneFacts& facts, int level) {
+    constexpr int kCarriedInto = 3;
+    if (level + 1 != kCarriedInto || facts.levels.size() <= size_t(kCarriedInto)) return 0.0f;
+    return facts.levels[size_t(kCarriedInto)].timer;
+}
+
+// `held`: seconds of the clock that are not the level's own (heldForNext); the time, the time
+// left and the pace needed are counted without them, so that a level is measured on its own.
+Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft, float held) {
     Summary s;
     s.pace = runs.front()->pace;
     s.level = runs.front()->level;
@@ -128,12 +138,13 @@ Summary summarise(const std::vector<const LevelResult*>& runs, float minLeft) {
         s.seeds.push_back(r->seed);
         if (r->cleared) {
             ++s.cleared;
-            if (r->secondsLeft >= 0) left.push_back(r->secondsLeft);
+            if (r->secondsLeft >= 0) left.push_back(r->secondsLeft - held);
             if (r->diamonds >= 0) diamonds.push_back(r->diamonds);
         }
-        if (r->startSeconds >= 0)
-            s.levelSeconds =
-                s.levelSeconds < 0 ? r->startSeconds : std::min(s.levelSeconds, r->startSeconds);
+        if (r->startSeconds >= 0) {
+            const float own = r->startSeconds - held;
+            s.levelSeconds = s.levelSeconds < 0 ? own : std::min(s.levelSeconds, own);
+        }
         s.merges += r->merges;
         s.bounces += r->bounces;
         s.unreachable = std::max(s.unreachable, r->unreachable);
@@ -375,7 +386,8 @@ int runVerify(const AppOptions& options) {
         for (; j < jobs.size() && jobs[j].pace == jobs[i].pace && jobs[j].level == jobs[i].level;
              ++j)
             runs.push_back(&done[j].result);
-        summaries.push_back(summarise(runs, options.minLeft));
+        summaries.push_back(
+            summarise(runs, options.minLeft, heldForNext(*facts, runs.front()->level)));
         summaries.back().hard = facts->hard[static_cast<size_t>(summaries.back().level)];
         i = j;
     }

@@ -3,7 +3,7 @@
 // it accepts is played on the test scene (whatever scene its header names), its first frames
 // only, so that a recording of a day does not stall the run.
 //
-// The world is kept between inputs (test_scene_world.h).
+// Every input starts from the world as loaded (test_scene_world.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint64_t kFramesPerInput = 12;
-constexpr int kInputsPerWorld = 2000;
 
 }  // namespace
 
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.rfind("input:", 0) != 0) __builtin_trap();
         return 0;
     }
-    th::World& world = th::fuzz::testSceneWorld(kInputsPerWorld);
+    th::World& world = th::fuzz::testSceneWorld();
     recording->lastFrame =
         std::min(recording->lastFrame, recording->header.startFrame + kFramesPerInput);
     world.setScreenSize(recording->header.screen);

@@ -1,38 +1,42 @@
-// The world of the fuzzers that play on the test scene: loaded once and kept between inputs, each
-// input going on from where the inputs before left it, as one long session would (loading the
-// scene for every input took nearly all of the run). So that a state the inputs have worn down
-// (every piece destroyed, say) does not narrow the search for long, a fresh world replaces it
-// every `inputsPerWorld` inputs; a finding that does not reproduce from its input alone
-// reproduces from the corpus run in order.
+// The world of the fuzzers that play on the test scene: loaded once per process, and rewound to
+// the state the load left (WorldSnapshot) before every input, so that each input starts from the
+// same world whatever ran before it and a finding reproduces from its input alone. Loading the
+// scene for every input took nearly all of the run; the rewind costs a small part of an input.
 #pragma once
 
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "game/game_types.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/world/world.h"
+#include "platform/world/world_snapshot.h"
 
 namespace th::fuzz {
 
-inline World& testSceneWorld(int inputsPerWorld) {
-    static const std::string text = [] {
-        std::ifstream in(TENHEAP_ASSETS_DIR "/scenes/test_scene.json");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    static auto* held = new std::unique_ptr<World>();
-    static int inputs = 0;
-    if (!*held || ++inputs % inputsPerWorld == 0) {
-        auto world = std::make_unique<World>();
-        world->log().capacity = 16;
-        registerGameTypes(*world);
-        if (!loadSceneFromString(*world, text, TENHEAP_ASSETS_DIR "/scenes/test_scene.json"))
-            __builtin_trap();
-        *held = std::move(world);
-    }
-    return **held;
+inline std::optional<WorldSnapshot> load(World& world) {
+    std::ifstream in(TENHEAP_ASSETS_DIR "/scenes/test_scene.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    world.log().capacity = 16;
+    registerGameTypes(world);
+    if (!loadSceneFromString(world, text, TENHEAP_ASSETS_DIR "/scenes/test_scene.json"))
+        __builtin_trap();
+    std::optional<WorldSnapshot> snapshot = WorldSnapshot::take(world);
+    if (!snapshot) __builtin_trap();
+    return snapshot;
+}
+
+inline World& testSceneWorld() {
+    struct Loaded {
+        World world;
+        std::optional<WorldSnapshot> snapshot = load(world);
+    };
+    // Never destroyed: the process ends with the fuzzer, and the leak check looks at the end.
+    static Loaded* loaded = new Loaded();
+    loaded->snapshot->restore(loaded->world);
+    return loaded->world;
 }
 
 }  // namespace th::fuzz

@@ -2,7 +2,8 @@
 # Builds the fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz and runs each for SECONDS (default 60), side by side:
 #   scene_file    the scene loader, seeded with the JSON files under assets/ and fuzz/seeds/
-#   driver_lines  the automation driver's request lines on the test scene (fuzz/seeds/driver/)
+#   driver_lines  the automation driver's request lines on the test scene, each input on the
+#                 scene as loaded (fuzz/seeds/driver/)
 #   level_file    the game's levels.json, loaded with the real pieces and panels and played
 #                 (assets/scenes/levels.json is too large to mutate well: fuzz/seeds/levels/)
 #   replay_file   session recordings read by --replay and played on the test scene
@@ -43,8 +44,13 @@ for t in $targets; do
   # leak check after each such input took most of the run: they look for leaks at the end.
   leaks=""
   [ "$t" = scene_file ] || leaks=-detect_leaks=0
+  # The driver's inputs reach tens of thousands of features, most seen fewer than the default 255
+  # times: the list of rare ones grew into the thousands and searching it for every feature of
+  # every input took a third of the run. Features seen 16 times are common enough.
+  rare=""
+  [ "$t" = driver_lines ] && rare=-entropic_feature_frequency_threshold=16
   build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-    -timeout=10 $dict $leaks -artifact_prefix="build-fuzz/artifacts/$t-" -print_final_stats=1 \
+    -timeout=10 $dict $leaks $rare -artifact_prefix="build-fuzz/artifacts/$t-" -print_final_stats=1 \
     "build-fuzz/fuzz-corpus/$t" "$seeds/$t" >"build-fuzz/$t.log" 2>&1 &
   pids="$pids $!"
 done

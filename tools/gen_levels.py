@@ -13,9 +13,10 @@ every tenth harder still (both marked on the main menu and paying a clear bonus)
 each is a breather, and the levels between climb. Under the rhythm the heap grows with the level
 number, new families join every few dozen levels (FAMILY_FROM), and the spawn box follows the
 heap's size and a shape that changes from level to level. After level 10 no level spawns the same
-heap as its neighbour (checked here and by tenheap --verify-levels). Levels 0 and 3 are the
-tutorials; their entries are placeholders that keep the numbering aligned (level 3's also holds
-the seconds it gets when it starts on an empty clock).
+heap as its neighbour (checked here and by tenheap --verify-levels), and no level's clock gives
+more seconds per piece than level 1's (checked here and by tests/apps/level_content_test.cpp).
+Levels 0 and 3 are the tutorials; their entries are placeholders that keep the numbering aligned
+(level 3's also holds the seconds it gets when it starts on an empty clock).
 """
 
 import json
@@ -30,7 +31,7 @@ PIECES = ROOT / "assets/scenes/pieces.json"
 LAST_LEVEL = 100
 TUTORIAL_LEVELS = (0, 3)
 # The first level of each family (pieces.json); a family's first levels lead with it.
-FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35}
+FAMILY_FROM = {1: 1, 2: 6, 3: 14, 4: 22, 5: 35, 6: 56}
 NEW_FAMILY_LEVELS = 4  # levels that lead with a family after it joins
 MOST_PIECES = {1: 3, 2: 6, 3: 7}  # per model group, by its number of ten-sets
 DIFFERENT_FROM = 11  # from here on no level spawns the heap of the level before it
@@ -148,13 +149,14 @@ def spawn_box_of(level, groups):
     return ([round(v, 2) for v in box_lo], [round(v - 1, 2) for v in box_hi])
 
 
-# Level 3, the second tutorial, is not given a clock of its own: it runs on what level 2 leaves.
-# Level 2 therefore holds time for both, so that a slow player starts level 3 with a minute or
-# more for its six pieces.
-CARRIED_CLOCK = {2: 120}
 # A clock that holds no time when level 3 starts (the last level was lost and given up) would
-# lose it at once: then it gets these seconds, a minute for its six pieces.
+# lose it at once: then it gets these seconds, a minute for its nine pieces.
 TUTORIAL_SECONDS = {3: 60}
+# Level 3, the second tutorial, is not given a clock of its own: it runs on what level 2 leaves.
+# Level 2's clock therefore holds its own seconds by the rule below and, on top, the minute of
+# the tutorial after it: a player who takes all of level 2's own seconds still starts level 3
+# with a minute for its nine pieces (game.json, UIManager.level2Objects).
+CARRIES_INTO = {2: 3}
 
 
 def difficulty_of(level):
@@ -178,7 +180,7 @@ def level_entry(level):
     spawn_min, spawn_max = spawn_box_of(level, groups)
     return {
         "levelDifficulty": f"{difficulty_of(level)}, {role}",
-        "timer": CARRIED_CLOCK.get(level, seconds_of(level, groups)),
+        "timer": seconds_of(level, groups) + TUTORIAL_SECONDS.get(CARRIES_INTO.get(level), 0),
         "modelGroups": [{"modelGroupName": f"Family {f}", "numberOfCombinations": n,
                          "models": models(f)} for f, n in groups],
         "spawnMin": spawn_min,
@@ -194,6 +196,19 @@ def alike(a, b):
         return sorted((g["models"][1], g["numberOfCombinations"]) for g in e["modelGroups"])
     return (heap(a) == heap(b) and a.get("spawnMin") == b.get("spawnMin")
             and a.get("spawnMax") == b.get("spawnMax"))
+
+
+def check_clocks(entries):
+    """No level is easier on time than the first: a clock gives no more seconds per piece than
+    level 1's (level 2's without the seconds it holds for the tutorial after it)."""
+    def per_piece(n):
+        held = TUTORIAL_SECONDS.get(CARRIES_INTO.get(n), 0)
+        return (entries[n]["timer"] - held) / most_pieces(groups_of(n))
+    first = per_piece(1)
+    for n in range(2, len(entries)):
+        if n not in TUTORIAL_LEVELS and per_piece(n) > first:
+            raise SystemExit(f"level {n} gives {per_piece(n):.1f} s per piece, more than level 1's "
+                             f"{first:.1f} s: change the rules")
 
 
 def check_neighbours(entries):
@@ -245,6 +260,7 @@ def dump(value, indent):
 def main():
     entries = Levels(level_entry(n) for n in range(LAST_LEVEL + 1))
     check_neighbours(entries)
+    check_clocks(entries)
     root = {
         "name": "LevelRoot",
         "components": {

@@ -21,16 +21,20 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 PIECES = ROOT / "assets/scenes/pieces.json"
 TEST_SCENE = ROOT / "assets/scenes/test_scene.json"
 
-# Family number -> (name, colour, pattern). Apart in lightness as well as hue (blue darkest, then
-# red, teal, yellow), so that they stay apart for players without red, green or blue cones, and
-# all well above the dark floor (assets/scenes/game.json). Family 5 arrives in later
-# levels (tools/gen_levels.py), with a pattern of its own, so colour never tells it alone.
+# Family number -> (name, colour, pattern, shape). Apart in lightness as well as hue (blue
+# darkest, then red, teal, yellow), so that they stay apart for players without red, green or blue
+# cones, and all well above the dark floor (assets/scenes/game.json). Families 5 and 6 arrive in
+# later levels (tools/gen_levels.py), each with a pattern of its own, so colour never tells them
+# alone. Five colours are about as many as stay apart for every kind of colour vision under the
+# game's light: family 6 is told by its outline, a hexagonal tile carrying a light digit, where
+# its copper may come near the red or the yellow.
 FAMILIES = {
-    1: ("Red", [0.92, 0.25, 0.20, 1], "Plain"),
-    2: ("Blue", [0.25, 0.48, 1.00, 1], "Stripes"),
-    3: ("Teal", [0.25, 0.85, 0.72, 1], "Dots"),
-    4: ("Yellow", [1.00, 0.88, 0.30, 1], "Checker"),
-    5: ("Lavender", [0.78, 0.70, 1.00, 1], "Rings"),
+    1: ("Red", [0.92, 0.25, 0.20, 1], "Plain", "Digit"),
+    2: ("Blue", [0.25, 0.48, 1.00, 1], "Stripes", "Digit"),
+    3: ("Teal", [0.25, 0.85, 0.72, 1], "Dots", "Digit"),
+    4: ("Yellow", [1.00, 0.88, 0.30, 1], "Checker", "Digit"),
+    5: ("Lavender", [0.78, 0.70, 1.00, 1], "Rings", "Digit"),
+    6: ("Copper", [0.66, 0.38, 0.20, 1], "Grid", "Tile"),
 }
 
 PIECE_SCALE = 1.4  # the glyph is 1 unit high: pieces are 1.4 high, about 0.9 wide, 0.42 deep
@@ -82,20 +86,26 @@ def covers_centre(boxes):
 
 
 def renderer_boxes():
-    """The digit collider boxes of the glyph meshes (game/pieces/glyph_meshes.h), by digit."""
+    """The collider boxes of the renderer's meshes: by digit for the glyph meshes
+    (game/pieces/glyph_meshes.h), and under "tile" for a tile (game/pieces/tile_meshes.h)."""
     with tempfile.TemporaryDirectory() as tmp:
         exe = pathlib.Path(tmp) / "digit_boxes"
-        sources = ["tools/digit_boxes.cpp", "game/pieces/glyph_meshes.cpp", "platform/visual/swept_strokes.cpp",
+        sources = ["tools/digit_boxes.cpp", "game/pieces/glyph_meshes.cpp", "game/pieces/tile_meshes.cpp",
+                   "platform/visual/swept_strokes.cpp", "platform/visual/primitive_meshes.cpp",
                    "platform/visual/mesh_data.cpp", "platform/core/math.cpp"]
         subprocess.run(["c++", "-std=c++20", "-O1", "-I.", *sources, "-o", str(exe)], cwd=ROOT, check=True)
         table = json.loads(subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout)
+
+    def sized(boxes):
+        return [{"center": r3(b["center"]), "size": r3([2 * e for e in b["halfExtents"]])} for b in boxes]
+
     out = {}
     for digit in range(1, 10):
-        boxes = [{"center": r3(b["center"]), "size": r3([2 * e for e in b["halfExtents"]])}
-                 for b in table[str(digit)]]
+        boxes = sized(table[str(digit)])
         if not covers_centre(boxes):
             boxes.append(HUB)
         out[digit] = boxes
+    out["tile"] = sized(table["tile"])
     return out
 
 
@@ -104,14 +114,18 @@ def r3(v):
 
 
 def piece(name, family, digit, boxes, position=None):
-    _, color, pattern = FAMILIES[family]
+    _, color, pattern, shape = FAMILIES[family]
+    if shape == "Tile":
+        boxes = boxes["tile"]  # one tile for every digit: the ray meets its middle
+    else:
+        boxes = boxes[digit]
     o = {"name": name, "tag": "Number", "layer": 7}
     if position is not None:
         o["position"] = r3(position)
         o["rotation"] = FACE_UP
     o["scale"] = [PIECE_SCALE] * 3
     o["components"] = {
-        "MeshRenderer": {"mesh": "Digit", "digit": digit, "color": color, "pattern": pattern},
+        "MeshRenderer": {"mesh": shape, "digit": digit, "color": color, "pattern": pattern},
         "RigidBody": RIGID_BODY,
         "Collider": {"shape": "Compound", "boxes": boxes},
         "Number": {"numberValue": digit, "modelID": family},
@@ -122,7 +136,7 @@ def piece(name, family, digit, boxes, position=None):
 
 
 def ten(family):
-    _, color, pattern = NO_FAMILY if family == 0 else FAMILIES[family]
+    _, color, pattern = NO_FAMILY if family == 0 else FAMILIES[family][:3]
     return {
         "name": f"Ten{family}",
         "scale": [TEN_SCALE] * 3,
@@ -159,19 +173,20 @@ HEAP_Y = 0.22  # half the piece's depth above the floor
 def main():
     argparse.ArgumentParser(description=__doc__.splitlines()[0]).parse_args()
     boxes = renderer_boxes()
-    templates = [piece(f"Piece{f}_{d}", f, d, boxes[d]) for f in FAMILIES for d in range(1, 10)]
+    templates = [piece(f"Piece{f}_{d}", f, d, boxes) for f in FAMILIES for d in range(1, 10)]
     templates += [ten(f) for f in [0, *FAMILIES]]
     header = (
         "// Numbered-piece templates, written by tools/gen_pieces.py (edit the script, not this\n"
-        "// file). Piece<family>_<digit> for families 1 to 5 and digits 1 to 9: tag \"Number\", layer\n"
-        "// 7, a compound collider fitted to the glyph, a Number and a DragVelocity. A level's\n"
-        "// ModelGroup.models lists one family: [null, \"template:Piece1_1\", ..., \"template:Piece1_9\"].\n"
+        "// file). Piece<family>_<digit> for families 1 to 6 and digits 1 to 9: tag \"Number\", layer\n"
+        "// 7, a compound collider fitted to the glyph (or the tile), a Number and a DragVelocity. A\n"
+        "// level's ModelGroup.models lists one family: [null, \"template:Piece1_1\", ...,\n"
+        "// \"template:Piece1_9\"].\n"
         "// Ten<family> is the family's ten model, for SlotManager.tenModels (index = family; Ten0\n"
         "// for a merge whose family is not known).\n")
     PIECES.write_text(header + dump({"templates": templates}) + "\n")
 
     heap = {"name": "Heap", "children": [
-        piece(f"F{f}_{d}", f, d, boxes[d], [x, HEAP_Y, z]) for f, d, x, z in HEAP]}
+        piece(f"F{f}_{d}", f, d, boxes, [x, HEAP_Y, z]) for f, d, x, z in HEAP]}
     text = TEST_SCENE.read_text()
     begin, end = "// BEGIN generated heap", "// END generated heap"
     pattern = re.compile(re.escape(begin) + r".*?" + re.escape(end), re.S)

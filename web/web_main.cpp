@@ -104,13 +104,18 @@ class WebApp {
             std::printf("tenheap: drawn at %.0f%% of the resolution\n", scale_.scale() * 100.0);
         }
         drewLast_ = drew;
+        if (drawn_ && !setUp_) {
+            // A frame after the first, so that the browser shows that one before the 3D passes
+            // compile.
+            setUp_ = true;
+            if (!presenter_.renderer().finishSetup())
+                fail("the renderer cannot start: " + presenter_.renderer().error());
+        }
         if (!drawn_) {
             drawn_ = true;
             const double ms = emscripten_get_now();
             std::printf("tenheap: first frame at %.0f ms after the page started loading\n", ms);
             th_page_first_frame(ms);
-            if (!presenter_.renderer().finishSetup())
-                fail("the renderer cannot start: " + presenter_.renderer().error());
         }
         pace(world_->frameRate());
     }
@@ -257,7 +262,7 @@ class WebApp {
     uint64_t commits_ = 0;
     RedrawGate gate_;
     RenderScale scale_;
-    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, failed_ = false;
+    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, setUp_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/pieces/glyph_meshes.h"
+#include "game/pieces/tile_meshes.h"
 #include "platform/visual/mesh_building.h"
 #include "platform/visual/primitive_meshes.h"
 #include "platform/visual/swept_strokes.h"
@@ -17,6 +18,7 @@ namespace {
 
 // The pole tips of a magnet: the bare metal of a horseshoe magnet.
 constexpr Vec3 kMagnetTipColor{0.86f, 0.87f, 0.9f};
+constexpr Vec3 kTileDigitColor{0.97f, 0.95f, 0.88f};
 // The brass of the merge box's handles, hinges and corner plates.
 constexpr Vec3 kDoorMetalColor{0.86f, 0.68f, 0.3f};
 
@@ -153,6 +155,15 @@ void registerGameMeshes(MeshCatalogue& meshes) {
     MeshEntry digit{"Digit", 9, [](int variant, Detail d) { return makeDigit(variant, d); }};
     digit.glyph = true;
     meshes.add(std::move(digit));
+    // A tiled piece: the tile in its family's look, the raised digit over it in light ivory,
+    // far lighter than the copper tile, so that it reads for every kind of colour vision.
+    MeshEntry tile{"Tile", 0, [](int, Detail d) { return makeTile(d); }};
+    tile.overlay = "TileDigit";
+    tile.overlayColor = kTileDigitColor;
+    meshes.add(std::move(tile));
+    MeshEntry tileDigit{"TileDigit", 9, [](int v, Detail d) { return makeTileDigit(v, d); }};
+    tileDigit.glyph = true;
+    meshes.add(std::move(tileDigit));
     meshes.add({"DoorMetal", 0, [](int, Detail d) { return makeDoorMetal(d); }});
 }
 

@@ -1,5 +1,5 @@
 // The game's own meshes beside the platform's shapes: the digits and "10" (game/pieces/
-// glyph_meshes.h), the diamond, the magnet and the merge's doors, registered under the names
+// glyph_meshes.h), the tiles and their digits (game/pieces/tile_meshes.h), the diamond, the magnet and the merge's doors, registered under the names
 // scene files give them.
 #pragma once
 

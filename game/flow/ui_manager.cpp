@@ -346,6 +346,7 @@ void UIManager::HideMainMenu() {
         setActive(tutorialObjects, false);
     }
 
+    tellMeta(meta, {PlayEvent::Kind::LevelStarted, level});
     if (auto* rewards = componentOn<DiamondManager>(diamondManager)) rewards->setDiamondsEarned(0);
     setText(diamondText.get(), "0");
     const Timer* clock = componentOn<Timer>(timer);

@@ -9,6 +9,7 @@ namespace th {
 
 struct PlayEvent {
     enum class Kind {
+        LevelStarted,    // level
         Merge,           // value: the multiplier the merge paid
         LevelCleared,    // level, secondsLeft, secondsTaken (-1 without a clock)
         DiamondsBanked,  // level, value: the level's diamonds

@@ -63,6 +63,7 @@ std::optional<PlayerRecords::Entry> PlayerRecords::record(const std::string& nam
     read("Tenths", e.tenths, 0);
     read("Seed", e.seed, 0);
     read("Date", e.date, 19700101);
+    e.digest = store.getInt(field(name, "Digest"), 0);  // any 32 bits
     if (!bad.empty()) {
         // Dropped, not trusted: an emptied record (Date 0) is what the next clear replaces.
         world().log()("progress record \"Record." + name + "\" is damaged (" + bad + "); dropped");
@@ -70,7 +71,8 @@ std::optional<PlayerRecords::Entry> PlayerRecords::record(const std::string& nam
                        {field(name, "Score"), 0},
                        {field(name, "Tenths"), 0},
                        {field(name, "Seed"), 0},
-                       {field(name, "Date"), 0}});
+                       {field(name, "Date"), 0},
+                       {field(name, "Digest"), 0}});
         return std::nullopt;
     }
     if (e.date == 0) return std::nullopt;
@@ -102,7 +104,8 @@ bool PlayerRecords::offer(const Entry& candidate, bool lowerIsBetter) {
                              {field(n, "Score"), candidate.score},
                              {field(n, "Tenths"), candidate.tenths},
                              {field(n, "Seed"), candidate.seed},
-                             {field(n, "Date"), candidate.date}});
+                             {field(n, "Date"), candidate.date},
+                             {field(n, "Digest"), candidate.digest}});
     return true;
 }
 
@@ -123,10 +126,17 @@ void PlayerRecords::onPlay(const PlayEvent& event) {
     e.level = std::max(0, event.level);
     e.seed = static_cast<int>(world().seed() & 0x7fffffffu);
     e.date = dateNumber(localDay(world().calendar()));
+    if (event.kind == PlayEvent::Kind::LevelCleared) digest_.end();
+    e.digest = digest_.value();
     switch (event.kind) {
+        case PlayEvent::Kind::LevelStarted:
+            digest_.begin(world().seed(), event.level);
+            level_ = e.level;
+            break;
         case PlayEvent::Kind::Merge:
             run_ = event.value <= 1 ? 1 : run_ + 1;
             e.name = "Run";
+            e.level = level_;
             e.score = run_;
             offer(e);
             break;
@@ -156,6 +166,7 @@ void PlayerRecords::onPlay(const PlayEvent& event) {
 }
 
 void PlayerRecords::update() {
+    digest_.frame(world().time().deltaTime, world().input().frameEvents());
     // The streak is the daily challenges' own count; its best is kept here with the others.
     const int streak = readStored(world().store(), world().log(), "Daily.Streak", 0, kMaxInt, 0);
     if (streak > 0) {

@@ -2,14 +2,16 @@
 // diamonds won in one level, the fastest clear of the level shown on the main menu, the longest
 // run of merges before the multiplier line ran empty, and the longest daily streak. Each is kept
 // in the settings store as one entry an online board could take as it stands, under
-// "Record.<name>.<field>": Level, Score, Tenths (seconds taken, in tenths), Seed (of the run)
-// and Date (yyyymmdd, local). A record is only ever replaced by a better one.
+// "Record.<name>.<field>": Level, Score, Tenths (seconds taken, in tenths), Seed (of the run),
+// Date (yyyymmdd, local) and Digest (of the level's play, game/meta/play_digest.h; 0 for the
+// streak, which no one level makes). A record is only ever replaced by a better one.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/meta/play_digest.h"
 #include "game/meta/play_events.h"
 #include "platform/scene/scene.h"
 
@@ -27,6 +29,7 @@ class PlayerRecords : public ComponentOf<PlayerRecords>, public PlayListener {
         int tenths = 0;  // seconds the clear took, in tenths; 0 when it does not apply
         int seed = 0;
         int date = 0;
+        int digest = 0;  // of the play that set it; 0 when none did or the save predates it
     };
 
     // Values and their dates, one each in the order highest level, most diamonds, fastest
@@ -59,7 +62,9 @@ class PlayerRecords : public ComponentOf<PlayerRecords>, public PlayListener {
     void show();
     void showClear(int level, std::optional<int> tenths, bool best);
 
-    int run_ = 0;  // merges since the multiplier last paid 1
+    int run_ = 0;    // merges since the multiplier last paid 1
+    int level_ = 0;  // the level being played, which a merge's event does not carry
+    PlayDigest digest_;
 };
 
 }  // namespace th

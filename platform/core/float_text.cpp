@@ -1,5 +1,6 @@
 #include "platform/core/float_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,19 @@
 #include <string>
 
 namespace th {
+
+#if defined(__cpp_lib_to_chars)
+
+std::string shortestText(float f) {
+    if (std::isnan(f)) return std::signbit(f) ? "-nan" : "nan";
+    // The library's own where it has the float overload: the search below costs ten of its calls
+    // to printf and strtof for each number, and the driver writes thousands of numbers a second.
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, f).ptr);
+}
+
+#else
+
 namespace {
 
 // The decimal `digits` * 10^`exponent`.
@@ -92,6 +106,8 @@ std::string shortestText(float f) {
     }
     return sign + (fixed.size() <= sci.size() ? fixed : sci);
 }
+
+#endif
 
 double shortestValue(float f) {
     if (!std::isfinite(f)) return f;

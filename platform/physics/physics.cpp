@@ -23,11 +23,12 @@ float damping(float drag, float dt) {
 
 }  // namespace
 
-Physics::Impl::Impl(Physics& o, Scene& s, Log& l)
+Physics::Impl::Impl(Physics& o, Scene& s, Log& l,
+                    std::unique_ptr<btDefaultCollisionConfiguration> kept)
     : owner(o),
       scene(s),
       log(l),
-      config(std::make_unique<btDefaultCollisionConfiguration>()),
+      config(kept ? std::move(kept) : std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
       compoundPairs(std::make_unique<CompoundPairs>(*dispatcher, *config)),
       broadphase(std::make_unique<btDbvtBroadphase>()),
@@ -541,6 +542,19 @@ void Physics::Impl::writeBack(float dt) {
 Physics::Physics(Scene& scene, Log& log) : impl_(std::make_unique<Impl>(*this, scene, log)) {}
 
 Physics::~Physics() = default;
+
+void Physics::reset() {
+    Scene& scene = impl_->scene;
+    Log& log = impl_->log;
+    // Kept: the configuration, whose contact pools (megabytes, written through when made) are all
+    // free again once the old simulation is gone, and the partitions, which depend on nothing but
+    // the authored boxes.
+    std::unique_ptr<btDefaultCollisionConfiguration> config = std::move(impl_->config);
+    physics_detail::Partitions partitions = std::move(impl_->partitions);
+    impl_.reset();
+    impl_ = std::make_unique<Impl>(*this, scene, log, std::move(config));
+    impl_->partitions = std::move(partitions);
+}
 
 void Physics::step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;

@@ -85,6 +85,10 @@ class Physics {
         uint32_t layerMask = kDefaultRaycastLayers);
     // Rigid bodies in the simulation now.
     size_t bodyCount() const;
+    // Forgets every body and collider and what the simulation held, as a new Physics would
+    // (gravity and queriesHitTriggers stay): for a world rewound to a snapshot, whose components
+    // come back with the serials the simulation knew them by.
+    void reset();
 
   private:
     struct Impl;

@@ -143,7 +143,9 @@ struct Physics::Impl {
     using Partitions = physics_detail::Partitions;
     using Placement = physics_detail::Placement;
 
-    Impl(Physics& owner, Scene& scene, Log& log);
+    // `config` (with its contact pools) is made unless one is handed over.
+    Impl(Physics& owner, Scene& scene, Log& log,
+         std::unique_ptr<btDefaultCollisionConfiguration> config = nullptr);
     ~Impl();
 
     // A query (a raycast between steps) brings placements up to date and leaves the rest to the

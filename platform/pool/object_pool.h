@@ -32,6 +32,8 @@ class ObjectPool {
     // Deactivates the instance and keeps it for reuse; an object not from a pool is destroyed, an
     // instance already back in its pool is left alone.
     void despawn(ObjectRef instance);
+    // Takes the pools of `kept`, a copy of this one, back (the world's rewind, world_snapshot.h).
+    void restore(const ObjectPool& kept) { pools_ = kept.pools_; }
     size_t freeCount(std::string_view pool) const { return count(pool, &Served::free); }
     size_t liveCount(std::string_view pool) const { return count(pool, &Served::live); }
 

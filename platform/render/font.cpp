@@ -41,6 +41,251 @@ std::vector<char32_t> bakedCodepoints() {
     return cps;
 }
 
+// stbtt__compute_crossings_x for a whole row of texels: where the row's ray meets each line and
+// curve of the outline does not depend on the texel, only the test against its x does. Each
+// crossing keeps the terms stbtt sums, summed in the same order, so that the windings are the
+// same to the bit.
+class RowCrossings {
+  public:
+    RowCrossings(float y, int count, const stbtt_vertex* verts) {
+        // A ray never passes through a vertex of the shape.
+        const float frac = std::fmod(y, 1.0f);
+        if (frac < 0.01f)
+            y += 0.01f;
+        else if (frac > 0.99f)
+            y -= 0.01f;
+        for (int i = 0; i < count; ++i) {
+            const stbtt_vertex& v = verts[i];
+            if (v.type == STBTT_vline) {
+                addLine(y, verts[i - 1].x, verts[i - 1].y, v.x, v.y);
+            } else if (v.type == STBTT_vcurve) {
+                const int x0 = verts[i - 1].x, y0 = verts[i - 1].y;
+                const int x1 = v.cx, y1 = v.cy, x2 = v.x, y2 = v.y;
+                const int ay = std::min(y0, std::min(y1, y2)), by = std::max(y0, std::max(y1, y2));
+                if (!(y > static_cast<float>(ay) && y < static_cast<float>(by))) continue;
+                if ((x0 == x1 && y0 == y1) || (x1 == x2 && y1 == y2)) {
+                    addLine(y, x0, y0, x2, y2);
+                } else {
+                    addCurve(y, std::min(x0, std::min(x1, x2)), static_cast<float>(x0),
+                             static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1),
+                             static_cast<float>(x2), static_cast<float>(y2));
+                }
+            }
+        }
+    }
+
+    int winding(float x) const {
+        int winding = 0;
+        for (const Crossing& c : crossings_) {
+            if (!(x > static_cast<float>(c.minX))) continue;
+            if (c.line) {
+                if (c.at < x) winding += c.dir;
+            } else if ((c.at - x) + c.t1 + c.t2 < 0) {
+                winding += c.dir;
+            }
+        }
+        return winding;
+    }
+
+  private:
+    struct Crossing {
+        int minX;      // the texel lies right of this (stbtt's prefilter)
+        float at;      // a line's crossing; a curve's start x
+        float t1, t2;  // a curve's: added to (start x - x) in this order
+        int dir;
+        bool line;
+    };
+
+    void addLine(float y, int x0, int y0, int x1, int y1) {
+        if (!(y > static_cast<float>(std::min(y0, y1)) && y < static_cast<float>(std::max(y0, y1))))
+            return;
+        const float at = (y - static_cast<float>(y0)) / static_cast<float>(y1 - y0) *
+                             static_cast<float>(x1 - x0) +
+                         static_cast<float>(x0);
+        crossings_.push_back({std::min(x0, x1), at, 0.0f, 0.0f, y0 < y1 ? 1 : -1, true});
+    }
+
+    void addCurve(float y, int minX, float x0, float y0, float x1, float y1, float x2, float y2) {
+        const float a = y0 - 2 * y1 + y2;
+        const float b = y1 - y0;
+        const float c = y0 - y;
+        float s0 = 0.0f, s1 = 0.0f;
+        int num = 0;
+        if (a != 0.0f) {
+            const float discr = b * b - a * c;
+            if (discr > 0.0f) {
+                const float rcpna = -1 / a;
+                const float d = std::sqrt(discr);
+                s0 = (b + d) * rcpna;
+                s1 = (b - d) * rcpna;
+                if (s0 >= 0.0f && s0 <= 1.0f) num = 1;
+                if (d > 0.0f && s1 >= 0.0f && s1 <= 1.0f) {
+                    if (num == 0) s0 = s1;
+                    ++num;
+                }
+            }
+        } else {
+            s0 = c / (-2 * b);
+            if (s0 >= 0.0f && s0 <= 1.0f) num = 1;
+        }
+        const float q10 = x1 - x0, q20 = x2 - x0;
+        for (int k = 0; k < num; ++k) {
+            const float s = k == 0 ? s0 : s1;
+            crossings_.push_back({minX, x0, s * (2.0f - 2.0f * s) * q10, s * s * q20,
+                                  a * s + b < 0 ? -1 : 1, false});
+        }
+    }
+
+    std::vector<Crossing> crossings_;
+};
+
+// stbtt_GetGlyphSDF's distances, the same values sooner: the distance to the outline changes by
+// at most one texel from one texel to the next, so the last texel's distance plus one bounds
+// this one's, and every segment and curve farther than that is passed over before any cubic is
+// solved. That one reads every curve for every texel, most of the start-up time on a phone.
+unsigned char* glyphDistances(const stbtt_fontinfo* info, float scale, int glyph, int padding,
+                              unsigned char onEdge, float perTexel, int* width, int* height,
+                              int* xoff, int* yoff) {
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(info, glyph, scale, scale, 0.0f, 0.0f, &ix0, &iy0, &ix1, &iy1);
+    if (ix0 == ix1 || iy0 == iy1) return nullptr;
+    ix0 -= padding;
+    iy0 -= padding;
+    ix1 += padding;
+    iy1 += padding;
+    const int w = ix1 - ix0, h = iy1 - iy0;
+    *width = w;
+    *height = h;
+    *xoff = ix0;
+    *yoff = iy0;
+    const float sxScale = scale, syScale = -scale;  // the bitmap's rows run downwards
+    stbtt_vertex* verts = nullptr;
+    const int count = stbtt_GetGlyphShape(info, glyph, &verts);
+    auto* data = static_cast<unsigned char*>(STBTT_malloc(w * h, nullptr));
+    std::vector<float> pre(static_cast<size_t>(std::max(count, 0)), 0.0f);
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const stbtt_vertex& v = verts[i];
+        if (v.type == STBTT_vline) {
+            const float x0 = v.x * sxScale, y0 = v.y * syScale;
+            const float x1 = verts[j].x * sxScale, y1 = verts[j].y * syScale;
+            const float d = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+            pre[i] = d == 0.0f ? 0.0f : 1.0f / d;
+        } else if (v.type == STBTT_vcurve) {
+            const float x2 = verts[j].x * sxScale, y2 = verts[j].y * syScale;
+            const float x1 = v.cx * sxScale, y1 = v.cy * syScale;
+            const float x0 = v.x * sxScale, y0 = v.y * syScale;
+            const float bx = x0 - 2 * x1 + x2, by = y0 - 2 * y1 + y2;
+            const float len2 = bx * bx + by * by;
+            pre[i] = len2 != 0.0f ? 1.0f / len2 : 0.0f;
+        }
+    }
+    // Farther than this from the outline a texel is 0 or 255 whatever the distance: no line or
+    // curve farther away need be read.
+    const float far =
+        static_cast<float>(std::max(255 - onEdge, static_cast<int>(onEdge))) / perTexel + 0.01f;
+    float rowStart = far;  // the distance at the first texel of the row before
+    std::vector<int> near;
+    for (int y = iy0; y < iy1; ++y) {
+        float last = rowStart;
+        const RowCrossings row((static_cast<float>(y) + 0.5f) / syScale, count, verts);
+        const float rowY = static_cast<float>(y) + 0.5f;
+        near.clear();
+        for (int i = 0; i < count; ++i) {
+            const stbtt_vertex& v = verts[i];
+            if (v.type != STBTT_vline && v.type != STBTT_vcurve) continue;
+            const float y0 = v.y * syScale, y1 = verts[i - 1].y * syScale;
+            const float yc = v.type == STBTT_vcurve ? v.cy * syScale : y0;
+            if (std::min(y0, std::min(y1, yc)) < rowY + far &&
+                std::max(y0, std::max(y1, yc)) > rowY - far)
+                near.push_back(i);
+        }
+        for (int x = ix0; x < ix1; ++x) {
+            // A hundredth over the one-texel bound keeps float rounding from ever cutting it.
+            float minDist = std::min(last + 1.01f, far);
+            const float sx = static_cast<float>(x) + 0.5f;
+            const float sy = static_cast<float>(y) + 0.5f;
+            const int winding = row.winding(sx / sxScale);
+            for (const int i : near) {
+                const float x0 = verts[i].x * sxScale, y0 = verts[i].y * syScale;
+                if (verts[i].type == STBTT_vline && pre[i] != 0.0f) {
+                    const float x1 = verts[i - 1].x * sxScale, y1 = verts[i - 1].y * syScale;
+                    if (!(sx > std::min(x0, x1) - minDist && sx < std::max(x0, x1) + minDist &&
+                          sy > std::min(y0, y1) - minDist && sy < std::max(y0, y1) + minDist)) {
+                        continue;
+                    }
+                    const float d2 = (x0 - sx) * (x0 - sx) + (y0 - sy) * (y0 - sy);
+                    if (d2 < minDist * minDist) minDist = std::sqrt(d2);
+                    const float d =
+                        std::abs((x1 - x0) * (y0 - sy) - (y1 - y0) * (x0 - sx)) * pre[i];
+                    if (d < minDist) {
+                        const float dx = x1 - x0, dy = y1 - y0;
+                        const float px = x0 - sx, py = y0 - sy;
+                        const float t = -(px * dx + py * dy) / (dx * dx + dy * dy);
+                        if (t >= 0.0f && t <= 1.0f) minDist = d;
+                    }
+                } else if (verts[i].type == STBTT_vcurve) {
+                    const float x2 = verts[i - 1].x * sxScale, y2 = verts[i - 1].y * syScale;
+                    const float x1 = verts[i].cx * sxScale, y1 = verts[i].cy * syScale;
+                    const float bx0 = std::min(x0, std::min(x1, x2)),
+                                by0 = std::min(y0, std::min(y1, y2));
+                    const float bx1 = std::max(x0, std::max(x1, x2)),
+                                by1 = std::max(y0, std::max(y1, y2));
+                    if (!(sx > bx0 - minDist && sx < bx1 + minDist && sy > by0 - minDist &&
+                          sy < by1 + minDist)) {
+                        continue;
+                    }
+                    int num = 0;
+                    const float ax = x1 - x0, ay = y1 - y0;
+                    const float bx = x0 - 2 * x1 + x2, by = y0 - 2 * y1 + y2;
+                    const float mx = x0 - sx, my = y0 - sy;
+                    float res[3] = {0.0f, 0.0f, 0.0f};
+                    const float aInv = pre[i];
+                    if (aInv == 0.0f) {  // second degree: the quadratic formula
+                        const float a = 3 * (ax * bx + ay * by);
+                        const float b = 2 * (ax * ax + ay * ay) + (mx * bx + my * by);
+                        const float c = mx * ax + my * ay;
+                        if (a == 0.0f) {
+                            if (b != 0.0f) res[num++] = -c / b;
+                        } else {
+                            const float disc = b * b - 4 * a * c;
+                            if (disc >= 0.0f) {
+                                const float root = std::sqrt(disc);
+                                res[0] = (-b - root) / (2 * a);
+                                res[1] = (-b + root) / (2 * a);
+                                num = 2;
+                            }
+                        }
+                    } else {
+                        const float b = 3 * (ax * bx + ay * by) * aInv;
+                        const float c = (2 * (ax * ax + ay * ay) + (mx * bx + my * by)) * aInv;
+                        const float d = (mx * ax + my * ay) * aInv;
+                        num = stbtt__solve_cubic(b, c, d, res);
+                    }
+                    const float d2 = (x0 - sx) * (x0 - sx) + (y0 - sy) * (y0 - sy);
+                    if (d2 < minDist * minDist) minDist = std::sqrt(d2);
+                    for (int k = 0; k < num; ++k) {
+                        const float t = res[k];
+                        if (t < 0.0f || t > 1.0f) continue;
+                        const float it = 1.0f - t;
+                        const float px = it * it * x0 + 2 * t * it * x1 + t * t * x2;
+                        const float py = it * it * y0 + 2 * t * it * y1 + t * t * y2;
+                        const float e2 = (px - sx) * (px - sx) + (py - sy) * (py - sy);
+                        if (e2 < minDist * minDist) minDist = std::sqrt(e2);
+                    }
+                }
+            }
+            last = minDist;
+            if (x == ix0) rowStart = minDist;
+            const float val =
+                static_cast<float>(onEdge) + perTexel * (winding == 0 ? -minDist : minDist);
+            data[(y - iy0) * w + (x - ix0)] =
+                static_cast<unsigned char>(std::clamp(val, 0.0f, 255.0f));
+        }
+    }
+    STBTT_free(verts, nullptr);
+    return data;
+}
+
 }  // namespace
 
 std::u32string decodeUtf8(std::string_view text) {
@@ -202,10 +447,10 @@ bool Font::load(const std::string& path) {
     // The distances are most of the start-up time: computed on every core, glyph by glyph.
     parallelFor(bitmaps.size(), [&](size_t i) {
         Bitmap& b = bitmaps[i];
-        b.pixels = stbtt_GetGlyphSDF(
-            info, scale, b.index, kPadding,
-            static_cast<unsigned char>(128.0f + kEmboldenTexels * kSdfUnitsPerTexel),
-            kSdfUnitsPerTexel, &b.w, &b.h, &b.xoff, &b.yoff);
+        b.pixels =
+            glyphDistances(info, scale, b.index, kPadding,
+                           static_cast<unsigned char>(128.0f + kEmboldenTexels * kSdfUnitsPerTexel),
+                           kSdfUnitsPerTexel, &b.w, &b.h, &b.xoff, &b.yoff);
     });
     std::erase_if(bitmaps, [](const Bitmap& b) { return b.pixels == nullptr; });
 

@@ -49,6 +49,8 @@ gfx::Pattern toGfx(SurfacePattern pattern) {
             return gfx::Pattern::Checker;
         case SurfacePattern::Rings:
             return gfx::Pattern::Rings;
+        case SurfacePattern::Grid:
+            return gfx::Pattern::Grid;
     }
     return gfx::Pattern::Plain;
 }
@@ -138,10 +140,17 @@ void SceneRenderer::add3D(World& world, gfx::RenderList& out) {
             continue;
         }
         const MeshEntry& entry = meshes.at(*id);
-        if (entry.variants > 0 && (r.digit < 1 || r.digit > entry.variants)) {
+        const std::optional<MeshId> overlay = meshes.overlayOf(*id);
+        // An overlay that is a family of meshes follows the digit (a tile's raised digit).
+        const int overlayVariants = overlay ? meshes.at(*overlay).variants : 0;
+        // The digit must name a mesh of each family that is drawn.
+        const int variants = entry.variants > 0 && overlayVariants > 0
+                                 ? std::min(entry.variants, overlayVariants)
+                                 : std::max(entry.variants, overlayVariants);
+        if (variants > 0 && (r.digit < 1 || r.digit > variants)) {
             warnOnce(world, faultKey(o, Fault::BadDigit),
                      "MeshRenderer on " + o.path() + ": digit is " + std::to_string(r.digit) +
-                         "; expected 1 to " + std::to_string(entry.variants) + ", not drawn");
+                         "; expected 1 to " + std::to_string(variants) + ", not drawn");
             continue;
         }
         gfx::MeshInstance m;
@@ -153,9 +162,9 @@ void SceneRenderer::add3D(World& world, gfx::RenderList& out) {
         m.castsShadow = r.castShadows;
         m.emissive = r.emissive;
         out.meshes.push_back(m);
-        if (const std::optional<MeshId> overlay = meshes.overlayOf(*id)) {
+        if (overlay) {
             m.mesh = *overlay;
-            m.variant = 0;
+            m.variant = overlayVariants > 0 ? r.digit : 0;
             m.color = Vec4(entry.overlayColor, r.color.w);
             m.pattern = gfx::Pattern::Plain;
             out.meshes.push_back(m);

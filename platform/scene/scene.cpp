@@ -42,7 +42,7 @@ World& Component::world() const {
 void Component::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    if (scene_) ++scene_->changes_;
+    if (scene_) ++scene_->books_.changes;
     if (!object_ || object_->isTemplate()) return;
     if (enabled)
         Scene::sendEnable(*this);
@@ -98,24 +98,24 @@ void Object::setActive(bool active) {
     if (active == activeSelf_) return;
     const bool parentActive = !parent_ || parent_->activeInHierarchy();
     activeSelf_ = active;
-    ++scene_->changes_;
+    ++scene_->books_.changes;
     if (parentActive && !template_) scene_->notifyActive(*this, active);
 }
 
 void Object::setLocalPosition(Vec3 p) {
     localPosition_ = p;
     ++transformVersion_;
-    ++scene_->changes_;
+    ++scene_->books_.changes;
 }
 void Object::setLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
     ++transformVersion_;
-    ++scene_->changes_;
+    ++scene_->books_.changes;
 }
 void Object::setLocalScale(Vec3 s) {
     localScale_ = s;
     ++transformVersion_;
-    ++scene_->changes_;
+    ++scene_->books_.changes;
 }
 
 Mat4 Object::localToWorld() const {
@@ -179,13 +179,13 @@ void Object::setParent(ObjectRef parent, bool keepWorld) {
     const Vec3 ws = lossyScale();
     const bool wasActive = activeInHierarchy();
     scene_->unlinkFromParent(*this);
-    ++scene_->changes_;
+    ++scene_->books_.changes;
     if (np) {
         parent_ = parent;
         np->children_.push_back(ref());
     } else {
         parent_ = nullptr;
-        scene_->roots_.push_back(ref());
+        scene_->books_.roots.push_back(ref());
     }
     if (keepWorld) {
         setPosition(wp);
@@ -237,7 +237,7 @@ Scene::~Scene() {
 }
 
 void Scene::clear() {
-    ++changes_;
+    ++books_.changes;
     // By index: a handler may create objects, which can grow the slot list.
     for (size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i].component.get()) sendDisable(*c);
@@ -255,20 +255,21 @@ void Scene::clear() {
             ++slot.generation;
         }
     }
-    freeObjects_.clear();
-    freeComponents_.clear();
-    for (uint32_t i = static_cast<uint32_t>(objects_.size()); i-- > 1;) freeObjects_.push_back(i);
+    books_.freeObjects.clear();
+    books_.freeComponents.clear();
+    for (uint32_t i = static_cast<uint32_t>(objects_.size()); i-- > 1;)
+        books_.freeObjects.push_back(i);
     for (uint32_t i = static_cast<uint32_t>(components_.size()); i-- > 1;)
-        freeComponents_.push_back(i);
-    roots_.clear();
-    ordered_.clear();
-    pendingObjects_.clear();
-    pendingComponents_.clear();
-    pendingStart_.clear();
-    pendingEnable_.clear();
-    tagged_.clear();
-    byType_.clear();
-    liveObjects_ = 0;
+        books_.freeComponents.push_back(i);
+    books_.roots.clear();
+    books_.ordered.clear();
+    books_.pendingObjects.clear();
+    books_.pendingComponents.clear();
+    books_.pendingStart.clear();
+    books_.pendingEnable.clear();
+    books_.tagged.clear();
+    books_.byType.clear();
+    books_.liveObjects = 0;
 }
 
 Object* Scene::object(uint32_t index, uint32_t generation) const {
@@ -292,9 +293,9 @@ ObjectRef Scene::objectById(uint64_t id) const {
 
 ObjectRef Scene::allocateObject(std::string name) {
     uint32_t index;
-    if (!freeObjects_.empty()) {
-        index = freeObjects_.back();
-        freeObjects_.pop_back();
+    if (!books_.freeObjects.empty()) {
+        index = books_.freeObjects.back();
+        books_.freeObjects.pop_back();
     } else {
         index = static_cast<uint32_t>(objects_.size());
         objects_.emplace_back();
@@ -304,8 +305,8 @@ ObjectRef Scene::allocateObject(std::string name) {
     slot.object->slot_ = index;
     slot.object->generation_ = slot.generation;
     slot.object->name_ = std::move(name);
-    ++liveObjects_;
-    ++changes_;
+    ++books_.liveObjects;
+    ++books_.changes;
     return ObjectRef(this, index, slot.generation);
 }
 
@@ -317,7 +318,7 @@ ObjectRef Scene::create(std::string name, ObjectRef parent) {
         o.template_ = p->template_;
         p->children_.push_back(ref);
     } else {
-        roots_.push_back(ref);
+        books_.roots.push_back(ref);
     }
     indexTag(o, "");
     return ref;
@@ -331,9 +332,9 @@ ObjectRef Scene::createTemplate(std::string name, ObjectRef parent) {
 
 Component& Scene::attach(Object& object, std::unique_ptr<Component> component) {
     uint32_t index;
-    if (!freeComponents_.empty()) {
-        index = freeComponents_.back();
-        freeComponents_.pop_back();
+    if (!books_.freeComponents.empty()) {
+        index = books_.freeComponents.back();
+        books_.freeComponents.pop_back();
     } else {
         index = static_cast<uint32_t>(components_.size());
         components_.emplace_back();
@@ -345,16 +346,16 @@ Component& Scene::attach(Object& object, std::unique_ptr<Component> component) {
     c.scene_ = this;
     c.slot_ = index;
     c.generation_ = slot.generation;
-    c.serial_ = nextSerial_++;
-    ++changes_;
+    c.serial_ = books_.nextSerial++;
+    ++books_.changes;
     object.components_.push_back(&c);
-    ordered_.push_back(c.ref());
-    orderDirty_ = true;
+    books_.ordered.push_back(c.ref());
+    books_.orderDirty = true;
     if (!object.template_) {
-        pendingStart_.push_back(c.ref());
-        pendingEnable_.push_back(c.ref());
+        books_.pendingStart.push_back(c.ref());
+        books_.pendingEnable.push_back(c.ref());
     }
-    byType_[&c.type()].push_back(c.ref());
+    books_.byType[&c.type()].push_back(c.ref());
     return c;
 }
 
@@ -374,7 +375,7 @@ ObjectRef Scene::copyHierarchy(const Object& source, ObjectRef parent,
         copy.template_ = p->template_;
         p->children_.push_back(copyRef);
     } else {
-        roots_.push_back(copyRef);
+        books_.roots.push_back(copyRef);
     }
     indexTag(copy, "");
     objects[&source] = copyRef;
@@ -446,14 +447,14 @@ ObjectRef Scene::copyOf(ObjectRef original, ObjectRef parent) {
 }
 
 ObjectRef Scene::instantiate(ObjectRef original, ObjectRef parent) {
-    const size_t first = pendingEnable_.size();
+    const size_t first = books_.pendingEnable.size();
     ObjectRef copy = copyOf(original, parent);
     sendEnables(first);
     return copy;
 }
 
 ObjectRef Scene::instantiate(ObjectRef original, Vec3 position, Quat rotation, ObjectRef parent) {
-    const size_t first = pendingEnable_.size();
+    const size_t first = books_.pendingEnable.size();
     ObjectRef copy = copyOf(original, parent);
     if (copy) {
         copy->setPosition(position);
@@ -473,30 +474,31 @@ void Scene::destroy(ObjectRef object) {
             if (ch) mark(*ch);
     };
     mark(*o);
-    ++changes_;
-    pendingObjects_.push_back(object);
+    ++books_.changes;
+    books_.pendingObjects.push_back(object);
 }
 
 void Scene::destroy(Component& component) {
     if (component.destroyRequested_) return;
     component.destroyRequested_ = true;
-    ++changes_;
-    pendingComponents_.push_back(component.ref());
+    ++books_.changes;
+    books_.pendingComponents.push_back(component.ref());
 }
 
 void Scene::destroyImmediate(ObjectRef object) {
     destroy(object);
     Object* o = object.get();
     if (!o) return;
-    pendingObjects_.erase(std::remove(pendingObjects_.begin(), pendingObjects_.end(), object),
-                          pendingObjects_.end());
+    books_.pendingObjects.erase(
+        std::remove(books_.pendingObjects.begin(), books_.pendingObjects.end(), object),
+        books_.pendingObjects.end());
     freeObject(*o);
 }
 
 void Scene::freeComponent(Component& c) {
     sendDisable(c);
     c.onDestroy();
-    ++changes_;
+    ++books_.changes;
     Object& o = *c.object_;
     o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), &c),
                         o.components_.end());
@@ -504,11 +506,11 @@ void Scene::freeComponent(Component& c) {
     const uint32_t index = c.slot_;
     slot.component.reset();
     ++slot.generation;
-    freeComponents_.push_back(index);
+    books_.freeComponents.push_back(index);
 }
 
 void Scene::unlinkFromParent(Object& o) {
-    auto& list = o.parent_ ? o.parent_->children_ : roots_;
+    auto& list = o.parent_ ? o.parent_->children_ : books_.roots;
     const ObjectRef me = o.ref();
     list.erase(std::remove(list.begin(), list.end(), me), list.end());
 }
@@ -525,56 +527,56 @@ void Scene::freeObject(Object& o) {
     while (!o.components_.empty()) freeComponent(*o.components_.back());
     unlinkFromParent(o);
     untag(o, o.tag_);
-    ++changes_;
+    ++books_.changes;
     ObjectSlot& slot = objects_[o.slot_];
     const uint32_t index = o.slot_;
     slot.object.reset();
     ++slot.generation;
-    freeObjects_.push_back(index);
-    --liveObjects_;
+    books_.freeObjects.push_back(index);
+    --books_.liveObjects;
 }
 
 void Scene::endOfFrame() {
     // Destruction may request more destruction (onDestroy of a component); loop until quiet.
-    while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
-        auto comps = std::move(pendingComponents_);
-        pendingComponents_.clear();
+    while (!books_.pendingObjects.empty() || !books_.pendingComponents.empty()) {
+        auto comps = std::move(books_.pendingComponents);
+        books_.pendingComponents.clear();
         for (const ComponentRef& r : comps)
             if (Component* c = r.get()) freeComponent(*c);
-        auto objs = std::move(pendingObjects_);
-        pendingObjects_.clear();
+        auto objs = std::move(books_.pendingObjects);
+        books_.pendingObjects.clear();
         for (const ObjectRef& r : objs)
             if (Object* o = r.get()) freeObject(*o);
     }
     // Drop stale handles from the iteration lists now and then, not every frame. The by-type
-    // lists are counted on their own: forEachComponent already trims ordered_ after every
-    // creation, so ordered_ alone would never show their growth.
-    const size_t live = components_.size() - freeComponents_.size();
-    if (ordered_.size() > 64 && ordered_.size() > 2 * live)
-        std::erase_if(ordered_, [](const ComponentRef& r) { return !r; });
+    // lists are counted on their own: forEachComponent already trims books_.ordered after every
+    // creation, so books_.ordered alone would never show their growth.
+    const size_t live = components_.size() - books_.freeComponents.size();
+    if (books_.ordered.size() > 64 && books_.ordered.size() > 2 * live)
+        std::erase_if(books_.ordered, [](const ComponentRef& r) { return !r; });
     size_t typed = 0;
-    for (const auto& [type, list] : byType_) typed += list.size();
+    for (const auto& [type, list] : books_.byType) typed += list.size();
     if (typed > 64 && typed > 2 * live)
-        for (auto& [type, list] : byType_)
+        for (auto& [type, list] : books_.byType)
             std::erase_if(list, [](const ComponentRef& r) { return !r; });
 }
 
 void Scene::indexTag(Object& o, const std::string& oldTag) {
     if (!oldTag.empty()) untag(o, oldTag);
-    tagged_[o.tag_].push_back(o.ref());
+    books_.tagged[o.tag_].push_back(o.ref());
 }
 
 void Scene::untag(Object& o, const std::string& tag) {
-    auto it = tagged_.find(tag);
-    if (it == tagged_.end()) return;
+    auto it = books_.tagged.find(tag);
+    if (it == books_.tagged.end()) return;
     std::erase(it->second, o.ref());
     // A tag no object carries any more leaves no entry behind (tags can come from authored data).
-    if (it->second.empty()) tagged_.erase(it);
+    if (it->second.empty()) books_.tagged.erase(it);
 }
 
 ObjectRef Scene::findWithTag(std::string_view tag) const {
-    auto it = tagged_.find(std::string(tag));
-    if (it == tagged_.end()) return nullptr;
+    auto it = books_.tagged.find(std::string(tag));
+    if (it == books_.tagged.end()) return nullptr;
     for (const ObjectRef& r : it->second)
         if (const Object* o = r.get(); o && o->activeInHierarchy()) return r;
     return nullptr;
@@ -582,8 +584,8 @@ ObjectRef Scene::findWithTag(std::string_view tag) const {
 
 std::vector<ObjectRef> Scene::findAllWithTag(std::string_view tag) const {
     std::vector<ObjectRef> out;
-    auto it = tagged_.find(std::string(tag));
-    if (it == tagged_.end()) return out;
+    auto it = books_.tagged.find(std::string(tag));
+    if (it == books_.tagged.end()) return out;
     for (const ObjectRef& r : it->second)
         if (const Object* o = r.get(); o && o->activeInHierarchy()) out.push_back(r);
     return out;
@@ -591,7 +593,7 @@ std::vector<ObjectRef> Scene::findAllWithTag(std::string_view tag) const {
 
 ObjectRef Scene::findByPath(std::string_view path) const {
     ObjectRef current;
-    const std::vector<ObjectRef>* level = &roots_;
+    const std::vector<ObjectRef>* level = &books_.roots;
     while (!path.empty()) {
         const size_t slash = path.find('/');
         const std::string_view name = path.substr(0, slash);
@@ -626,13 +628,13 @@ void Scene::visit(const std::function<void(Object&)>& fn, bool includeTemplates)
         fn(*o);
         for (size_t i = 0; i < o->children_.size(); ++i) walk(o->children_[i]);
     };
-    for (size_t i = 0; i < roots_.size(); ++i) walk(roots_[i]);
+    for (size_t i = 0; i < books_.roots.size(); ++i) walk(books_.roots[i]);
 }
 
 void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
-    if (orderDirty_) {
-        std::erase_if(ordered_, [](const ComponentRef& r) { return !r; });
-        std::stable_sort(ordered_.begin(), ordered_.end(),
+    if (books_.orderDirty) {
+        std::erase_if(books_.ordered, [](const ComponentRef& r) { return !r; });
+        std::stable_sort(books_.ordered.begin(), books_.ordered.end(),
                          [](const ComponentRef& a, const ComponentRef& b) {
                              const Component* ca = a.get();
                              const Component* cb = b.get();
@@ -640,11 +642,11 @@ void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
                                  return ca->type().executionOrder < cb->type().executionOrder;
                              return ca->serial() < cb->serial();
                          });
-        orderDirty_ = false;
+        books_.orderDirty = false;
     }
-    const size_t n = ordered_.size();
-    for (size_t i = 0; i < n && i < ordered_.size(); ++i)
-        if (Component* c = ordered_[i].get(); c && !c->destroyRequested()) fn(*c);
+    const size_t n = books_.ordered.size();
+    for (size_t i = 0; i < n && i < books_.ordered.size(); ++i)
+        if (Component* c = books_.ordered[i].get(); c && !c->destroyRequested()) fn(*c);
 }
 
 namespace {
@@ -663,13 +665,13 @@ void sortByExecutionOrder(std::vector<ComponentRef>& list) {
 }  // namespace
 
 void Scene::sendPendingEnables() {
-    while (!pendingEnable_.empty()) sendEnables(0);
+    while (!books_.pendingEnable.empty()) sendEnables(0);
 }
 
 void Scene::sendEnables(size_t first) {
-    std::vector<ComponentRef> list(pendingEnable_.begin() + static_cast<ptrdiff_t>(first),
-                                   pendingEnable_.end());
-    pendingEnable_.resize(first);
+    std::vector<ComponentRef> list(books_.pendingEnable.begin() + static_cast<ptrdiff_t>(first),
+                                   books_.pendingEnable.end());
+    books_.pendingEnable.resize(first);
     std::erase_if(list, [](const ComponentRef& r) { return !r; });
     sortByExecutionOrder(list);
     // An earlier onEnable may have destroyed or deactivated a later one's object.
@@ -679,10 +681,10 @@ void Scene::sendEnables(size_t first) {
 
 void Scene::startPending() {
     sendPendingEnables();
-    if (pendingStart_.empty()) return;
+    if (books_.pendingStart.empty()) return;
     std::vector<ComponentRef> waiting;
-    auto list = std::move(pendingStart_);
-    pendingStart_.clear();
+    auto list = std::move(books_.pendingStart);
+    books_.pendingStart.clear();
     std::erase_if(list, [](const ComponentRef& r) { return !r; });
     sortByExecutionOrder(list);
     for (const ComponentRef& r : list) {
@@ -696,14 +698,14 @@ void Scene::startPending() {
         }
     }
     // Components added by a start() run their own start on the next call.
-    waiting.insert(waiting.end(), pendingStart_.begin(), pendingStart_.end());
-    pendingStart_ = std::move(waiting);
+    waiting.insert(waiting.end(), books_.pendingStart.begin(), books_.pendingStart.end());
+    books_.pendingStart = std::move(waiting);
 }
 
 std::vector<Component*> Scene::componentsOfType(const TypeInfo& type) const {
     std::vector<Component*> out;
-    auto it = byType_.find(&type);
-    if (it == byType_.end()) return out;
+    auto it = books_.byType.find(&type);
+    if (it == books_.byType.end()) return out;
     for (const ComponentRef& r : it->second)
         if (Component* c = r.get()) out.push_back(c);
     return out;

@@ -99,6 +99,7 @@ class Component {
   private:
     friend class Scene;
     friend class ComponentRef;
+    friend class SceneSnapshot;
     Object* object_ = nullptr;
     Scene* scene_ = nullptr;
     uint32_t slot_ = 0;
@@ -199,6 +200,7 @@ class Object {
 
   private:
     friend class Scene;
+    friend class SceneSnapshot;
     explicit Object(Scene* scene) : scene_(scene) {}
 
     Scene* scene_;
@@ -252,7 +254,7 @@ class Scene {
     std::vector<ObjectRef> findAllWithTag(std::string_view tag) const;
     ObjectRef findByPath(std::string_view path) const;  // "a/b/c" from a root, active or not
     std::vector<ObjectRef> findByName(std::string_view name) const;
-    const std::vector<ObjectRef>& roots() const { return roots_; }
+    const std::vector<ObjectRef>& roots() const { return books_.roots; }
     // Visits every object depth-first in scene order (roots, then children in order).
     void visit(const std::function<void(Object&)>& fn, bool includeTemplates = false) const;
 
@@ -270,15 +272,16 @@ class Scene {
     void startPending();
     // Sends the onEnable of components that came into the scene active and have not heard it.
     void sendPendingEnables();
-    size_t objectCount() const { return liveObjects_; }
+    size_t objectCount() const { return books_.liveObjects; }
     // Bumped by every change of what is in play or where it is: objects and components coming
     // and going, destroy requests, activation, enabling, local transforms and parents. Equal
     // counts mean none of these happened in between (component fields are not watched).
-    uint64_t changeCount() const { return changes_; }
+    uint64_t changeCount() const { return books_.changes; }
 
   private:
     friend class Object;
     friend class Component;
+    friend class SceneSnapshot;
     struct ObjectSlot {
         std::unique_ptr<Object> object;
         uint32_t generation = 1;
@@ -297,7 +300,7 @@ class Scene {
     void freeObject(Object& object);
     void freeComponent(Component& component);
     void notifyActive(Object& object, bool active);
-    // Sends the waiting onEnables from index `first` of pendingEnable_ on (those of one copy).
+    // Sends the waiting onEnables from index `first` of the pending enables (those of one copy).
     void sendEnables(size_t first);
     static void sendEnable(Component& c);
     static void sendDisable(Component& c);
@@ -305,24 +308,29 @@ class Scene {
     void indexTag(Object& object, const std::string& oldTag);
     void untag(Object& object, const std::string& tag);
 
+    // Everything but the slots: plain values and handles, copied whole by a SceneSnapshot.
+    struct Books {
+        std::vector<uint32_t> freeObjects;
+        std::vector<uint32_t> freeComponents;
+        std::vector<ObjectRef> roots;
+        std::vector<ComponentRef> ordered;
+        bool orderDirty = false;
+        std::vector<ObjectRef> pendingObjects;
+        std::vector<ComponentRef> pendingComponents;
+        std::vector<ComponentRef> pendingStart;
+        std::vector<ComponentRef> pendingEnable;
+        std::unordered_map<std::string, std::vector<ObjectRef>> tagged;
+        std::unordered_map<const TypeInfo*, std::vector<ComponentRef>> byType;
+        uint64_t nextSerial = 1;
+        size_t liveObjects = 0;
+        uint64_t changes = 0;
+    };
+
     World* world_;
     SceneHost* host_;
     std::vector<ObjectSlot> objects_;
-    std::vector<uint32_t> freeObjects_;
     std::vector<ComponentSlot> components_;
-    std::vector<uint32_t> freeComponents_;
-    std::vector<ObjectRef> roots_;
-    std::vector<ComponentRef> ordered_;
-    bool orderDirty_ = false;
-    std::vector<ObjectRef> pendingObjects_;
-    std::vector<ComponentRef> pendingComponents_;
-    std::vector<ComponentRef> pendingStart_;
-    std::vector<ComponentRef> pendingEnable_;
-    std::unordered_map<std::string, std::vector<ObjectRef>> tagged_;
-    std::unordered_map<const TypeInfo*, std::vector<ComponentRef>> byType_;
-    uint64_t nextSerial_ = 1;
-    size_t liveObjects_ = 0;
-    uint64_t changes_ = 0;
+    Books books_;
 };
 
 template <class T>

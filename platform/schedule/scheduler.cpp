@@ -12,6 +12,13 @@ Scheduler::~Scheduler() {
     for (Running& r : routines_) r.handle.destroy();
 }
 
+void Scheduler::clear() {
+    for (Running& r : routines_) r.handle.destroy();
+    routines_.clear();
+    calls_.clear();
+    nextOrder_ = 0;
+}
+
 void Scheduler::invoke(Component& owner, std::string_view operation, float seconds) {
     if (!owner.type().findOperation(operation)) {
         log_("no operation \"" + std::string(operation) + "\" on component " + owner.type().name +

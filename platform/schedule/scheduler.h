@@ -91,6 +91,8 @@ class Scheduler {
     void start(Component& owner, Routine routine);
     void stopAll(const Component& owner);
     size_t routineCount() const { return routines_.size(); }
+    // Drops every delayed call and routine, as a new scheduler would have none.
+    void clear();
     size_t invokeCount() const { return calls_.size(); }
 
     // Runs the calls that are due and resumes the routines whose wait is over.

@@ -35,7 +35,8 @@ struct MeshEntry {
     Build build;
     bool glyph = false;  // drawn with a solid face and a darker rim
     bool floor = false;  // receives shadows but casts none, drawn after what stands on it
-    // Another entry drawn over this one in its own colour (bare metal on a painted body).
+    // Another entry drawn over this one in its own colour (bare metal on a painted body); one
+    // with variants is drawn in the variant of the object's digit (the digit on a tile).
     std::string overlay;
     Vec3 overlayColor{1.0f};
 };

@@ -3,7 +3,7 @@
 namespace th {
 
 std::vector<std::string> enumNames(SurfacePattern) {
-    return {"Plain", "Stripes", "Dots", "Checker", "Rings"};
+    return {"Plain", "Stripes", "Dots", "Checker", "Rings", "Grid"};
 }
 
 const TypeInfo& MeshRenderer::Type() {

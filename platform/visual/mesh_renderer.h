@@ -11,7 +11,7 @@
 namespace th {
 
 // Surface patterns let colour-blind players tell the piece families apart.
-enum class SurfacePattern { Plain, Stripes, Dots, Checker, Rings };
+enum class SurfacePattern { Plain, Stripes, Dots, Checker, Rings, Grid };
 std::vector<std::string> enumNames(SurfacePattern);
 
 class MeshRenderer : public ComponentOf<MeshRenderer> {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/visual/mesh_building.h"
 
@@ -177,6 +178,85 @@ MeshData makePlane() {
     addVertex(m, {0.5f, 0, 0.5f}, up);
     addVertex(m, {0.5f, 0, -0.5f}, up);
     addQuad(m, a, a + 1, a + 2, a + 3);
+    return m;
+}
+
+namespace {
+
+// The outline of a slab at its widest, counter-clockwise, `cornerSteps` + 1 points a corner.
+std::vector<Vec2> slabOutline(const SlabShape& shape, int cornerSteps) {
+    const int n = std::max(3, shape.sides);
+    const float half = 180.0f / static_cast<float>(n);
+    // The corner circle touches both sides meeting at the corner.
+    const float r = std::min(shape.cornerRadius, shape.radius * std::cos(half * kDegToRad) * 0.5f);
+    const float centre = shape.radius - r / std::cos(half * kDegToRad);
+    std::vector<Vec2> outline;
+    for (int c = 0; c < n; ++c) {
+        const float at = 90.0f + 360.0f * static_cast<float>(c) / static_cast<float>(n);
+        if (r <= 0.0f) {  // a sharp corner is one point
+            outline.push_back(polar(at) * shape.radius);
+            continue;
+        }
+        for (int k = 0; k <= cornerSteps; ++k) {
+            const float a = at - half + 2.0f * half * static_cast<float>(k) / cornerSteps;
+            outline.push_back(polar(at) * centre + polar(a) * r);
+        }
+    }
+    return outline;
+}
+
+}  // namespace
+
+MeshData makeSlab(const SlabShape& shape, Detail detail) {
+    const int cornerSteps = detail == Detail::Full ? 4 : 2;
+    const int rimSteps = detail == Detail::Full ? 3 : 1;
+    const std::vector<Vec2> outline = slabOutline(shape, cornerSteps);
+    const auto count = static_cast<uint32_t>(outline.size());
+    const float e = std::min(shape.edgeRadius, shape.depth * 0.5f);
+    const float flat = shape.depth * 0.5f - e;
+    // Outward normals of the outline, from its neighbours.
+    std::vector<Vec2> normals(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vec2 along = outline[(i + 1) % count] - outline[(i + count - 1) % count];
+        normals[i] = glm::normalize(Vec2(along.y, -along.x));
+    }
+    MeshData m;
+    // Rings around the rim from the bottom face's edge (-90 degrees) to the top face's (90).
+    std::vector<uint32_t> rings;
+    for (int end = 0; end < 2; ++end) {
+        for (int k = 0; k <= rimSteps; ++k) {
+            const float a = (end == 0 ? -90.0f : 0.0f) + 90.0f * static_cast<float>(k) / rimSteps;
+            const Vec2 cs = polar(a);
+            rings.push_back(static_cast<uint32_t>(m.vertices.size()));
+            for (uint32_t i = 0; i < count; ++i) {
+                const Vec2 xy = outline[i] - normals[i] * e * (1.0f - cs.x);
+                addVertex(m, Vec3(xy, (end == 0 ? -flat : flat) + e * cs.y),
+                          Vec3(normals[i] * cs.x, cs.y));
+            }
+        }
+    }
+    for (size_t r = 0; r + 1 < rings.size(); ++r) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t j = (i + 1) % count;
+            addQuad(m, rings[r] + i, rings[r] + j, rings[r + 1] + j, rings[r + 1] + i);
+        }
+    }
+    for (int end = 0; end < 2; ++end) {
+        const float z = end == 0 ? -shape.depth * 0.5f : shape.depth * 0.5f;
+        const Vec3 n(0.0f, 0.0f, end == 0 ? -1.0f : 1.0f);
+        const uint32_t ring = end == 0 ? rings.front() : rings.back();
+        const uint32_t centre = addVertex(m, Vec3(0.0f, 0.0f, z), n);
+        const auto base = static_cast<uint32_t>(m.vertices.size());
+        for (uint32_t i = 0; i < count; ++i) addVertex(m, m.vertices[ring + i].position, n);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t j = (i + 1) % count;
+            if (end == 0) {
+                addTriangle(m, centre, base + j, base + i);
+            } else {
+                addTriangle(m, centre, base + i, base + j);
+            }
+        }
+    }
     return m;
 }
 

@@ -16,4 +16,14 @@ MeshData makeCone();      // base diameter 1 at y = -0.5, apex at y = 0.5
 MeshData makeTorus();     // in the x-z plane; outer diameter 1, tube diameter 0.3
 MeshData makePlane();     // x and z from -0.5 to 0.5 at y = 0, one-sided facing +y
 
+// A tile: a regular polygon in the x-y plane, one corner at +y, extruded along z.
+struct SlabShape {
+    int sides = 6;               // 3 and up
+    float radius = 0.5f;         // centre to corner before the corners are rounded
+    float cornerRadius = 0.08f;  // rounds the corners of the outline
+    float depth = 0.2f;          // along z, centred on 0
+    float edgeRadius = 0.05f;    // rounds the rim between the faces and the sides
+};
+MeshData makeSlab(const SlabShape& shape, Detail detail = Detail::Full);
+
 }  // namespace th::gfx

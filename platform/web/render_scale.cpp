@@ -1,6 +1,7 @@
 #include "platform/web/render_scale.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace th {
 
@@ -21,7 +22,10 @@ bool RenderScale::drawn(double interval, bool afterDrawn, double frame, double n
     if (median > frame * kOverBudget) {
         if (raised_) wait_ = std::min(wait_ * 2.0, kLongestWait);
         raised_ = false;
-        scale_ = std::max(kMin, scale_ * kStep);
+        // The drawing's time goes with the pixels, the square of the scale: one step to where the
+        // run would have fitted, at least kStep, so that a far too slow frame settles at once.
+        const double fit = std::sqrt(frame * kOverBudget / median);
+        scale_ = std::max(kMin, scale_ * static_cast<float>(std::min<double>(fit, kStep)));
     } else if (scale_ < 1.0f && now - changedAt_ >= wait_) {
         // Within the frame at this scale says little of the next one up: try it, and take it
         // back if the next run is too slow.

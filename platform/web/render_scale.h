@@ -4,8 +4,9 @@
 // pointer keep their pixels. Plain values in and out, so it runs without a browser.
 //
 // A run of frames drawn back to back whose median interval is over the budget lowers the scale
-// a step; a run well within the frame raises it again, after a wait that doubles each time a
-// raise proves too much (so that it settles instead of swinging).
+// at once to where that run would have fitted (at least a step); a run within the frame raises it
+// again a step, after a wait that doubles each time a raise proves too much (so that it settles
+// instead of swinging).
 #pragma once
 
 #include <vector>
@@ -15,8 +16,8 @@ namespace th {
 class RenderScale {
   public:
     static constexpr float kMin = 0.5f;
-    static constexpr float kStep = 0.8f;        // a step down: 64% of the pixels
-    static constexpr int kRun = 20;             // frames per judgement
+    static constexpr float kStep = 0.8f;        // a step: 64% of the pixels
+    static constexpr int kRun = 12;             // frames per judgement
     static constexpr double kOverBudget = 1.3;  // of the frame: slower than this is too slow
     static constexpr double kFirstWait = 4.0;   // seconds before trying a step up again
 

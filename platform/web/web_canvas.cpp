@@ -116,6 +116,9 @@ bool WebCanvas::open() {
     attributes.stencil = true;
     attributes.antialias = !software_;
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    // The renderer needs none of WebGL2's extensions; asking the browser for each of them costs
+    // the start a tenth of a second on a slow phone.
+    attributes.enableExtensionsByDefault = false;
     context_ = emscripten_webgl_create_context(selector_.c_str(), &attributes);
     if (context_ <= 0) {
         context_ = 0;

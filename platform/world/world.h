@@ -151,6 +151,7 @@ class World final : public SceneHost {
     }
 
   private:
+    friend class WorldSnapshot;
     void dispatchPointer();
 
     WorldOptions options_;

@@ -73,7 +73,19 @@ TEST(LevelContent, TheLevelsComeInARhythmAndNoNeighboursAreAlike) {
             EXPECT_LT(pieces(levels[n + 1]), pieces(l)) << "level " << n + 1;
         }
     }
-    EXPECT_EQ(families, (std::set<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(families, (std::set<int>{1, 2, 3, 4, 5, 6}));
+
+    // No level is easier on time than the first: its clock gives no more seconds per piece (at
+    // most three a ten-set) than level 1's. Level 3 runs on what level 2 leaves, so level 2's
+    // clock holds level 3's own seconds on top of its own.
+    auto perPiece = [&](int n) {
+        const float held = n == 2 ? levels[3].timer : 0.0f;
+        return (levels[size_t(n)].timer - held) / (3.0f * float(pieces(levels[size_t(n)])));
+    };
+    for (int n = 2; n <= 100; ++n) {
+        if (n == 3) continue;
+        EXPECT_LE(perPiece(n), perPiece(1)) << "level " << n;
+    }
 }
 
 }  // namespace

@@ -208,6 +208,17 @@ TEST_F(App, ABotSessionReplaysToTheSameDigests) {
     EXPECT_EQ(replay.status, 0) << replay.err;
     EXPECT_TRUE(std::regex_search(replay.err, std::regex("all [0-9]+ digests match")))
         << replay.err;
+
+    // The bot's session and its replay name the same records, each with the digest of the
+    // play that set it: what a board that is sent a record and its recording compares.
+    const std::regex record(
+        "record Highest: level 50, score 50, tenths [1-9][0-9]*, seed 1, "
+        "date [0-9]{8}, digest [0-9a-f]{8}");
+    std::smatch played, replayed;
+    ASSERT_TRUE(std::regex_search(play.out, played, record)) << play.out;
+    ASSERT_TRUE(std::regex_search(replay.err, replayed, record)) << replay.err;
+    EXPECT_EQ(played.str(), replayed.str());
+    EXPECT_EQ(played.str().find("digest 00000000"), std::string::npos);
 }
 
 // A valid header and a few lines; each case spoils one value.
@@ -381,6 +392,18 @@ TEST_F(App, ARecordingWriteFailureIsAWarningAtOnce) {
                          "recording ends at frame 0"),
               std::string::npos)
         << r.err;
+}
+
+// Level 3 runs on what level 2's clock leaves, so level 2's clock holds level 3's minute on top
+// of its own 40 s: its row counts the clock without that minute.
+TEST_F(App, VerifyLevelsMeasuresLevelTwoWithoutTheMinuteItHoldsForTheTutorial) {
+    const Outcome r =
+        tenheap("--verify-levels 2 --runs 1 --jobs 1 --json '" + (dir / "v.json").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The clock has run a frame when play begins.
+    EXPECT_TRUE(std::regex_search(readFile(dir / "v.json"),
+                                  std::regex(R"("levelSeconds": (39\.9|40\.0)[0-9]*,)")))
+        << readFile(dir / "v.json");
 }
 
 TEST_F(App, VerifyLevelsFailsOnALevelMadeTooShortAndNamesIt) {

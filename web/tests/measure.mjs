@@ -10,7 +10,8 @@
 //       throttling applies for its mobile preset) with the CPU four times slower
 //   node measure.mjs fps [SECONDS, default 5] [WIDTHxHEIGHT@RATIO, default 390x844@3] [LEVEL...]
 //       game frames per second and the animation-frame interval on the main menu and in each
-//       LEVEL (default 50 100), on the machine's WebGL (software here)
+//       LEVEL (default 50 100), 3 seconds after its start (the heap still falling) and 20 seconds
+//       after it (at rest), on the machine's WebGL (software here)
 // TENHEAP_WEB_DIR picks another built page (say, an older build for a before/after).
 import { existsSync, statSync } from "node:fs";
 import { launch, open, pageDir, phonePage, request, serve, tap, toPage } from "./page.mjs";
@@ -136,6 +137,9 @@ async function fps(seconds, size, levels) {
     const play = (await request(page, "find", { path: "Canvas/MainMenu/PlayButton" })).objects[0];
     await tap(page, await toPage(page, play.screen));
     await new Promise((done) => setTimeout(done, 3000));
-    say(`level ${level}`, await measured());
+    say(`level ${level}, the heap falling`, await measured());
+    // By then the heap has come to rest: only the clock's label changes.
+    await new Promise((done) => setTimeout(done, 12000));
+    say(`level ${level}, at rest`, await measured());
   }
 }

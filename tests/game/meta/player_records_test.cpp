@@ -48,8 +48,11 @@ TEST(PlayerRecords, RecordsOnlyEverImproveAndKeepTheirDayAndRun) {
     EXPECT_EQ(r.score("Fastest.2"), 50);
 
     // A run lasts while the multiplier grows: it ends when a merge pays 1 again.
+    // It is kept with the level it was made on, which a merge does not say.
+    r.tell({PlayEvent::Kind::LevelStarted, 7});
     for (int m : {1, 2, 3, 4, 1, 2, 1, 2, 3, 4, 5, 6, 7, 7, 1}) r.merge(m);
     EXPECT_EQ(r.score("Run"), 8);
+    EXPECT_EQ(r.records->record("Run")->level, 7);
 
     // Every record in one form, with the run's seed.
     const auto all = r.records->entries();
@@ -115,6 +118,39 @@ TEST(PlayerRecords, OneOfACountIsSingular) {
     r.world.frame(1.0f / 60);
     EXPECT_EQ(r.values[3]->text, "1 merge");
     EXPECT_EQ(r.values[4]->text, "1 day");
+}
+
+// A record keeps the digest of the play that set it, under a key of its own: the same play
+// gives the same digest and another press or level another; what follows the clear (the bank at
+// NEXT) leaves it as it was.
+TEST(PlayerRecords, ARecordKeepsTheDigestOfThePlayThatSetIt) {
+    auto press = [](InputEvent::Kind kind, float x, float y) {
+        InputEvent e;
+        e.kind = kind;
+        e.position = {x, y};
+        return e;
+    };
+    auto play = [&](int level, float x) {
+        Records r;
+        r.tell({PlayEvent::Kind::LevelStarted, level});
+        r.world.input().push(press(InputEvent::Kind::PointerDown, x, 200.0f));
+        r.world.frame(1.0f / 60);
+        r.world.input().push(press(InputEvent::Kind::PointerUp, x, 300.0f));
+        r.world.frame(1.0f / 60);
+        r.clear(level, 30.0f, 10.0f);
+        const int digest = r.records->record("Highest")->digest;
+        EXPECT_EQ(r.world.store().getInt("Record.Highest.Digest"), digest);
+        r.world.input().push(press(InputEvent::Kind::PointerDown, 5.0f, 5.0f));
+        r.world.frame(1.0f / 60);
+        r.bank(level, 4);
+        EXPECT_EQ(r.records->record("Diamonds")->digest, digest);
+        return digest;
+    };
+    const int once = play(4, 100.0f);
+    EXPECT_NE(once, 0);
+    EXPECT_EQ(play(4, 100.0f), once);
+    EXPECT_NE(play(4, 101.0f), once);
+    EXPECT_NE(play(5, 100.0f), once);
 }
 
 TEST(PlayerRecords, ADamagedRecordIsNamedAndDroppedForTheNextClearToReplace) {

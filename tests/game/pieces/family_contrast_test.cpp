@@ -1,7 +1,8 @@
 // One piece of every family lying at the back of the heap on the game scene's floor, drawn
 // through the game camera and seen with normal vision and with each dichromacy: every two
-// families and each family and the floor stay apart in colour, and each pattern shows. Skips
-// without a display.
+// families stay apart in colour or, where the colours come close, in outline (a tile against a
+// digit), each family stays apart from the floor in colour, and each pattern shows. Skips without
+// a display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +17,17 @@
 namespace th::test {
 namespace {
 
-constexpr int kFamilies = 5;
+constexpr int kFamilies = 6;
 // The least CIEDE2000 difference of the mean colours: about what tells two game colours apart
 // at a glance, not merely side by side.
 constexpr double kMinFamilyDelta = 12.0;
 constexpr double kMinFloorDelta = 15.0;
 // The least lightness spread (L*, 10th to 90th percentile) over a patterned piece's face.
 constexpr double kMinPatternContrast = 12.0;
+// Or, where the mean colours come close, the least mean CIEDE2000 difference of two families'
+// pieces lying on the same spot, pixel by pixel: a piece of another outline, or with a digit of
+// another colour, is told apart by that.
+constexpr double kMinPictureDelta = 20.0;
 
 TEST(ColourVision, Ciede2000MatchesPublishedPairs) {
     // Sharma, Wu and Dalal's test data, pairs 1, 7 and 17.
@@ -40,39 +45,61 @@ class FamilyContrast : public GameOnScreen {
 };
 
 TEST_F(FamilyContrast, FamiliesAndFloorStayApartForEveryVision) {
-    // The 8 has the most face; the back row is where the heap is smallest on the screen.
+    // The 8 has the most face; the back of the heap is where it is smallest on the screen. Each
+    // family is drawn alone on the same spot, so that colours and outlines are compared alike.
+    const Vec3 at(0.0f, 0.3f, 6.0f);
+    const Vec2 centre = scene_.screenOf(at);
+    const std::vector<uint8_t> without = draw();
+    std::vector<std::vector<uint8_t>> with;
     std::vector<ObjectRef> pieces;
-    std::vector<Vec2> centres;
     for (int f = 1; f <= kFamilies; ++f) {
         const ObjectRef original = scene_.w.scene().findByPath("Piece" + std::to_string(f) + "_8");
-        ASSERT_TRUE(original);
-        const Vec3 at(-3.3f + 6.6f * float(f - 1) / (kFamilies - 1), 0.3f, 6.0f);
+        ASSERT_TRUE(original) << "family " << f;
         pieces.push_back(scene_.w.scene().instantiate(
             original, at, eulerToQuat(original->get<DragVelocity>()->dragRotation)));
-        centres.push_back(scene_.screenOf(at));
+        with.push_back(draw());
+        pieces.back()->setActive(false);
     }
-    const std::vector<uint8_t> with = draw();
-    for (const ObjectRef& p : pieces) p->setActive(false);
-    const std::vector<uint8_t> without = draw();
 
     // A piece's own pixels: changed by drawing it, and not merely shaded floor (a shadow keeps
     // the floor's hue).
     const Vec2 floorAt = scene_.screenOf(Vec3(0.0f, 0.0f, 3.5f));
     const Rgb floor = pixel(without, int(floorAt.x), int(floorAt.y));
-    auto isPiece = [&](int x, int y) {
-        const Rgb a = pixel(with, x, y), b = pixel(without, x, y);
+    auto isPiece = [&](const std::vector<uint8_t>& image, int x, int y) {
+        const Rgb a = pixel(image, x, y), b = pixel(without, x, y);
         if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.08) return false;
         const Lab la = toLab(a), lf = toLab(floor);
         return std::hypot(la.a - lf.a, la.b - lf.b) > 10.0;
     };
     std::vector<std::vector<Rgb>> seen(kFamilies);
-    const int half = 48;
+    std::vector<std::vector<bool>> outline(kFamilies);
+    const int half = 64;
     for (int f = 0; f < kFamilies; ++f)
-        for (int y = int(centres[f].y) - half; y <= int(centres[f].y) + half; ++y)
-            for (int x = int(centres[f].x) - half; x <= int(centres[f].x) + half; ++x)
-                if (x >= 0 && y >= 0 && x < kWidth && y < kHeight && isPiece(x, y))
-                    seen[f].push_back(pixel(with, x, y));
+        for (int y = int(centre.y) - half; y <= int(centre.y) + half; ++y)
+            for (int x = int(centre.x) - half; x <= int(centre.x) + half; ++x) {
+                const bool inside =
+                    x >= 0 && y >= 0 && x < kWidth && y < kHeight && isPiece(with[size_t(f)], x, y);
+                outline[size_t(f)].push_back(inside);
+                if (inside) seen[size_t(f)].push_back(pixel(with[size_t(f)], x, y));
+            }
     for (int f = 0; f < kFamilies; ++f) ASSERT_GT(seen[f].size(), 300u) << "family " << f + 1;
+    // Two pieces on the same spot compared pixel by pixel wherever either shows (against the
+    // floor where only one does): what tells them apart when their mean colours come close, an
+    // outline, a digit of another colour or a pattern.
+    auto pictureDelta = [&](int f, int g, Vision v) {
+        double sum = 0;
+        size_t n = 0;
+        for (int y = int(centre.y) - half; y <= int(centre.y) + half; ++y)
+            for (int x = int(centre.x) - half; x <= int(centre.x) + half; ++x) {
+                const size_t i = size_t(y - int(centre.y) + half) * size_t(2 * half + 1) +
+                                 size_t(x - int(centre.x) + half);
+                if (!outline[size_t(f)][i] && !outline[size_t(g)][i]) continue;
+                sum += deltaE2000(toLab(simulate(pixel(with[size_t(f)], x, y), v)),
+                                  toLab(simulate(pixel(with[size_t(g)], x, y), v)));
+                ++n;
+            }
+        return sum / double(n);
+    };
 
     const Vision visions[] = {Vision::Normal, Vision::Protanopia, Vision::Deuteranopia,
                               Vision::Tritanopia};
@@ -92,9 +119,13 @@ TEST_F(FamilyContrast, FamiliesAndFloorStayApartForEveryVision) {
         for (int f = 0; f < kFamilies; ++f) {
             EXPECT_GE(deltaE2000(means[f], floorLab), kMinFloorDelta)
                 << names[v] << ": family " << f + 1 << " and the floor";
-            for (int g = f + 1; g < kFamilies; ++g)
-                EXPECT_GE(deltaE2000(means[f], means[g]), kMinFamilyDelta)
-                    << names[v] << ": families " << f + 1 << " and " << g + 1;
+            for (int g = f + 1; g < kFamilies; ++g) {
+                const double mean = deltaE2000(means[f], means[g]);
+                const double picture = pictureDelta(f, g, visions[v]);
+                EXPECT_TRUE(mean >= kMinFamilyDelta || picture >= kMinPictureDelta)
+                    << names[v] << ": families " << f + 1 << " and " << g + 1 << ": " << mean
+                    << " apart in mean colour, " << picture << " pixel by pixel";
+            }
         }
     }
 

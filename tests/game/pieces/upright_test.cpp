@@ -39,7 +39,7 @@ TEST_P(BothScenes, EveryPieceReadsUprightCarriedAndInEachSlot) {
         true);
     EXPECT_GE(checked, 9);
     if (std::string(GetParam()) == "game.json") {
-        EXPECT_EQ(seen.size(), 45u) << "5 families, 9 digits";
+        EXPECT_EQ(seen.size(), 54u) << "6 families, 9 digits";
     }
 }
 

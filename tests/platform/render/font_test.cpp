@@ -3,6 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+// The reader's own distances, as the reference for the atlas's faster ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb_truetype.h>
+#pragma GCC diagnostic pop
 
 namespace th::gfx {
 namespace {
@@ -61,6 +73,57 @@ TEST_F(FontTest, LoadFailsForMissingFile) {
     EXPECT_FALSE(f.load("/nonexistent/font.ttf"));
     EXPECT_FALSE(f.loaded());
     EXPECT_TRUE(f.layout("abc", 10.0f, TextAlign::Left, TextVAlign::Baseline).empty());
+}
+
+// Every glyph's texels are the TrueType reader's signed distances to the bit: those that the
+// atlas computes sooner pass over lines and curves too far away to matter, never a near one.
+TEST_F(FontTest, TheAtlasHoldsTheReadersDistancesForEveryGlyph) {
+    std::ifstream in(TENHEAP_FONT_FILE, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), {});
+    stbtt_fontinfo info{};
+    ASSERT_TRUE(stbtt_InitFont(&info, file.data(), 0));
+    const float texelsPerEm = font_->texelsPerEm();
+    const float scale = stbtt_ScaleForMappingEmToPixels(&info, texelsPerEm);
+    // The atlas's encoding: 15 a texel, the edge moved 1.6 texels out, 8 texels of room.
+    const auto onEdge = static_cast<unsigned char>(128.0f + 1.6f * kSdfUnitsPerTexel);
+    const int w = font_->atlasWidth(), h = font_->atlasHeight();
+    const std::vector<uint8_t>& atlas = font_->atlas();
+    int checked = 0;
+    for (char32_t c : std::u32string(U"!#%&0123456789?@ABGQRSWagjkqswxyzçĞıİöŞü{}~€…")) {
+        SCOPED_TRACE(static_cast<int>(c));
+        std::string text;
+        if (c < 0x80) {
+            text = static_cast<char>(c);
+        } else {  // UTF-8 of a character under U+10000
+            if (c < 0x800) {
+                text += static_cast<char>(0xC0 | (c >> 6));
+            } else {
+                text += static_cast<char>(0xE0 | (c >> 12));
+                text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            }
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        const auto quads = font_->layout(text, 1.0f, TextAlign::Left, TextVAlign::Baseline);
+        ASSERT_EQ(quads.size(), 1u);
+        int rw = 0, rh = 0, xoff = 0, yoff = 0;
+        unsigned char* ref = stbtt_GetGlyphSDF(&info, scale, stbtt_FindGlyphIndex(&info, c), 8,
+                                               onEdge, kSdfUnitsPerTexel, &rw, &rh, &xoff, &yoff);
+        ASSERT_NE(ref, nullptr);
+        const int x0 = static_cast<int>(std::lround(quads[0].uvTopLeft.x * w));
+        const int y0 = static_cast<int>(std::lround(quads[0].uvTopLeft.y * h));
+        EXPECT_EQ(static_cast<int>(std::lround(quads[0].uvBottomRight.x * w)) - x0, rw);
+        EXPECT_EQ(static_cast<int>(std::lround(quads[0].uvBottomRight.y * h)) - y0, rh);
+        int differ = 0;
+        for (int y = 0; y < rh; ++y) {
+            for (int x = 0; x < rw; ++x) {
+                differ += atlas[static_cast<size_t>((y0 + y) * w + x0 + x)] != ref[y * rw + x];
+            }
+        }
+        EXPECT_EQ(differ, 0) << "of " << rw * rh << " texels";
+        stbtt_FreeSDF(ref, nullptr);
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
 }
 
 TEST_F(FontTest, HasEveryAsciiAndTurkishLetter) {

@@ -30,6 +30,16 @@ TEST(PrimitiveMeshes, AreValidAndHaveTheirDocumentedSizes) {
         {"cone", makeCone(), Vec3(0.5f), 1e-3f},
         {"torus", makeTorus(), Vec3(0.5f, 0.15f, 0.5f), 1e-3f},
         {"plane", makePlane(), Vec3(0.5f, 0.0f, 0.5f), 1e-6f, false},
+        // A corner at +-y: as high as the radius, as wide as the distance to a side.
+        {"hexagonal slab", makeSlab({6, 0.5f, 0.0f, 0.2f, 0.05f}),
+         Vec3(0.5f * std::cos(kDegToRad * 30.0f), 0.5f, 0.1f), 1e-5f},
+        {"square slab, coarse", makeSlab({4, 0.5f, 0.0f, 0.3f, 0.1f}, Detail::Coarse),
+         Vec3(0.5f, 0.5f, 0.15f), 1e-5f},
+        // Rounded corners pull the outline in at the corners (+-y) and not at the sides (+-x).
+        {"rounded hexagonal slab", makeSlab({6, 0.5f, 0.1f, 0.2f, 0.05f}),
+         Vec3(0.5f * std::cos(kDegToRad * 30.0f), 0.5f - 0.1f / std::cos(kDegToRad * 30.0f) + 0.1f,
+              0.1f),
+         1e-5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

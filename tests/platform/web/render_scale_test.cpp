@@ -7,6 +7,8 @@ namespace th {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+// Over the budget by so little that the scale goes down one step.
+constexpr double kJustTooSlow = kFrame * RenderScale::kOverBudget * 1.1;
 
 // `runs` judgements of frames drawn back to back, each `interval` long; the clock is `now`.
 bool feed(RenderScale& s, double interval, int runs, double& now) {
@@ -18,14 +20,30 @@ bool feed(RenderScale& s, double interval, int runs, double& now) {
     return changed;
 }
 
-TEST(RenderScale, SlowDrawingLowersTheScaleAStepARunDownToTheFloor) {
+// A run just over the budget lowers the scale a step; one far over it goes at once to where it
+// would have fitted (its time goes with the pixels), never below the floor.
+TEST(RenderScale, SlowDrawingLowersTheScaleToWhereTheRunFitsDownToTheFloor) {
+    struct Case {
+        double interval;  // of each frame in the run
+        float scale;      // after it
+    };
+    const double budget = kFrame * RenderScale::kOverBudget;
+    const Case cases[] = {
+        {kFrame, 1.0f},
+        {kJustTooSlow, RenderScale::kStep},
+        {budget * 2.0, 0.70710678f},
+        {budget * 5.0, RenderScale::kMin},
+    };
+    for (const Case& c : cases) {
+        RenderScale s;
+        double now = 0.0;
+        EXPECT_EQ(feed(s, c.interval, 1, now), c.scale != 1.0f) << c.interval;
+        EXPECT_NEAR(s.scale(), c.scale, 1e-4) << c.interval;
+    }
     RenderScale s;
     double now = 0.0;
-    EXPECT_FALSE(feed(s, kFrame, 3, now)) << "within the frame at full resolution";
-    EXPECT_TRUE(feed(s, 0.05, 1, now));
-    EXPECT_FLOAT_EQ(s.scale(), RenderScale::kStep);
-    feed(s, 0.05, 20, now);
-    EXPECT_FLOAT_EQ(s.scale(), RenderScale::kMin);
+    feed(s, kJustTooSlow, 20, now);
+    EXPECT_FLOAT_EQ(s.scale(), RenderScale::kMin) << "step by step to the floor";
 }
 
 TEST(RenderScale, FramesThatAreNotBackToBackOrAreGapsAreNotJudged) {
@@ -40,7 +58,7 @@ TEST(RenderScale, FramesThatAreNotBackToBackOrAreGapsAreNotJudged) {
 TEST(RenderScale, AStepUpThatProvesTooMuchIsTakenBackAndTriedLaterEachTime) {
     RenderScale s;
     double now = 0.0;
-    feed(s, 0.05, 1, now);
+    feed(s, kJustTooSlow, 1, now);
     const float low = s.scale();
     // Fast at the lower scale: no step up before the wait is over, then one.
     feed(s, kFrame, 1, now);
@@ -49,7 +67,7 @@ TEST(RenderScale, AStepUpThatProvesTooMuchIsTakenBackAndTriedLaterEachTime) {
     EXPECT_TRUE(feed(s, kFrame, 1, now));
     EXPECT_FLOAT_EQ(s.scale(), 1.0f);
     // Too slow up there: back down, and the next try waits twice as long.
-    EXPECT_TRUE(feed(s, 0.05, 1, now));
+    EXPECT_TRUE(feed(s, kJustTooSlow, 1, now));
     EXPECT_FLOAT_EQ(s.scale(), low);
     now += RenderScale::kFirstWait * 1.5;
     EXPECT_FALSE(feed(s, kFrame, 1, now));

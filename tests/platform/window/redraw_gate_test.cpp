@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 namespace th {
 namespace {
 
@@ -49,6 +51,18 @@ TEST(RedrawGate, DrawsAFrameOnlyWhenWhatItShowsChanged) {
         {"nothing", heapWithHud, [](RenderList&, glm::ivec2&, bool&) {}, false},
         {"a piece moved", heapWithHud,
          [](RenderList& l, glm::ivec2&, bool&) { l.meshes[0].model[3].x += 0.01f; }, true},
+        {"a piece crept by a hundredth of a pixel", heapWithHud,
+         [](RenderList& l, glm::ivec2&, bool&) { l.meshes[0].model[3].x += 2e-5f; }, false},
+        {"a piece turned by a hundredth of a pixel", heapWithHud,
+         [](RenderList& l, glm::ivec2&, bool&) { l.meshes[0].model[0].y += 2e-5f; }, false},
+        {"a piece turned by a pixel", heapWithHud,
+         [](RenderList& l, glm::ivec2&, bool&) { l.meshes[0].model[0].y += 2e-3f; }, true},
+        {"a resting piece changed colour", heapWithHud,
+         [](RenderList& l, glm::ivec2&, bool&) {
+             l.meshes[0].model[3].x += 2e-5f;
+             l.meshes[0].color.g = 0.5f;
+         },
+         true},
         {"the camera moved", heapWithHud,
          [](RenderList& l, glm::ivec2&, bool&) { l.camera.position.y += 0.01f; }, true},
         {"a widget moved", heapWithHud,
@@ -80,6 +94,35 @@ TEST(RedrawGate, DrawsAFrameOnlyWhenWhatItShowsChanged) {
         EXPECT_EQ(gate.needsDraw(list, size, lost), c.draws) << c.what;
         EXPECT_FALSE(gate.needsDraw(list, size, false)) << c.what << ", then still";
     }
+}
+
+// A heap at rest creeps in the physics by far less than a pixel a frame: not drawn, until what it
+// adds up to since the frame on screen shows. Seen through a perspective camera, a pixel spans
+// more the farther away the piece lies.
+TEST(RedrawGate, CreepIsDrawnOnceItAddsUpToAPartOfAPixel) {
+    RenderList list = heapWithHud();
+    list.camera.projection = glm::perspective(glm::radians(42.0f), 720.0f / 1280.0f, 0.1f, 100.0f);
+    list.camera.view = glm::lookAt(Vec3(0, 0, 20), Vec3(0), Vec3(0, 1, 0));
+    // 20 units away a pixel spans 2 * 20 * tan(21 degrees) / 1280, about 0.012 units.
+    RedrawGate gate;
+    ASSERT_TRUE(gate.needsDraw(list, kSize, false));
+    int drawn = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        list.meshes[0].model[3].x += 1e-4f;  // a hundredth of a pixel
+        drawn += gate.needsDraw(list, kSize, false);
+    }
+    EXPECT_GE(drawn, 7) << "a pixel's creep is drawn every tenth of it";
+    EXPECT_LE(drawn, 12);
+
+    list.meshes[0].model[3].z -= 20.0f;  // twice as far: a pixel spans twice as much
+    ASSERT_TRUE(gate.needsDraw(list, kSize, false));
+    drawn = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        list.meshes[0].model[3].x += 1e-4f;
+        drawn += gate.needsDraw(list, kSize, false);
+    }
+    EXPECT_GE(drawn, 3);
+    EXPECT_LE(drawn, 6);
 }
 
 }  // namespace
