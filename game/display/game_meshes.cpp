@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "game/pieces/glyph_meshes.h"
 #include "game/pieces/tile_meshes.h"
@@ -137,33 +139,37 @@ MeshData makeDoorMetal(Detail detail) {
     return m;
 }
 
+namespace {
+
+// An entry drawn with another over it in its own colour.
+MeshEntry overlaid(MeshEntry entry, std::string overlay, Vec3 color) {
+    entry.overlay = std::move(overlay);
+    entry.overlayColor = color;
+    return entry;
+}
+
+MeshEntry glyph(MeshEntry entry) {
+    entry.glyph = true;
+    return entry;
+}
+
+}  // namespace
+
 void registerGameMeshes(MeshCatalogue& meshes) {
     // In the order the renderer has always batched them, so that frames draw as before.
-    MeshEntry ten{"Ten", 0, [](int, Detail d) { return makeTen(d); }};
-    ten.glyph = true;
-    meshes.add(std::move(ten));
+    meshes.add(glyph({"Ten", 0, [](int, Detail d) { return makeTen(d); }}));
     meshes.add({"Diamond", 0, [](int, Detail) { return makeDiamond(); }});
-    MeshEntry magnet{"Magnet", 0, [](int, Detail d) { return makeMagnet(d); }};
-    magnet.overlay = "MagnetTips";
-    magnet.overlayColor = kMagnetTipColor;
-    meshes.add(std::move(magnet));
+    meshes.add(overlaid({"Magnet", 0, [](int, Detail d) { return makeMagnet(d); }}, "MagnetTips",
+                        kMagnetTipColor));
     meshes.add({"MagnetTips", 0, [](int, Detail d) { return makeMagnetTips(d); }});
-    MeshEntry door{"Door", 0, [](int, Detail d) { return makeDoor(d); }};
-    door.overlay = "DoorMetal";
-    door.overlayColor = kDoorMetalColor;
-    meshes.add(std::move(door));
-    MeshEntry digit{"Digit", 9, [](int variant, Detail d) { return makeDigit(variant, d); }};
-    digit.glyph = true;
-    meshes.add(std::move(digit));
+    meshes.add(overlaid({"Door", 0, [](int, Detail d) { return makeDoor(d); }}, "DoorMetal",
+                        kDoorMetalColor));
+    meshes.add(glyph({"Digit", 9, [](int variant, Detail d) { return makeDigit(variant, d); }}));
     // A tiled piece: the tile in its family's look, the raised digit over it in light ivory,
     // far lighter than the copper tile, so that it reads for every kind of colour vision.
-    MeshEntry tile{"Tile", 0, [](int, Detail d) { return makeTile(d); }};
-    tile.overlay = "TileDigit";
-    tile.overlayColor = kTileDigitColor;
-    meshes.add(std::move(tile));
-    MeshEntry tileDigit{"TileDigit", 9, [](int v, Detail d) { return makeTileDigit(v, d); }};
-    tileDigit.glyph = true;
-    meshes.add(std::move(tileDigit));
+    meshes.add(overlaid({"Tile", 0, [](int, Detail d) { return makeTile(d); }}, "TileDigit",
+                        kTileDigitColor));
+    meshes.add(glyph({"TileDigit", 9, [](int v, Detail d) { return makeTileDigit(v, d); }}));
     meshes.add({"DoorMetal", 0, [](int, Detail d) { return makeDoorMetal(d); }});
 }
 
