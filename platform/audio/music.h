@@ -12,6 +12,9 @@ namespace th {
 
 using MusicId = uint16_t;
 inline constexpr MusicId kNoMusic = 0;  // silence
+// How long a device crossfades from one loop to the next: a change of screen never cuts the music
+// off mid-note.
+inline constexpr int kMusicFadeMs = 800;
 
 class MusicPlayer {
   public:

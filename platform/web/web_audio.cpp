@@ -10,8 +10,6 @@
 namespace {
 
 constexpr double kMinGapMs = 80.0;
-// As on the desktop: a change of screen never cuts the music off mid-note.
-constexpr int kMusicFadeMs = 800;
 
 // JavaScript: clang-format would change its operators.
 // clang-format off

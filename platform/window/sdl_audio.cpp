@@ -9,7 +9,6 @@ constexpr int kRate = 48000;
 // About 10 ms at 48 kHz: short enough that an effect follows its moment within a frame.
 constexpr Uint16 kBufferFrames = 512;
 constexpr int kMinGapMs = 80;
-constexpr int kMusicFadeMs = 800;
 }  // namespace
 
 SdlAudio::SdlAudio(const SoundCatalogue& sounds)
