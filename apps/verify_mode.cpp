@@ -15,6 +15,7 @@
 
 #include "apps/app.h"
 #include "apps/level_run.h"
+#include "game/flow/ui_manager.h"
 #include "game/game_world.h"
 #include "game/level/level_settings.h"
 #include "game/rewards/diamond_manager.h"
@@ -115,12 +116,12 @@ Done runOne(const AppOptions& options, const Job& job) {
     return done;
 }
 
-// The seconds a level's clock holds for the level after it: level 3, the second tutorial, runs
-// on what level 2 leaves, so level 2's clock holds level 3's own seconds on top of its own.
+// The seconds a level's clock holds for the level after it: the second tutorial runs on what the
+// level before it leaves, so that level's clock holds the tutorial's own seconds on top of its own.
 float heldForNext(const SceneFacts& facts, int level) {
-    constexpr int kCarriedInto = 3;
-    if (level + 1 != kCarriedInto || facts.levels.size() <= size_t(kCarriedInto)) return 0.0f;
-    return facts.levels[size_t(kCarriedInto)].timer;
+    constexpr auto kCarriedInto = static_cast<size_t>(kSecondTutorialLevel);
+    if (level + 1 != kSecondTutorialLevel || facts.levels.size() <= kCarriedInto) return 0.0f;
+    return facts.levels[kCarriedInto].timer;
 }
 
 // `held`: seconds of the clock that are not the level's own (heldForNext); the time, the time

@@ -26,6 +26,11 @@
 
 namespace th {
 
+// The two tutorial levels: the first has no clock, the second runs on the clock the level before
+// it leaves (which holds the second's seconds on top of its own).
+inline constexpr int kTutorialLevel = 0;
+inline constexpr int kSecondTutorialLevel = 3;
+
 class PowerUpManager;
 class Text;
 
