@@ -35,8 +35,9 @@ WorldSnapshot::WorldSnapshot(World& world, SceneSnapshot scene)
 
 void WorldSnapshot::restore(World& world) const {
     if (&world != world_) __builtin_trap();  // the scene's handles name the world taken
-    // The objects in play hear their onDisable and onDestroy with every facility still there;
-    // then what those and the session left running goes.
+    // As the world's own teardown: tweens and routines may hold callbacks into components, so they
+    // go before the scene; the objects in play then hear their onDisable and onDestroy with every
+    // facility still there, and what those started goes too.
     world.tweens_->clear();
     world.scheduler_.clear();
     world.scene_.clear();
