@@ -631,19 +631,22 @@ void Scene::visit(const std::function<void(Object&)>& fn, bool includeTemplates)
     for (size_t i = 0; i < books_.roots.size(); ++i) walk(books_.roots[i]);
 }
 
+void Scene::Books::order() {
+    if (!orderDirty) return;
+    std::erase_if(ordered, [](const ComponentRef& r) { return !r; });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ComponentRef& a, const ComponentRef& b) {
+                         const Component* ca = a.get();
+                         const Component* cb = b.get();
+                         if (ca->type().executionOrder != cb->type().executionOrder)
+                             return ca->type().executionOrder < cb->type().executionOrder;
+                         return ca->serial() < cb->serial();
+                     });
+    orderDirty = false;
+}
+
 void Scene::forEachComponent(const std::function<void(Component&)>& fn) {
-    if (books_.orderDirty) {
-        std::erase_if(books_.ordered, [](const ComponentRef& r) { return !r; });
-        std::stable_sort(books_.ordered.begin(), books_.ordered.end(),
-                         [](const ComponentRef& a, const ComponentRef& b) {
-                             const Component* ca = a.get();
-                             const Component* cb = b.get();
-                             if (ca->type().executionOrder != cb->type().executionOrder)
-                                 return ca->type().executionOrder < cb->type().executionOrder;
-                             return ca->serial() < cb->serial();
-                         });
-        books_.orderDirty = false;
-    }
+    books_.order();
     const size_t n = books_.ordered.size();
     for (size_t i = 0; i < n && i < books_.ordered.size(); ++i)
         if (Component* c = books_.ordered[i].get(); c && !c->destroyRequested()) fn(*c);

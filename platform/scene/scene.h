@@ -324,6 +324,8 @@ class Scene {
         uint64_t nextSerial = 1;
         size_t liveObjects = 0;
         uint64_t changes = 0;
+        // Puts `ordered` into execution order if something broke it since the last time.
+        void order();
     };
 
     World* world_;

@@ -13,6 +13,9 @@ std::optional<SceneSnapshot> SceneSnapshot::take(const Scene& scene) {
     copySlots(scene.objects_, scene.components_, const_cast<Scene*>(&scene), s.objects_,
               s.components_);
     s.books_ = scene.books_;
+    // Once here rather than in the first frame after every restore. Serials are unique, so the
+    // order is the one that frame would have made.
+    s.books_.order();
     return s;
 }
 
