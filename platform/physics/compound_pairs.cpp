@@ -30,7 +30,7 @@ void place(const btCompoundShape& c, const btTransform& t, int n, ChildBox* out)
 // Bullet asks every moving object for its bounding box just before the contact tests, at its
 // transform and at its predicted one; the children's boxes found on the way are kept for those
 // tests (two sets, one for each transform). Calls at the identity transform (Bullet sizing the
-// shape, also in the middle of contact tests) are not kept.
+// shape, also in the middle of contact tests) keep only the box they answer.
 class CachedCompound final : public btCompoundShape {
   public:
     explicit CachedCompound(int capacity) : btCompoundShape(true, capacity) {
@@ -44,7 +44,13 @@ class CachedCompound final : public btCompoundShape {
             return;
         }
         std::vector<ChildBox>* boxes = &spare_;
-        if (!sameTransform(t, btTransform::getIdentity())) {
+        const bool identity = sameTransform(t, btTransform::getIdentity());
+        if (identity && sized_ && sizedRevision_ == getUpdateRevision() && sizedChildren_ == n) {
+            lo = sizedLo_;
+            hi = sizedHi_;
+            return;
+        }
+        if (!identity) {
             Kept& k = kept_[next_];
             next_ ^= 1;
             k.at = t;
@@ -57,6 +63,13 @@ class CachedCompound final : public btCompoundShape {
         for (const ChildBox& c : *boxes) {
             lo.setMin(c.lo);
             hi.setMax(c.hi);
+        }
+        if (identity) {
+            sized_ = true;
+            sizedRevision_ = getUpdateRevision();
+            sizedChildren_ = n;
+            sizedLo_ = lo;
+            sizedHi_ = hi;
         }
     }
 
@@ -77,6 +90,13 @@ class CachedCompound final : public btCompoundShape {
     mutable Kept kept_[2];
     mutable std::vector<ChildBox> spare_;
     mutable int next_ = 0;
+    // The box at the identity: Bullet sizes the shape (its bounding sphere) for every contact
+    // manifold it makes, and a trigger's contact test makes new ones each time. The children's
+    // shapes do not change once added, so adding, removing or moving a child (which bumps the
+    // revision) is all that changes it.
+    mutable bool sized_ = false;
+    mutable int sizedRevision_ = 0, sizedChildren_ = 0;
+    mutable btVector3 sizedLo_, sizedHi_;
 };
 
 // Into `scratch`: copied from the cache when it has them (a contact test may ask a shape for its

@@ -709,6 +709,8 @@ std::vector<Component*> Scene::componentsOfType(const TypeInfo& type) const {
     std::vector<Component*> out;
     auto it = books_.byType.find(&type);
     if (it == books_.byType.end()) return out;
+    // The physics asks for every body and collider in every step: one allocation, not a doubling.
+    out.reserve(it->second.size());
     for (const ComponentRef& r : it->second)
         if (Component* c = r.get()) out.push_back(c);
     return out;
