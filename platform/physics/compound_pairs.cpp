@@ -45,7 +45,8 @@ class CachedCompound final : public btCompoundShape {
         }
         std::vector<ChildBox>* boxes = &spare_;
         const bool identity = sameTransform(t, btTransform::getIdentity());
-        if (identity && sized_ && sizedRevision_ == getUpdateRevision() && sizedChildren_ == n) {
+        if (identity && sized_ && sizedRevision_ == getUpdateRevision() && sizedChildren_ == n &&
+            sizedLocalLo_ == m_localAabbMin && sizedLocalHi_ == m_localAabbMax) {
             lo = sizedLo_;
             hi = sizedHi_;
             return;
@@ -68,6 +69,8 @@ class CachedCompound final : public btCompoundShape {
             sized_ = true;
             sizedRevision_ = getUpdateRevision();
             sizedChildren_ = n;
+            sizedLocalLo_ = m_localAabbMin;
+            sizedLocalHi_ = m_localAabbMax;
             sizedLo_ = lo;
             sizedHi_ = hi;
         }
@@ -92,11 +95,11 @@ class CachedCompound final : public btCompoundShape {
     mutable int next_ = 0;
     // The box at the identity: Bullet sizes the shape (its bounding sphere) for every contact
     // manifold it makes, and a trigger's contact test makes new ones each time. The children's
-    // shapes do not change once added, so adding, removing or moving a child (which bumps the
-    // revision) is all that changes it.
+    // shapes do not change once added, so only adding or removing a child (which bumps the
+    // revision) or moving one (which changes Bullet's own box of the children) changes it.
     mutable bool sized_ = false;
     mutable int sizedRevision_ = 0, sizedChildren_ = 0;
-    mutable btVector3 sizedLo_, sizedHi_;
+    mutable btVector3 sizedLo_, sizedHi_, sizedLocalLo_, sizedLocalHi_;
 };
 
 // Into `scratch`: copied from the cache when it has them (a contact test may ask a shape for its
