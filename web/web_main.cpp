@@ -79,10 +79,13 @@ class WebApp {
         return true;
     }
 
-    // One animation frame; until the save folder is read back, only waits.
+    // One animation frame; until the game has started, one step of its start.
     void tick() {
         if (failed_) return;
-        if (!world_ && (!folder_.ready() || !start())) return;
+        if (!started_) {
+            startStep();
+            return;
+        }
         const double start = emscripten_get_now() / 1000.0;
         events_.clear();
         canvas_.poll(start, events_);
@@ -104,13 +107,10 @@ class WebApp {
             std::printf("tenheap: drawn at %.0f%% of the resolution\n", scale_.scale() * 100.0);
         }
         drewLast_ = drew;
-        if (drawn_ && !setUp_) {
-            // A frame after the first, so that the browser shows that one before the 3D passes
-            // compile.
-            setUp_ = true;
-            if (!presenter_.renderer().finishSetup())
-                fail("the renderer cannot start: " + presenter_.renderer().error());
-        }
+        // From the frame after the first, so that the browser shows that one before the 3D
+        // passes compile; one pass a frame (the menu covers the scene meanwhile).
+        if (drawn_ && !presenter_.renderer().fullySetUp() && !presenter_.renderer().finishSetup(1))
+            fail("the renderer cannot start: " + presenter_.renderer().error());
         if (!drawn_) {
             drawn_ = true;
             const double ms = emscripten_get_now();
@@ -137,11 +137,41 @@ class WebApp {
         return false;
     }
 
-    bool start() {
-        GameWorldSetup setup;
-        setup.world.seed = static_cast<uint64_t>(th_page_seed());
-        setup.scene = kScene;
-        setup.prepare = [this](World& world) {
+    // The start's CPU work in steps of an animation frame each (the save folder read back, the
+    // world and its store, the scene, the font's atlas, the sprites' and the UI pass), so that the
+    // page stays responsive between them and the loading bar keeps being drawn; the first frame
+    // comes in the next one.
+    void startStep() {
+        switch (startSteps_++) {
+            case 0:
+                if (!folder_.ready()) {
+                    startSteps_ = 0;
+                } else {
+                    makeWorld();
+                }
+                return;
+            case 1:
+                if (!loadGameScene(*world_, setup_)) {
+                    world_.reset();
+                    fail("the scene " + std::string(kScene) + " cannot be loaded");
+                }
+                return;
+            case 2:
+                gfx::bakeRendererFont(assets_);
+                return;
+            case 3:
+                gfx::bakeRendererSprites(assets_);
+                return;
+            default:
+                started_ = start();
+                return;
+        }
+    }
+
+    void makeWorld() {
+        setup_.world.seed = static_cast<uint64_t>(th_page_seed());
+        setup_.scene = kScene;
+        setup_.prepare = [this](World& world) {
             Log& log = world.log();
             log.echoWarnings = true;
             world.setCalendar(std::make_unique<SystemCalendar>());
@@ -150,11 +180,13 @@ class WebApp {
             world.setStore(std::make_unique<SettingsStore>(
                 SettingsStore::open(folder_.path(), log, folder_.problem())));
         };
-        world_ = makeGameWorld(setup);
-        if (!world_) return fail("the scene " + std::string(kScene) + " cannot be loaded");
+        world_ = makeEmptyGameWorld(setup_);
+    }
+
+    bool start() {
         const glm::ivec2 size = canvas_.size();
         // The 3D passes wait until after the first frame, which the main menu covers.
-        if (!presenter_.renderer().init(size.x, size.y, gfx::bakeRendererAssets(),
+        if (!presenter_.renderer().init(size.x, size.y, std::move(assets_),
                                         gfx::Renderer::Setup::UiFirst)) {
             world_.reset();
             return fail("the renderer cannot start: " + presenter_.renderer().error());
@@ -220,7 +252,7 @@ class WebApp {
         th_page_notice(restored ? ""
                                 : "The browser has taken the game's graphics away for a moment. "
                                   "The game waits and goes on as soon as they are back.");
-        if (!restored || !world_) return;
+        if (!restored || !started_) return;
         contentsLost_ = true;
         const glm::ivec2 size = canvas_.size();
         if (!presenter_.renderer().init(size.x, size.y))
@@ -262,7 +294,11 @@ class WebApp {
     uint64_t commits_ = 0;
     RedrawGate gate_;
     RenderScale scale_;
-    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, setUp_ = false, failed_ = false;
+    GameWorldSetup setup_;        // made over the start's steps
+    gfx::RendererAssets assets_;  // baked over the start's steps
+    int startSteps_ = 0;
+    bool started_ = false;
+    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

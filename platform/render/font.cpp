@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "platform/render/parallel.h"
@@ -408,8 +407,14 @@ Font& Font::operator=(Font&&) noexcept = default;
 
 bool Font::load(const std::string& path) {
     auto impl = std::make_unique<Impl>();
-    std::ifstream in(path, std::ios::binary);
-    impl->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read whole at once: byte by byte through a stream iterator costs a browser milliseconds.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    impl->file.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(impl->file.data()),
+            static_cast<std::streamsize>(impl->file.size()));
+    impl->file.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     if (impl->file.empty() || !stbtt_InitFont(&impl->info, impl->file.data(),
                                               stbtt_GetFontOffsetForIndex(impl->file.data(), 0))) {
         return false;
