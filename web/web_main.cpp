@@ -37,6 +37,9 @@ namespace {
 
 constexpr const char* kSaveFolder = "/save";
 constexpr const char* kScene = "/assets/scenes/game.json";
+// Of the atlases' bakes in a frame: some 10 ms on a phone.
+constexpr size_t kGlyphsPerStep = 24;
+constexpr size_t kSpritesPerStep = 4;
 
 // JavaScript: clang-format would change its operators.
 // clang-format off
@@ -138,9 +141,9 @@ class WebApp {
     }
 
     // The start's CPU work in steps of an animation frame each (the save folder read back, the
-    // world and its store, the scene, the font's atlas, the sprites' and the UI pass), so that the
-    // page stays responsive between them and the loading bar keeps being drawn; the first frame
-    // comes in the next one.
+    // world and its store, the scene, the font's atlas a few glyphs at a time, the sprites', the
+    // UI pass, the world's sound and the driver), so that the page stays responsive between them
+    // and the loading bar keeps being drawn; the first frame comes in the next one.
     void startStep() {
         switch (startSteps_++) {
             case 0:
@@ -157,10 +160,22 @@ class WebApp {
                 }
                 return;
             case 2:
-                gfx::bakeRendererFont(assets_);
-                return;
+                fontBake_.begin(gfx::rendererFontFile());
+                [[fallthrough]];
             case 3:
-                gfx::bakeRendererSprites(assets_);
+                if (!fontBake_.step(kGlyphsPerStep)) startSteps_ = 3;  // more in the next frame
+                return;
+            case 4:
+                gfx::setRendererFont(assets_, fontBake_.finish());
+                assets_.sprites = gfx::emptySpriteAtlas();
+                [[fallthrough]];
+            case 5:
+                gfx::bakeSprites(assets_.sprites, spritesBaked_, kSpritesPerStep);
+                spritesBaked_ += kSpritesPerStep;
+                if (spritesBaked_ < gfx::spriteCount()) startSteps_ = 5;  // more in the next frame
+                return;
+            case 6:
+                initRenderer();
                 return;
             default:
                 started_ = start();
@@ -183,16 +198,22 @@ class WebApp {
         world_ = makeEmptyGameWorld(setup_);
     }
 
-    bool start() {
+    void initRenderer() {
         const glm::ivec2 size = canvas_.size();
         // The 3D passes wait until after the first frame, which the main menu covers.
         if (!presenter_.renderer().init(size.x, size.y, std::move(assets_),
                                         gfx::Renderer::Setup::UiFirst)) {
             world_.reset();
-            return fail("the renderer cannot start: " + presenter_.renderer().error());
+            fail("the renderer cannot start: " + presenter_.renderer().error());
+            return;
         }
         // A software rasteriser gets no multisampling (too slow): the edge filter instead.
         presenter_.renderer().setEdgeSmoothing(canvas_.software());
+    }
+
+    // The world's devices (sound, vibration) and the driver.
+    bool start() {
+        const glm::ivec2 size = canvas_.size();
         world_->setScreenSize(Vec2(size));
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
@@ -294,9 +315,11 @@ class WebApp {
     uint64_t commits_ = 0;
     RedrawGate gate_;
     RenderScale scale_;
-    GameWorldSetup setup_;        // made over the start's steps
+    GameWorldSetup setup_;  // made over the start's steps
+    gfx::FontBake fontBake_;
     gfx::RendererAssets assets_;  // baked over the start's steps
     int startSteps_ = 0;
+    size_t spritesBaked_ = 0;
     bool started_ = false;
     bool contentsLost_ = false, drewLast_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame

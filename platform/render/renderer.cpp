@@ -139,19 +139,22 @@ Renderer::~Renderer() {
     shutdown();
 }
 
-void bakeRendererFont(RendererAssets& assets) {
-    const std::string fontPath = TENHEAP_FONT_FILE;
-    if (!assets.font.load(fontPath)) assets.error = "cannot load the font " + fontPath;
+const char* rendererFontFile() {
+    return TENHEAP_FONT_FILE;
 }
 
-void bakeRendererSprites(RendererAssets& assets) {
-    assets.sprites = bakeSpriteAtlas();
+void setRendererFont(RendererAssets& assets, Font font) {
+    assets.font = std::move(font);
+    if (!assets.font.loaded())
+        assets.error = "cannot load the font " + std::string(rendererFontFile());
 }
 
 RendererAssets bakeRendererAssets() {
     RendererAssets assets;
-    bakeRendererFont(assets);
-    bakeRendererSprites(assets);
+    Font font;
+    font.load(rendererFontFile());
+    setRendererFont(assets, std::move(font));
+    assets.sprites = bakeSpriteAtlas();
     return assets;
 }
 

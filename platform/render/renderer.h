@@ -38,10 +38,11 @@ struct RendererAssets {
     std::string error;  // why the font could not be loaded; empty when it was
 };
 RendererAssets bakeRendererAssets();
-// Its two halves, for a host that spreads its start over frames: the font's atlas, then the
-// sprites'.
-void bakeRendererFont(RendererAssets& assets);
-void bakeRendererSprites(RendererAssets& assets);
+// For a host that spreads its start over frames: the font from rendererFontFile() (which a
+// FontBake bakes in steps), set with the error when it did not load; the sprites come from
+// emptySpriteAtlas() and bakeSprites().
+const char* rendererFontFile();
+void setRendererFont(RendererAssets& assets, Font font);
 
 class Renderer {
   public:
