@@ -22,5 +22,9 @@ struct GameWorldSetup {
 // Null when the scene cannot be loaded, after the log's lines (the reason among them) have
 // reached stderr; echoed lines are not printed twice.
 std::unique_ptr<World> makeGameWorld(const GameWorldSetup& setup);
+// Its two halves, for a host that spreads its start over frames: the world with the host's
+// setup, then its scene (false as above when it cannot be loaded).
+std::unique_ptr<World> makeEmptyGameWorld(const GameWorldSetup& setup);
+bool loadGameScene(World& world, const GameWorldSetup& setup);
 
 }  // namespace th

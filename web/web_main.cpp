@@ -37,6 +37,9 @@ namespace {
 
 constexpr const char* kSaveFolder = "/save";
 constexpr const char* kScene = "/assets/scenes/game.json";
+// Of the atlases' bakes in a frame: some 10 ms on a phone.
+constexpr size_t kGlyphsPerStep = 24;
+constexpr size_t kSpritesPerStep = 4;
 
 // JavaScript: clang-format would change its operators.
 // clang-format off
@@ -79,10 +82,13 @@ class WebApp {
         return true;
     }
 
-    // One animation frame; until the save folder is read back, only waits.
+    // One animation frame; until the game has started, one step of its start.
     void tick() {
         if (failed_) return;
-        if (!world_ && (!folder_.ready() || !start())) return;
+        if (!started_) {
+            startStep();
+            return;
+        }
         const double start = emscripten_get_now() / 1000.0;
         events_.clear();
         canvas_.poll(start, events_);
@@ -104,13 +110,10 @@ class WebApp {
             std::printf("tenheap: drawn at %.0f%% of the resolution\n", scale_.scale() * 100.0);
         }
         drewLast_ = drew;
-        if (drawn_ && !setUp_) {
-            // A frame after the first, so that the browser shows that one before the 3D passes
-            // compile.
-            setUp_ = true;
-            if (!presenter_.renderer().finishSetup())
-                fail("the renderer cannot start: " + presenter_.renderer().error());
-        }
+        // From the frame after the first, so that the browser shows that one before the 3D
+        // passes compile; one pass a frame (the menu covers the scene meanwhile).
+        if (drawn_ && !presenter_.renderer().fullySetUp() && !presenter_.renderer().finishSetup(1))
+            fail("the renderer cannot start: " + presenter_.renderer().error());
         if (!drawn_) {
             drawn_ = true;
             const double ms = emscripten_get_now();
@@ -137,11 +140,53 @@ class WebApp {
         return false;
     }
 
-    bool start() {
-        GameWorldSetup setup;
-        setup.world.seed = static_cast<uint64_t>(th_page_seed());
-        setup.scene = kScene;
-        setup.prepare = [this](World& world) {
+    // The start's CPU work in steps of an animation frame each (the save folder read back, the
+    // world and its store, the scene, the font's atlas a few glyphs at a time, the sprites', the
+    // UI pass, the world's sound and the driver), so that the page stays responsive between them
+    // and the loading bar keeps being drawn; the first frame comes in the next one.
+    void startStep() {
+        switch (startSteps_++) {
+            case 0:
+                if (!folder_.ready()) {
+                    startSteps_ = 0;
+                } else {
+                    makeWorld();
+                }
+                return;
+            case 1:
+                if (!loadGameScene(*world_, setup_)) {
+                    world_.reset();
+                    fail("the scene " + std::string(kScene) + " cannot be loaded");
+                }
+                return;
+            case 2:
+                fontBake_.begin(gfx::rendererFontFile());
+                [[fallthrough]];
+            case 3:
+                if (!fontBake_.step(kGlyphsPerStep)) startSteps_ = 3;  // more in the next frame
+                return;
+            case 4:
+                gfx::setRendererFont(assets_, fontBake_.finish());
+                assets_.sprites = gfx::emptySpriteAtlas();
+                [[fallthrough]];
+            case 5:
+                gfx::bakeSprites(assets_.sprites, spritesBaked_, kSpritesPerStep);
+                spritesBaked_ += kSpritesPerStep;
+                if (spritesBaked_ < gfx::spriteCount()) startSteps_ = 5;  // more in the next frame
+                return;
+            case 6:
+                initRenderer();
+                return;
+            default:
+                started_ = start();
+                return;
+        }
+    }
+
+    void makeWorld() {
+        setup_.world.seed = static_cast<uint64_t>(th_page_seed());
+        setup_.scene = kScene;
+        setup_.prepare = [this](World& world) {
             Log& log = world.log();
             log.echoWarnings = true;
             world.setCalendar(std::make_unique<SystemCalendar>());
@@ -150,17 +195,25 @@ class WebApp {
             world.setStore(std::make_unique<SettingsStore>(
                 SettingsStore::open(folder_.path(), log, folder_.problem())));
         };
-        world_ = makeGameWorld(setup);
-        if (!world_) return fail("the scene " + std::string(kScene) + " cannot be loaded");
+        world_ = makeEmptyGameWorld(setup_);
+    }
+
+    void initRenderer() {
         const glm::ivec2 size = canvas_.size();
         // The 3D passes wait until after the first frame, which the main menu covers.
-        if (!presenter_.renderer().init(size.x, size.y, gfx::bakeRendererAssets(),
+        if (!presenter_.renderer().init(size.x, size.y, std::move(assets_),
                                         gfx::Renderer::Setup::UiFirst)) {
             world_.reset();
-            return fail("the renderer cannot start: " + presenter_.renderer().error());
+            fail("the renderer cannot start: " + presenter_.renderer().error());
+            return;
         }
         // A software rasteriser gets no multisampling (too slow): the edge filter instead.
         presenter_.renderer().setEdgeSmoothing(canvas_.software());
+    }
+
+    // The world's devices (sound, vibration) and the driver.
+    bool start() {
+        const glm::ivec2 size = canvas_.size();
         world_->setScreenSize(Vec2(size));
         world_->setHaptics(std::make_unique<CalmHaptics>(std::make_unique<WebVibration>(),
                                                          [this] { return world_->time().time; }));
@@ -220,7 +273,7 @@ class WebApp {
         th_page_notice(restored ? ""
                                 : "The browser has taken the game's graphics away for a moment. "
                                   "The game waits and goes on as soon as they are back.");
-        if (!restored || !world_) return;
+        if (!restored || !started_) return;
         contentsLost_ = true;
         const glm::ivec2 size = canvas_.size();
         if (!presenter_.renderer().init(size.x, size.y))
@@ -262,7 +315,13 @@ class WebApp {
     uint64_t commits_ = 0;
     RedrawGate gate_;
     RenderScale scale_;
-    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, setUp_ = false, failed_ = false;
+    GameWorldSetup setup_;  // made over the start's steps
+    gfx::FontBake fontBake_;
+    gfx::RendererAssets assets_;  // baked over the start's steps
+    int startSteps_ = 0;
+    size_t spritesBaked_ = 0;
+    bool started_ = false;
+    bool contentsLost_ = false, drewLast_ = false, drawn_ = false, failed_ = false;
     int every_ = 1;  // animation frames per game frame
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/render/parallel.h"
@@ -406,17 +406,53 @@ Font::~Font() = default;
 Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 
-bool Font::load(const std::string& path) {
-    auto impl = std::make_unique<Impl>();
-    std::ifstream in(path, std::ios::binary);
-    impl->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+namespace {
+
+struct BakedGlyph {
+    char32_t cp;
+    int index;
+    unsigned char* pixels;
+    int w, h, xoff, yoff;
+};
+
+}  // namespace
+
+struct FontBake::State {
+    std::unique_ptr<Font::Impl> impl = std::make_unique<Font::Impl>();
+    float scale = 0.0f;
+    std::vector<BakedGlyph> bitmaps;
+    size_t done = 0;  // bitmaps with their distances
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        for (const BakedGlyph& b : bitmaps) stbtt_FreeSDF(b.pixels, nullptr);
+    }
+};
+
+FontBake::FontBake() = default;
+FontBake::~FontBake() = default;
+
+bool FontBake::begin(const std::string& path) {
+    state_.reset();
+    auto state = std::make_unique<State>();
+    Font::Impl* impl = state->impl.get();
+    // Read whole at once: byte by byte through a stream iterator costs a browser milliseconds.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    impl->file.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(impl->file.data()),
+            static_cast<std::streamsize>(impl->file.size()));
+    impl->file.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     if (impl->file.empty() || !stbtt_InitFont(&impl->info, impl->file.data(),
                                               stbtt_GetFontOffsetForIndex(impl->file.data(), 0))) {
         return false;
     }
     stbtt_fontinfo* info = &impl->info;
-    const float scale = stbtt_ScaleForMappingEmToPixels(info, kBakePx);
-    impl->unitsToEm = scale / kBakePx;
+    state->scale = stbtt_ScaleForMappingEmToPixels(info, kBakePx);
+    impl->unitsToEm = state->scale / kBakePx;
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(info, &asc, &desc, &gap);
     impl->ascent = static_cast<float>(asc) * impl->unitsToEm;
@@ -426,36 +462,48 @@ bool Font::load(const std::string& path) {
     stbtt_GetCodepointBox(info, 'H', &x0, &y0, &x1, &y1);
     impl->capHeight = static_cast<float>(y1) * impl->unitsToEm;
 
-    struct Bitmap {
-        char32_t cp;
-        int index;
-        unsigned char* pixels;
-        int w, h, xoff, yoff;
-    };
-    std::vector<Bitmap> bitmaps;
     for (char32_t cp : bakedCodepoints()) {
         const int index = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
         if (index == 0 && cp != U' ') continue;
-        Impl::Glyph g;
+        Font::Impl::Glyph g;
         g.index = index;
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(info, index, &advance, &bearing);
         g.advance = static_cast<float>(advance) * impl->unitsToEm;
         impl->glyphs[cp] = g;
-        bitmaps.push_back({cp, index, nullptr, 0, 0, 0, 0});
+        state->bitmaps.push_back({cp, index, nullptr, 0, 0, 0, 0});
     }
+    state_ = std::move(state);
+    return true;
+}
+
+bool FontBake::step(size_t glyphs) {
+    if (!state_) return true;
+    State& s = *state_;
+    const size_t first = s.done;
+    const size_t count = std::min(glyphs, s.bitmaps.size() - first);
     // The distances are most of the start-up time: computed on every core, glyph by glyph.
-    parallelFor(bitmaps.size(), [&](size_t i) {
-        Bitmap& b = bitmaps[i];
+    parallelFor(count, [&](size_t i) {
+        BakedGlyph& b = s.bitmaps[first + i];
         b.pixels =
-            glyphDistances(info, scale, b.index, kPadding,
+            glyphDistances(&s.impl->info, s.scale, b.index, kPadding,
                            static_cast<unsigned char>(128.0f + kEmboldenTexels * kSdfUnitsPerTexel),
                            kSdfUnitsPerTexel, &b.w, &b.h, &b.xoff, &b.yoff);
     });
-    std::erase_if(bitmaps, [](const Bitmap& b) { return b.pixels == nullptr; });
+    s.done += count;
+    return s.done == s.bitmaps.size();
+}
+
+Font FontBake::finish() {
+    Font font;
+    if (!state_ || !step(std::numeric_limits<size_t>::max())) return font;
+    const std::unique_ptr<State> state = std::move(state_);
+    std::vector<BakedGlyph>& bitmaps = state->bitmaps;
+    Font::Impl* impl = state->impl.get();
+    std::erase_if(bitmaps, [](const BakedGlyph& b) { return b.pixels == nullptr; });
 
     // Shelf packing, tallest first.
-    std::sort(bitmaps.begin(), bitmaps.end(), [](const Bitmap& a, const Bitmap& b) {
+    std::sort(bitmaps.begin(), bitmaps.end(), [](const BakedGlyph& a, const BakedGlyph& b) {
         return a.h != b.h ? a.h > b.h : a.cp < b.cp;
     });
     struct Place {
@@ -463,7 +511,7 @@ bool Font::load(const std::string& path) {
     };
     std::vector<Place> places;
     int x = 0, y = 0, shelf = 0;
-    for (const Bitmap& b : bitmaps) {
+    for (const BakedGlyph& b : bitmaps) {
         if (x + b.w > kAtlasWidth) {
             x = 0;
             y += shelf + 1;
@@ -478,13 +526,13 @@ bool Font::load(const std::string& path) {
     impl->atlasHeight = height;
     impl->atlas.assign(static_cast<size_t>(kAtlasWidth) * static_cast<size_t>(height), 0);
     for (size_t i = 0; i < bitmaps.size(); ++i) {
-        const Bitmap& b = bitmaps[i];
+        BakedGlyph& b = bitmaps[i];
         const Place p = places[i];
         for (int row = 0; row < b.h; ++row) {
             std::copy_n(b.pixels + row * b.w, b.w,
                         impl->atlas.begin() + (p.y + row) * kAtlasWidth + p.x);
         }
-        Impl::Glyph& g = impl->glyphs[b.cp];
+        Font::Impl::Glyph& g = impl->glyphs[b.cp];
         g.visible = true;
         g.min = Vec2(static_cast<float>(b.xoff), -static_cast<float>(b.yoff + b.h)) / kBakePx;
         g.max = Vec2(static_cast<float>(b.xoff + b.w), -static_cast<float>(b.yoff)) / kBakePx;
@@ -492,10 +540,18 @@ bool Font::load(const std::string& path) {
         g.uvTopLeft = Vec2(p.x, p.y) / size;
         g.uvBottomRight = Vec2(p.x + b.w, p.y + b.h) / size;
         stbtt_FreeSDF(b.pixels, nullptr);
+        b.pixels = nullptr;
     }
     const auto fb = impl->glyphs.find(kReplacement);
     impl->fallback = fb != impl->glyphs.end() ? &fb->second : &impl->glyphs.at(U'?');
-    impl_ = std::move(impl);
+    font.impl_ = std::move(state->impl);
+    return font;
+}
+
+bool Font::load(const std::string& path) {
+    FontBake bake;
+    if (!bake.begin(path)) return false;
+    *this = bake.finish();
     return true;
 }
 

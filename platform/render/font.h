@@ -56,8 +56,30 @@ class Font {
     float lineHeight(float size) const;
 
   private:
+    friend class FontBake;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// A font baked over several calls, for a host that spreads its start over frames: begin() reads
+// the file and lists the glyphs, each step() computes the distances of some of them, and
+// finish() packs the atlas. Font::load() is all of it at once.
+class FontBake {
+  public:
+    FontBake();
+    ~FontBake();
+    FontBake(const FontBake&) = delete;
+    FontBake& operator=(const FontBake&) = delete;
+
+    bool begin(const std::string& path);  // false when the file cannot be read or parsed
+    // The distances of up to `glyphs` more glyphs; true once every glyph has them.
+    bool step(size_t glyphs);
+    // The font, with the steps still left done first; not loaded when begin() failed.
+    Font finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace th::gfx

@@ -49,16 +49,27 @@ struct Renderer::Impl {
     LinePass lines;
     EdgePass edges;
 
-    bool scenePassesReady = false;
+    static constexpr int kScenePasses = 5;
+    int scenePassesReady = 0;  // of kScenePasses, set up in the order of initScenePass()
     bool smoothEdges = false;
 
     bool initUi(RendererAssets assets) {
         error = assets.error;
         return error.empty() && ui.init(error, std::move(assets.font), std::move(assets.sprites));
     }
-    bool initScenePasses() {
-        return meshes.init(error) && shadows.init(error) && particles.init(error) &&
-               lines.init(error) && edges.init(error);
+    bool initScenePass(int pass) {
+        switch (pass) {
+            case 0:
+                return meshes.init(error);
+            case 1:
+                return shadows.init(error);
+            case 2:
+                return particles.init(error);
+            case 3:
+                return lines.init(error);
+            default:
+                return edges.init(error);
+        }
     }
     // Runs one of the setups, so that GL errors raised before it (deleting the objects of a lost
     // context, a browser's given back) are not taken for its own.
@@ -72,16 +83,17 @@ struct Renderer::Impl {
         error = "OpenGL error " + std::to_string(status) + " while setting up";
         return false;
     }
-    // The 3D passes, if init() left them for later; on failure nothing stays set up.
-    bool completeSetup() {
+    // The 3D passes that init() left for later, at most `passes` of them; on failure nothing
+    // stays set up.
+    bool completeSetup(int passes = kScenePasses) {
         if (!ready) return false;
-        if (scenePassesReady) return true;
-        if (!setUp([this] { return initScenePasses(); })) {
-            release();
-            ready = false;
-            return false;
+        for (; scenePassesReady < kScenePasses && passes > 0; ++scenePassesReady, --passes) {
+            if (!setUp([this] { return initScenePass(scenePassesReady); })) {
+                release();
+                ready = false;
+                return false;
+            }
         }
-        scenePassesReady = true;
         return true;
     }
     void release() {
@@ -127,10 +139,21 @@ Renderer::~Renderer() {
     shutdown();
 }
 
+const char* rendererFontFile() {
+    return TENHEAP_FONT_FILE;
+}
+
+void setRendererFont(RendererAssets& assets, Font font) {
+    assets.font = std::move(font);
+    if (!assets.font.loaded())
+        assets.error = "cannot load the font " + std::string(rendererFontFile());
+}
+
 RendererAssets bakeRendererAssets() {
     RendererAssets assets;
-    const std::string fontPath = TENHEAP_FONT_FILE;
-    if (!assets.font.load(fontPath)) assets.error = "cannot load the font " + fontPath;
+    Font font;
+    font.load(rendererFontFile());
+    setRendererFont(assets, std::move(font));
     assets.sprites = bakeSpriteAtlas();
     return assets;
 }
@@ -143,7 +166,7 @@ bool Renderer::init(int width, int height, RendererAssets assets, Setup setup) {
     Impl& r = *impl_;
     shutdown();
     r.error.clear();
-    r.scenePassesReady = false;
+    r.scenePassesReady = 0;
     if (!r.setUp([&] { return r.initUi(std::move(assets)); })) {
         r.release();
         return false;
@@ -154,8 +177,12 @@ bool Renderer::init(int width, int height, RendererAssets assets, Setup setup) {
     return true;
 }
 
-bool Renderer::finishSetup() {
-    return impl_->completeSetup();
+bool Renderer::finishSetup(int passes) {
+    return impl_->completeSetup(std::max(passes, 0));
+}
+
+bool Renderer::fullySetUp() const {
+    return impl_->ready && impl_->scenePassesReady == Impl::kScenePasses;
 }
 
 void Renderer::shutdown() {

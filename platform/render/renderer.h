@@ -3,6 +3,7 @@
 // lines, then the UI in list order.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ struct RendererAssets {
     std::string error;  // why the font could not be loaded; empty when it was
 };
 RendererAssets bakeRendererAssets();
+// For a host that spreads its start over frames: the font from rendererFontFile() (which a
+// FontBake bakes in steps), set with the error when it did not load; the sprites come from
+// emptySpriteAtlas() and bakeSprites().
+const char* rendererFontFile();
+void setRendererFont(RendererAssets& assets, Font font);
 
 class Renderer {
   public:
@@ -54,10 +60,12 @@ class Renderer {
     // Starts afresh when called again, also on a context given back after a loss.
     bool init(int width, int height);  // bakes the assets itself
     bool init(int width, int height, RendererAssets assets, Setup setup = Setup::Complete);
-    // Sets up what init() left for later (nothing if it set up everything). On failure, here or
-    // in the draw that tried it first, returns false with error() saying why, and the renderer
-    // is no longer ready.
-    bool finishSetup();
+    // Sets up what init() left for later (nothing if it set up everything), or at most `passes`
+    // of its passes, for a host that spreads the setup over frames (fullySetUp() tells when all
+    // are). On failure, here or in the draw that tried it first, returns false with error() saying
+    // why, and the renderer is no longer ready.
+    bool finishSetup(int passes = std::numeric_limits<int>::max());
+    bool fullySetUp() const;  // ready, with nothing left for later
     void shutdown();
     bool ready() const;
 

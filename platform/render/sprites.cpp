@@ -254,7 +254,7 @@ int spriteIndex(std::string_view name) {
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
-SpriteAtlas bakeSpriteAtlas(int cell) {
+SpriteAtlas emptySpriteAtlas(int cell) {
     const int count = static_cast<int>(sprites().size());
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
     const int rows = (count + columns - 1) / columns;
@@ -263,9 +263,21 @@ SpriteAtlas bakeSpriteAtlas(int cell) {
     atlas.width = columns * cell;
     atlas.height = rows * cell;
     atlas.texels.assign(static_cast<size_t>(atlas.width) * static_cast<size_t>(atlas.height), 0);
+    return atlas;
+}
+
+size_t spriteCount() {
+    return sprites().size();
+}
+
+void bakeSprites(SpriteAtlas& atlas, size_t first, size_t count) {
+    const int cell = atlas.cell;
+    if (cell <= 0) return;
+    const int columns = atlas.width / cell;
     const float half = static_cast<float>(cell) * 0.5f;
-    parallelFor(static_cast<size_t>(count), [&](size_t index) {
-        const int i = static_cast<int>(index);
+    count = first < spriteCount() ? std::min(count, spriteCount() - first) : 0;
+    parallelFor(count, [&](size_t index) {
+        const int i = static_cast<int>(first + index);
         const int x0 = (i % columns) * cell, y0 = (i / columns) * cell;
         for (int y = 0; y < cell; ++y) {
             for (int x = 0; x < cell; ++x) {
@@ -278,6 +290,11 @@ SpriteAtlas bakeSpriteAtlas(int cell) {
             }
         }
     });
+}
+
+SpriteAtlas bakeSpriteAtlas(int cell) {
+    SpriteAtlas atlas = emptySpriteAtlas(cell);
+    bakeSprites(atlas, 0, spriteCount());
     return atlas;
 }
 

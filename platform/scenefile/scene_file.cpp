@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -134,14 +133,16 @@ bool readFile(const fs::path& file, std::string& text, std::string& error) {
         error = ec ? ec.message() : "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
         return false;
     }
+    // One read of the size known: a stream copied through a string stream costs a phone's
+    // browser a tenth of its start.
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(size));
     if (!in && !in.eof()) {
         error = "cannot read it";
         return false;
     }
-    text = std::move(buffer).str();
+    text.resize(static_cast<size_t>(in.gcount()));
     return true;
 }
 

@@ -75,6 +75,35 @@ TEST_F(FontTest, LoadFailsForMissingFile) {
     EXPECT_TRUE(f.layout("abc", 10.0f, TextAlign::Left, TextVAlign::Baseline).empty());
 }
 
+// Baked a few glyphs at a time (steps that do not divide the glyphs, or stop half-way and leave
+// the rest to finish()), the font is the one load() makes; a file that cannot be read gives none.
+TEST_F(FontTest, ABakeInStepsMakesTheFontThatLoadMakes) {
+    for (const size_t glyphs : {size_t{7}, size_t{50}, size_t{1000}}) {
+        for (const bool finishEarly : {false, true}) {
+            FontBake bake;
+            ASSERT_TRUE(bake.begin(TENHEAP_FONT_FILE));
+            int steps = 0;
+            while (!bake.step(glyphs) && !(finishEarly && steps == 1)) ++steps;
+            const Font font = bake.finish();
+            ASSERT_TRUE(font.loaded()) << glyphs;
+            EXPECT_EQ(font.atlasHeight(), font_->atlasHeight()) << glyphs;
+            EXPECT_TRUE(font.atlas() == font_->atlas()) << glyphs << " glyphs a step";
+            const std::string text = "Seviye 12: ĞÜŞİÖÇ, ten!";
+            const auto a = font.layout(text, 20.0f, TextAlign::Center, TextVAlign::Middle);
+            const auto b = font_->layout(text, 20.0f, TextAlign::Center, TextVAlign::Middle);
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].min, b[i].min);
+                EXPECT_EQ(a[i].uvTopLeft, b[i].uvTopLeft);
+            }
+        }
+    }
+    FontBake missing;
+    EXPECT_FALSE(missing.begin("/nonexistent/font.ttf"));
+    EXPECT_TRUE(missing.step(10));
+    EXPECT_FALSE(missing.finish().loaded());
+}
+
 // Every glyph's texels are the TrueType reader's signed distances to the bit: those that the
 // atlas computes sooner pass over lines and curves too far away to matter, never a near one.
 TEST_F(FontTest, TheAtlasHoldsTheReadersDistancesForEveryGlyph) {

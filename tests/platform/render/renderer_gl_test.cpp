@@ -690,8 +690,9 @@ TEST_F(RendererGl, AnOpaqueFullScreenPanelSkipsTheSceneBehindIt) {
 }
 
 // Set up UI first, the renderer draws a frame under an opaque panel with the UI pass alone and
-// sets up the 3D passes in the first draw that shows the scene, or in finishSetup(): every frame
-// comes out as a completely set-up renderer draws it, into the target bound at the draw.
+// sets up the 3D passes in the first draw that shows the scene, or in finishSetup(), whole or a
+// pass at a time: every frame comes out as a completely set-up renderer draws it, into the target
+// bound at the draw.
 TEST_F(RendererGl, SetUpUiFirstItDrawsEveryFrameAsWhenSetUpCompletely) {
     const RenderList scene = testing::sampleScene(kWidth, kHeight);
     RenderList menu = scene;
@@ -702,20 +703,35 @@ TEST_F(RendererGl, SetUpUiFirstItDrawsEveryFrameAsWhenSetUpCompletely) {
     const Image menuImage = render(menu);
     const Image sceneImage = render(scene);
 
-    for (const bool finishFirst : {false, true}) {
+    // Before the scene's first draw: nothing more set up, everything, one pass (the draw sets up
+    // the rest), every pass one at a time.
+    enum class Before { Nothing, Everything, OnePass, PassByPass };
+    for (const Before before :
+         {Before::Nothing, Before::Everything, Before::OnePass, Before::PassByPass}) {
+        const int c = static_cast<int>(before);
         Renderer r;
         ASSERT_TRUE(r.init(kWidth, kHeight, bakeRendererAssets(), Renderer::Setup::UiFirst))
             << r.error();
+        EXPECT_FALSE(r.fullySetUp());
         r.useMeshes(testing::sampleMeshes());
         target_.bind();
         r.draw(menu, kWidth, kHeight);
-        EXPECT_TRUE(target_.readPixels() == menuImage.rgba) << "the menu, finish " << finishFirst;
-        if (finishFirst) {
+        EXPECT_TRUE(target_.readPixels() == menuImage.rgba) << "the menu, case " << c;
+        if (before == Before::Everything) {
             EXPECT_TRUE(r.finishSetup()) << r.error();
         }
+        if (before == Before::OnePass) {
+            EXPECT_TRUE(r.finishSetup(1)) << r.error();
+            EXPECT_FALSE(r.fullySetUp()) << "one pass is not all of them";
+        }
+        for (int i = 0; before == Before::PassByPass && !r.fullySetUp() && i < 20; ++i)
+            EXPECT_TRUE(r.finishSetup(1)) << r.error();
+        EXPECT_EQ(r.fullySetUp(), before == Before::Everything || before == Before::PassByPass)
+            << "case " << c;
         r.draw(scene, kWidth, kHeight);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        EXPECT_TRUE(target_.readPixels() == sceneImage.rgba) << "the scene, finish " << finishFirst;
+        EXPECT_TRUE(target_.readPixels() == sceneImage.rgba) << "the scene, case " << c;
+        EXPECT_TRUE(r.fullySetUp()) << "the draw that shows the scene sets up the rest";
         EXPECT_TRUE(r.finishSetup()) << r.error();
         EXPECT_TRUE(r.ready());
     }

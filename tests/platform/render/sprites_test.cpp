@@ -19,6 +19,16 @@ std::vector<bool> mask(const SpriteAtlas& atlas, int index) {
     return out;
 }
 
+// Baked a few at a time into an empty atlas, the sprites are those baked at once; steps past the
+// end draw nothing.
+TEST(Sprites, ABakeInStepsMakesTheSameAtlas) {
+    const SpriteAtlas whole = bakeSpriteAtlas(32);
+    SpriteAtlas stepped = emptySpriteAtlas(32);
+    ASSERT_EQ(stepped.texels.size(), whole.texels.size());
+    for (size_t first = 0; first < spriteCount() + 5; first += 3) bakeSprites(stepped, first, 3);
+    EXPECT_TRUE(stepped.texels == whole.texels);
+}
+
 TEST(Sprites, EveryNamedSpriteIsADistinctShapeInsideItsCell) {
     const SpriteAtlas atlas = bakeSpriteAtlas(64);
     ASSERT_EQ(atlas.texels.size(), static_cast<size_t>(atlas.width * atlas.height));
