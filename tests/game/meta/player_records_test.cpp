@@ -107,7 +107,9 @@ TEST(PlayerRecords, AClearShowsItsTimeAndWhetherItIsTheLevelsBest) {
         EXPECT_EQ(shown[0]->text, c.time);
         EXPECT_EQ(mark->activeSelf(), c.newBest);
         EXPECT_EQ(shown[1]->object().activeSelf(), !c.newBest);
-        if (c.best) EXPECT_EQ(shown[1]->text, c.best);
+        if (c.best) {
+            EXPECT_EQ(shown[1]->text, c.best);
+        }
     }
 }
 
