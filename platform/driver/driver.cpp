@@ -13,11 +13,19 @@
 #include "platform/core/float_text.h"
 #include "platform/driver/object_paths.h"
 #include "platform/driver/recording_tee.h"
+#include "platform/driver/request_args.h"
 #include "platform/scenefile/scene_file.h"
 #include "platform/ui/ui.h"
 
 namespace th {
 
+using driver_detail::Args;
+using driver_detail::dumped;
+using driver_detail::fail;
+using driver_detail::joined;
+using driver_detail::quote;
+using driver_detail::RequestError;
+using driver_detail::shown;
 using nlohmann::json;
 
 namespace {
@@ -25,36 +33,6 @@ namespace {
 constexpr int64_t kMaxFramesPerRequest = 1'000'000;
 // No request needs more than a few levels; a deeper one would only cost stack when written out.
 constexpr size_t kMaxRequestDepth = 64;
-
-// Thrown by a request's handler; the answer becomes {"error": message}.
-struct RequestError {
-    std::string message;
-};
-
-[[noreturn]] void fail(std::string message) {
-    throw RequestError{std::move(message)};
-}
-
-std::string dumped(const json& j) {
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// Names in messages are JSON-quoted, so that blanks and odd characters stay visible.
-std::string quote(std::string_view s) {
-    return dumped(json(std::string(s)));
-}
-
-// A request value as it was sent, shortened for a message.
-std::string shown(const json& v) {
-    std::string s = dumped(v);
-    return s.size() > 60 ? s.substr(0, 57) + "..." : s;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out.empty() ? "none" : out;
-}
 
 // The shortest decimal that reads back as the same float, so 0.1f is answered as 0.1.
 double shortest(float f) {
@@ -75,109 +53,6 @@ std::vector<std::string> componentNames(const Object& o) {
         if (!c->destroyRequested()) out.push_back(c->type().name);
     return out;
 }
-
-// A request's arguments (or a nested part of them); every key must be one the request takes.
-class Args {
-  public:
-    enum class Level { Request, Nested };
-    Args(const json& request, std::string_view cmd, const std::vector<std::string_view>& keys,
-         Level level = Level::Request)
-        : request_(request), cmd_(cmd) {
-        for (const auto& [key, value] : request.items()) {
-            if (level == Level::Request && (key == "cmd" || key == "id")) continue;
-            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-                std::vector<std::string> takes(keys.begin(), keys.end());
-                fail(std::string(cmd) + ": unknown key " + quote(key) +
-                     " (takes: " + joined(takes) + ")");
-            }
-        }
-    }
-
-    const std::string& cmd() const { return cmd_; }
-    const json* find(std::string_view key) const {
-        const auto it = request_.find(key);
-        return it == request_.end() ? nullptr : &*it;
-    }
-    bool has(std::string_view key) const { return find(key) != nullptr; }
-    [[noreturn]] void bad(std::string_view key, std::string_view expected) const {
-        fail(cmd_ + ": " + quote(key) + " must be " + std::string(expected) + ", got " +
-             shown(*find(key)));
-    }
-    [[noreturn]] void missing(std::string_view what) const {
-        fail(cmd_ + " needs " + std::string(what));
-    }
-
-    std::optional<std::string> string(std::string_view key) const {
-        const json* v = find(key);
-        if (!v) return std::nullopt;
-        if (!v->is_string() || v->get_ref<const std::string&>().empty())
-            bad(key, "a non-empty string");
-        return v->get<std::string>();
-    }
-    std::string requiredString(std::string_view key) const {
-        if (auto s = string(key)) return *s;
-        missing(quote(key));
-    }
-    std::optional<int64_t> integer(std::string_view key, int64_t lo, int64_t hi) const {
-        const json* v = find(key);
-        if (!v) return std::nullopt;
-        const std::string range =
-            "an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
-        if (v->is_number_unsigned()) {
-            const uint64_t u = v->get<uint64_t>();
-            if (u > static_cast<uint64_t>(hi)) bad(key, range);
-            return static_cast<int64_t>(u);
-        }
-        if (!v->is_number_integer()) bad(key, range);
-        const int64_t i = v->get<int64_t>();
-        if (i < lo || i > hi) bad(key, range);
-        return i;
-    }
-    std::optional<double> number(std::string_view key, double lo, double hi) const {
-        const json* v = find(key);
-        if (!v) return std::nullopt;
-        const double d = v->is_number() ? v->get<double>() : std::nan("");
-        if (!(d >= lo && d <= hi)) bad(key, "a number from " + dumped(lo) + " to " + dumped(hi));
-        return d;
-    }
-    std::optional<bool> boolean(std::string_view key) const {
-        const json* v = find(key);
-        if (!v) return std::nullopt;
-        if (!v->is_boolean()) bad(key, "true or false");
-        return v->get<bool>();
-    }
-    template <int N>
-    std::optional<glm::vec<N, float>> vector(std::string_view key) const {
-        const json* v = find(key);
-        if (!v) return std::nullopt;
-        const std::string expected = "an array of " + std::to_string(N) + " finite numbers";
-        if (!v->is_array() || v->size() != N) bad(key, expected);
-        glm::vec<N, float> out;
-        for (int i = 0; i < N; ++i) {
-            const json& e = (*v)[static_cast<size_t>(i)];
-            const double d = e.is_number() ? e.get<double>() : std::nan("");
-            if (!std::isfinite(d) || std::abs(d) > 1e30) bad(key, expected);
-            out[i] = static_cast<float>(d);
-        }
-        return out;
-    }
-    // Exactly one of `keys` must be present; returns it.
-    std::string_view oneOf(const std::vector<std::string_view>& keys) const {
-        std::vector<std::string> names;
-        std::vector<std::string_view> present;
-        for (std::string_view k : keys) {
-            names.push_back(quote(k));
-            if (has(k)) present.push_back(k);
-        }
-        if (present.empty()) missing("one of " + joined(names));
-        if (present.size() > 1) fail(cmd_ + ": give only one of " + joined(names));
-        return present.front();
-    }
-
-  private:
-    const json& request_;
-    std::string cmd_;
-};
 
 const char* kindName(FieldKind k) {
     switch (k) {
