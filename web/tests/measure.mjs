@@ -1,5 +1,5 @@
 // Figures of the web build in headless Chromium, measured through Chromium's own DevTools
-// protocol (no Lighthouse here):
+// protocol (Lighthouse is not one of the project's tools: see docs/web.md):
 //   node measure.mjs bytes
 //       each file the page loads: raw, .gz and .br as built, and the bytes sent over the wire on
 //       a cold load (brotli where the browser takes it)
