@@ -58,14 +58,19 @@ void TutorialGuide::describe(TypeBuilder<TutorialGuide>& t) {
         .field("startDelay", &G::startDelay)
         .field("handMoveTime", &G::handMoveTime)
         .field("handRestTime", &G::handRestTime)
-        .field("mergeShowTime", &G::mergeShowTime);
+        .field("mergeShowTime", &G::mergeShowTime)
+        .field("idleDelay", &G::idleDelay);
 }
 
 void TutorialGuide::start() {
     const std::string where = "TutorialGuide on " + object().path() + ": ";
     if (!slotManager) world().log()(where + "slotManager is not set; the hand shows no move");
-    if (!hint) world().log()(where + "hint is not set; the steps show no words");
-    started_ = world().time().time;
+    const bool words = !undoText.empty() || std::any_of(steps.begin(), steps.end(),
+                                                          [](const TutorialStep& s) {
+                                                              return !s.text.empty();
+                                                          });
+    if (!hint && words) world().log()(where + "hint is not set; the steps show no words");
+    started_ = lastActive_ = world().time().time;
     mergesAtStart_ = mergesSeen_ = slotManager ? slotManager->merges() : 0;
     if (hand) hand->setActive(false);
     if (panel) panel->setActive(false);
@@ -121,14 +126,17 @@ void TutorialGuide::update() {
     std::optional<Move> move = nextMove(undo);
     const TutorialStep& s = steps[static_cast<size_t>(step_)];
     showText(undo && !undoText.empty() ? undoText : s.text);
+    const double now = world().time().time;
     if (const int merged = slotManager ? slotManager->merges() : 0; merged != mergesSeen_) {
         mergesSeen_ = merged;
-        lastMerge_ = world().time().time;
+        lastMerge_ = lastActive_ = now;
     }
-    // The hand waits while the player carries a piece (the move is theirs to make) and while a
-    // merge shows.
-    const bool wait = world().input().pointerHeld() ||
-                      world().time().time - lastMerge_ < static_cast<double>(mergeShowTime);
+    const bool held = world().input().pointerHeld();
+    if (held) lastActive_ = now;
+    // The hand waits while the player carries a piece (the move is theirs to make), while a merge
+    // shows, and for a hint until the player has been still for its delay.
+    const bool wait = held || now - lastMerge_ < static_cast<double>(mergeShowTime) ||
+                      now - lastActive_ < static_cast<double>(idleDelay);
     placeHand((s.hand || undo) && !wait ? move : std::nullopt);
 }
 

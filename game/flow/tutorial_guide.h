@@ -4,6 +4,9 @@
 // authored; while the slots hold a set that cannot become ten, the undo text and the hand show
 // the way back out instead. Hiding the panel and the hand is left to its disabling, so a level
 // left half-way takes its lesson with it.
+//
+// With an idle delay the same guide is the hint of the other levels: the hand shows a move only
+// after the player has neither pressed nor made a ten for that long, and goes at the next press.
 #pragma once
 
 #include <optional>
@@ -44,6 +47,8 @@ class TutorialGuide : public ComponentOf<TutorialGuide> {
     // Seconds after a merge starts its doors before the hand shows again: the ten model is the
     // thing to watch then, and a piece let go before the doors close can lose its slot.
     float mergeShowTime = 1.6f;
+    // Seconds without a press or a ten before the hand shows (0: it shows whenever a step has it).
+    float idleDelay = 0.0f;
 
     static const TypeInfo& Type();
     static void describe(TypeBuilder<TutorialGuide>& t);
@@ -84,6 +89,7 @@ class TutorialGuide : public ComponentOf<TutorialGuide> {
     int mergesAtStart_ = 0;
     int mergesSeen_ = 0;
     double lastMerge_ = -1e9;
+    double lastActive_ = 0.0;  // the last press or ten, for the idle delay
     std::string shown_;
     std::optional<Move> move_;
     double strokeStart_ = 0.0;

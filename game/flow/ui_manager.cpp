@@ -156,6 +156,7 @@ void UIManager::describe(TypeBuilder<UIManager>& t) {
         .field("meta", &UIManager::meta)
         .field("tutorialGuide", &UIManager::tutorialGuide)
         .field("level2Guide", &UIManager::level2Guide)
+        .field("hintGuide", &UIManager::hintGuide)
         .field("levelClearedDelay", &UIManager::levelClearedDelay)
         .field("confetti", &UIManager::confetti)
         .field("confettiPosition", &UIManager::confettiPosition)
@@ -342,6 +343,7 @@ void UIManager::HideMainMenu() {
         setActive(timer, true);
         componentOn<LevelSettings>(levelSettings)->InstantiateWithSettings(level);
         setActive(tutorialObjects, false);
+        spawnGuide(hintGuide);
     }
 
     tellMeta(meta, {PlayEvent::Kind::LevelStarted, level});

@@ -81,6 +81,9 @@ class UIManager : public ComponentOf<UIManager> {
     ObjectRef meta;  // told of clears and banked diamonds (game/meta/play_events.h); may be unset
     // Templates of the two lessons (TutorialGuide), copied with the sets of levels 0 and 3.
     ObjectRef tutorialGuide, level2Guide;
+    // Template of the other levels' hint: a guide whose hand shows only after the player has been
+    // still for a while (TutorialGuide::idleDelay). May be unset.
+    ObjectRef hintGuide;
     // Seconds from the win to the level-cleared panel, so that the last merge's ten model and
     // diamonds are seen first; the celebration plays meanwhile.
     float levelClearedDelay = 0.0f;

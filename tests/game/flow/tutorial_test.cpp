@@ -1,5 +1,6 @@
 // The two tutorial levels of the game scene played as a new player would: the lesson's words and
-// hand follow what the player does, the hint stays out of the other levels, and each level clears.
+// hand follow what the player does, the other levels' hand waits for a still player, and each
+// level clears.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,15 +134,40 @@ TEST(Tutorial, LevelThreeTeachesTriplesAndFamiliesAndClears) {
     EXPECT_NE(t.texts[2].find("clock"), std::string::npos) << t.texts[2];
 }
 
-// A player who knows the game sees no lesson: the hint and the hand belong to levels 0 and 3,
-// and go with a tutorial left half-way.
-TEST(Tutorial, OtherLevelsShowNoHintOrHand) {
+// A player who knows the game sees no lesson: the words belong to levels 0 and 3 and go with a
+// tutorial left half-way. Elsewhere the hand shows a ten only to a player who has been still for
+// ten seconds, and the next press sends it away for as long again.
+TEST(Tutorial, OtherLevelsShowNoLessonAndTheHandOnlyToAStillPlayer) {
     {
         Tutorial t(50);
-        t.watch(4.0f);
-        EXPECT_EQ(t.guide(), nullptr);
+        const ObjectRef hand = t.ref("Canvas/Hud/Tutorial/Hand");
+        t.watch(9.5f);
+        EXPECT_TRUE(t.texts.empty());
         EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hint").activeInHierarchy());
-        EXPECT_FALSE(t.at("Canvas/Hud/Tutorial/Hand").activeInHierarchy());
+        EXPECT_FALSE(hand->activeInHierarchy());
+        t.watch(1.0f);
+        ASSERT_TRUE(hand->activeInHierarchy());
+        const auto stroke = t.guide()->stroke();
+        ASSERT_TRUE(stroke);
+        // It carries a free piece that has a partner of its own family making ten.
+        const ObjectRef shown = t.pieceAt(stroke->from);
+        const Number& n = *shown->get<Number>();
+        const auto partners = t.w.scene().findAllWithTag("Number");
+        EXPECT_TRUE(std::any_of(partners.begin(), partners.end(), [&](const ObjectRef& p) {
+            const Number& m = *p->get<Number>();
+            return p != shown && m.modelID == n.modelID && m.numberValue + n.numberValue == 10;
+        })) << n.numberValue;
+        EXPECT_LT(glm::length(stroke->to - t.screenOf(t.at("Slots/Slot1").position())), 1.0f);
+
+        t.press(shown);
+        t.watch(0.2f);
+        EXPECT_FALSE(hand->activeInHierarchy());
+        t.release();
+        t.watch(9.0f);
+        EXPECT_FALSE(hand->activeInHierarchy());
+        t.watch(1.5f);
+        EXPECT_TRUE(hand->activeInHierarchy());
+        EXPECT_TRUE(t.texts.empty());
     }
     {
         Tutorial t(0);
