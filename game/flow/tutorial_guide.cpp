@@ -65,10 +65,9 @@ void TutorialGuide::describe(TypeBuilder<TutorialGuide>& t) {
 void TutorialGuide::start() {
     const std::string where = "TutorialGuide on " + object().path() + ": ";
     if (!slotManager) world().log()(where + "slotManager is not set; the hand shows no move");
-    const bool words = !undoText.empty() || std::any_of(steps.begin(), steps.end(),
-                                                          [](const TutorialStep& s) {
-                                                              return !s.text.empty();
-                                                          });
+    const bool words =
+        !undoText.empty() || std::any_of(steps.begin(), steps.end(),
+                                         [](const TutorialStep& s) { return !s.text.empty(); });
     if (!hint && words) world().log()(where + "hint is not set; the steps show no words");
     started_ = lastActive_ = world().time().time;
     mergesAtStart_ = mergesSeen_ = slotManager ? slotManager->merges() : 0;
