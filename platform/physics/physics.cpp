@@ -65,7 +65,9 @@ void Physics::Impl::sync(float dt, bool query) {
     active.clear();
     triggers.clear();
     seenBodies = seenColliders = 0;
+    // Templates never take part, and the game scene holds dozens of them (the pieces).
     for (Component* comp : scene.componentsOfType(RigidBody::Type())) {
+        if (comp->object().isTemplate()) continue;
         auto& rb = static_cast<RigidBody&>(*comp);
         auto& slot = bodies[rb.serial()];
         if (!slot) {
@@ -96,7 +98,7 @@ void Physics::Impl::sync(float dt, bool query) {
             leave(b);
     }
     for (Component* comp : scene.componentsOfType(Collider::Type()))
-        syncCollider(static_cast<Collider&>(*comp), query);
+        if (!comp->object().isTemplate()) syncCollider(static_cast<Collider&>(*comp), query);
     for (BodyEntry* b : active) syncBody(*b, dt, query);
     sweep();
     syncedAt = scene.changeCount();

@@ -349,9 +349,10 @@ Component& Scene::attach(Object& object, std::unique_ptr<Component> component) {
     c.serial_ = books_.nextSerial++;
     ++books_.changes;
     object.components_.push_back(&c);
-    books_.ordered.push_back(c.ref());
-    books_.orderDirty = true;
     if (!object.template_) {
+        // A template's components never run: the frame's walks leave them out.
+        books_.ordered.push_back(c.ref());
+        books_.orderDirty = true;
         books_.pendingStart.push_back(c.ref());
         books_.pendingEnable.push_back(c.ref());
     }

@@ -262,7 +262,8 @@ class Scene {
     Component* component(uint32_t index, uint32_t generation) const;
     ObjectRef objectById(uint64_t id) const;
 
-    // Every component not being destroyed, in execution order (type order, then creation order).
+    // Every component not being destroyed and not on a template, in execution order (type order,
+    // then creation order).
     // Components added during the walk are not visited by it.
     void forEachComponent(const std::function<void(Component&)>& fn);
     // Components of one type in creation order, those with a destroy request included.
